@@ -1,0 +1,29 @@
+/*
+ * animate.h -- cells (a picture and its mask) and surfaces (an off-screen
+ * bitmap with a remembered place), and the flicker-free move of a cell.
+ */
+#ifndef NUBO_ANIMATE_H
+#define NUBO_ANIMATE_H
+
+#include <windows.h>
+
+#include "dib/dib.h"
+
+typedef HGLOBAL HCELL;
+typedef HGLOBAL HSURFACE;
+
+HCELL CreateCell(HDIB hImage, HDIB hMask, DWORD dwSize, BOOL fCopy);
+void DeleteCell(HCELL hCell);
+DWORD GetCellSize(HCELL hCell);
+HSURFACE ShowCell(HDC hdc, HCELL hCell, short x, short y, HSURFACE hSurface);
+
+HSURFACE CreateSurface(HDC hdc, DWORD dwSize);
+void DeleteSurface(HSURFACE hSurface);
+HDC GetSurfaceDC(HSURFACE hSurface);
+DWORD GetSurfaceSize(HSURFACE hSurface);
+DWORD GetSurfacePos(HSURFACE hSurface);
+void SetSurfacePos(HSURFACE hSurface, DWORD dwPos);
+void SaveSurface(HDC hdcSrc, HSURFACE hSurface, short x, short y);
+void RestoreSurface(HDC hdcDest, HSURFACE hSurface, short x, short y);
+
+#endif

@@ -1,0 +1,107 @@
+#include "platform/kernel/handles.h"
+
+#include <array>
+#include <deque>
+#include <vector>
+
+namespace nubo {
+namespace {
+
+struct Slot {
+    Kind kind = Kind::None;
+    bool permanent = false;
+    std::unique_ptr<Object> obj;
+};
+
+struct Table {
+    std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is the null handle
+    std::deque<uint16_t> freeList;
+    std::array<std::size_t, static_cast<std::size_t>(Kind::Count)> live{};
+};
+
+Table& table() {
+    static Table t;
+    return t;
+}
+
+}  // namespace
+
+const char* KindName(Kind kind) {
+    static const char* const names[] = {"none",   "global", "resource", "resinfo", "module",
+                                        "dc",     "bitmap", "palette",  "brush",   "pen",
+                                        "font",   "window", "icon",     "cursor",  "menu"};
+    auto i = static_cast<std::size_t>(kind);
+    return i < sizeof names / sizeof names[0] ? names[i] : "?";
+}
+
+uint16_t HandleAlloc(Kind kind, std::unique_ptr<Object> obj) {
+    Table& t = table();
+    uint16_t h = 0;
+    // Prefer fresh slots while the table grows; then reuse the oldest freed one.
+    if (t.slots.size() <= 0xFFFF && (t.freeList.size() < 1024 || t.slots.size() < 4096)) {
+        h = static_cast<uint16_t>(t.slots.size());
+        t.slots.emplace_back();
+    } else if (!t.freeList.empty()) {
+        h = t.freeList.front();
+        t.freeList.pop_front();
+    } else {
+        return 0;
+    }
+    Slot& s = t.slots[h];
+    s.kind = kind;
+    s.permanent = false;
+    s.obj = std::move(obj);
+    ++t.live[static_cast<std::size_t>(kind)];
+    return h;
+}
+
+Object* HandleGet(uint16_t h, Kind kind) {
+    Table& t = table();
+    if (h == 0 || h >= t.slots.size()) return nullptr;
+    Slot& s = t.slots[h];
+    return s.kind == kind ? s.obj.get() : nullptr;
+}
+
+Kind HandleKind(uint16_t h) {
+    Table& t = table();
+    if (h == 0 || h >= t.slots.size()) return Kind::None;
+    return t.slots[h].kind;
+}
+
+bool HandleFree(uint16_t h, Kind kind) {
+    Table& t = table();
+    if (h == 0 || h >= t.slots.size()) return false;
+    Slot& s = t.slots[h];
+    if (s.kind != kind || s.permanent) return false;
+    // Detach first: an object's destructor may free further handles.
+    std::unique_ptr<Object> obj = std::move(s.obj);
+    s.kind = Kind::None;
+    --t.live[static_cast<std::size_t>(kind)];
+    t.freeList.push_back(h);
+    obj.reset();
+    return true;
+}
+
+void HandleMarkPermanent(uint16_t h) {
+    Table& t = table();
+    if (h == 0 || h >= t.slots.size() || t.slots[h].kind == Kind::None) return;
+    if (!t.slots[h].permanent) {
+        t.slots[h].permanent = true;
+        --t.live[static_cast<std::size_t>(t.slots[h].kind)];
+    }
+}
+
+bool HandleIsPermanent(uint16_t h) {
+    Table& t = table();
+    return h != 0 && h < t.slots.size() && t.slots[h].permanent;
+}
+
+std::size_t HandleLiveCount(Kind kind) { return table().live[static_cast<std::size_t>(kind)]; }
+
+std::size_t HandleLiveTotal() {
+    std::size_t n = 0;
+    for (std::size_t c : table().live) n += c;
+    return n;
+}
+
+}  // namespace nubo

@@ -1,0 +1,119 @@
+// Global memory: movable blocks known by handle, with lock counts.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <windows.h>
+
+#include "platform/kernel/fail.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/memory.h"
+
+namespace nubo {
+namespace {
+
+struct GlobalBlock : Object {
+    std::unique_ptr<uint8_t[]> data;
+    DWORD requested = 0;
+    DWORD size = 0;  // what GlobalSize reports: the request rounded up
+    UINT flags = 0;
+    int locks = 0;
+};
+
+// Blocks are handed out in multiples of 16 bytes, as the real heap does with
+// its paragraphs; GlobalSize reports the rounded size.
+DWORD RoundedSize(DWORD cb) { return (cb + 15u) & ~15u; }
+
+// Fills a block's bytes that the program did not ask to be zeroed with a
+// pattern, so that reading them is noticed.
+constexpr uint8_t kUninitialised = 0xA5;
+
+GlobalBlock* Block(HGLOBAL h) { return HandleAs<GlobalBlock>(h, Kind::Global); }
+
+bool Fill(GlobalBlock& b, DWORD cb, UINT flags, const GlobalBlock* old) {
+    if (cb > kGlobalMaxBlock) return false;
+    DWORD size = RoundedSize(cb == 0 ? 1 : cb);
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]);
+    if (!data) return false;
+    DWORD kept = old ? std::min(old->size, size) : 0;
+    if (kept) std::memcpy(data.get(), old->data.get(), kept);
+    std::memset(data.get() + kept, (flags & GMEM_ZEROINIT) ? 0 : kUninitialised, size - kept);
+    b.data = std::move(data);
+    b.requested = cb;
+    b.size = size;
+    return true;
+}
+
+}  // namespace
+
+std::size_t GlobalLockCount(HGLOBAL h) {
+    GlobalBlock* b = Block(h);
+    return b ? static_cast<std::size_t>(b->locks) : 0;
+}
+
+}  // namespace nubo
+
+using namespace nubo;
+
+HGLOBAL WINAPI GlobalAlloc(UINT fuAlloc, DWORD cbAlloc) {
+    if (FailHere("GlobalAlloc")) return NULL;
+    auto b = std::make_unique<GlobalBlock>();
+    if (!Fill(*b, cbAlloc, fuAlloc, nullptr)) return NULL;
+    b->flags = fuAlloc;
+    return HandleAlloc(Kind::Global, std::move(b));
+}
+
+HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hglb, DWORD cbNewSize, UINT fuAlloc) {
+    GlobalBlock* b = Block(hglb);
+    if (!b) return NULL;
+    if (FailHere("GlobalReAlloc")) return NULL;
+    if (fuAlloc & GMEM_MODIFY) {
+        b->flags = (b->flags & ~(GMEM_MOVEABLE | GMEM_DISCARDABLE)) | (fuAlloc & (GMEM_MOVEABLE | GMEM_DISCARDABLE));
+        return hglb;
+    }
+    // A block that is locked may only move when the caller allows it.
+    if (b->locks > 0 && !(fuAlloc & GMEM_MOVEABLE) && RoundedSize(cbNewSize ? cbNewSize : 1) > b->size) return NULL;
+    GlobalBlock grown;
+    if (!Fill(grown, cbNewSize, fuAlloc, b)) return NULL;
+    b->data = std::move(grown.data);
+    b->requested = grown.requested;
+    b->size = grown.size;
+    return hglb;
+}
+
+void FAR* WINAPI GlobalLock(HGLOBAL hglb) {
+    GlobalBlock* b = Block(hglb);
+    if (!b) return nullptr;
+    if (FailHere("GlobalLock")) return nullptr;
+    ++b->locks;
+    return b->data.get();
+}
+
+BOOL WINAPI GlobalUnlock(HGLOBAL hglb) {
+    GlobalBlock* b = Block(hglb);
+    if (!b || b->locks == 0) return FALSE;
+    --b->locks;
+    return b->locks > 0;
+}
+
+DWORD WINAPI GlobalSize(HGLOBAL hglb) {
+    GlobalBlock* b = Block(hglb);
+    return b ? b->size : 0;
+}
+
+UINT WINAPI GlobalFlags(HGLOBAL hglb) {
+    GlobalBlock* b = Block(hglb);
+    if (!b) return 0;
+    return static_cast<UINT>((b->flags & GMEM_DISCARDABLE) | (b->locks & 0xFF));
+}
+
+HGLOBAL WINAPI GlobalFree(HGLOBAL hglb) {
+    if (hglb == NULL) return NULL;
+    return HandleFree(hglb, Kind::Global) ? NULL : hglb;
+}
+
+void WINAPI hmemcpy(void _huge* hpvDest, const void _huge* hpvSource, long cbCopy) {
+    if (cbCopy <= 0 || !hpvDest || !hpvSource) return;
+    std::memmove(hpvDest, hpvSource, static_cast<std::size_t>(cbCopy));
+}
