@@ -1,0 +1,73 @@
+// The one narrow interface between our Windows and a display.
+//
+// A backend gives a screen size and its start-up contents, shows finished
+// rectangles of the composed screen, hands over input, keeps the clock and
+// waits.  It knows nothing of windows or messages; the window system above it
+// (platform/user) knows nothing of X11 or files.
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+namespace nubo {
+
+struct InputEvent {
+    enum class Type : uint8_t { KeyDown, KeyUp, Char, MouseMove, ButtonDown, ButtonUp };
+    Type type = Type::MouseMove;
+    WORD vk = 0;      // KeyDown, KeyUp: the virtual-key code
+    bool alt = false; // KeyDown, KeyUp, Char: Alt was held (system keys)
+    char ch = 0;      // Char: the ANSI character
+    int button = 0;   // ButtonDown, ButtonUp: 0 left, 1 right, 2 middle
+    int x = 0;        // MouseMove, ButtonDown, ButtonUp: cursor in screen pixels
+    int y = 0;
+};
+
+enum class WaitResult : uint8_t {
+    Timeout,  // the deadline came: Now() >= deadline
+    Event,    // an input event arrived (filled in)
+    Stop,     // the backend ends the run (see StopCode)
+};
+
+constexpr DWORD kWaitForever = 0xFFFFFFFFu;
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    virtual int ScreenWidth() const = 0;
+    virtual int ScreenHeight() const = 0;
+
+    // What the screen showed when the platform started: 32-bit XRGB, top row
+    // first, `stride` pixels per row.
+    virtual void CaptureScreen(uint32_t* pixels, int stride) = 0;
+
+    // Shows one rectangle (clipped to the screen) of the composed screen.
+    virtual void Present(const uint32_t* pixels, int stride, const RECT& rc) = 0;
+
+    // Milliseconds, the clock behind GetTickCount.
+    virtual DWORD Now() = 0;
+
+    // Sleeps until Now() >= deadline (kWaitForever: no deadline) or an input
+    // event arrives.  The only place where the program waits.
+    virtual WaitResult Wait(DWORD deadline, InputEvent* event) = 0;
+
+    // The exit code of the run after Wait returned Stop.
+    virtual int StopCode() const { return 0; }
+
+    // The program moved the cursor (SetCursorPos) or hid or showed it.
+    virtual void WarpCursor(int x, int y) { (void)x; (void)y; }
+    virtual void ShowCursor(bool visible) { (void)visible; }
+};
+
+// Starts our Windows over a backend: the clock, the screen of the backend's
+// size with its start-up contents, stock objects, the window system.
+void PlatformStart(Backend& backend);
+
+// Takes down what PlatformStart made.
+void PlatformStop();
+
+// The backend in use, or nullptr before PlatformStart.
+Backend* PlatformBackend();
+
+}  // namespace nubo
