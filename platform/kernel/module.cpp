@@ -1,0 +1,184 @@
+// Module instances, exported procedures and procedure instances.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <windows.h>
+
+#include "platform/kernel/fail.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/module.h"
+
+namespace nubo {
+namespace {
+
+struct ModuleObject : Object {
+    const ModuleImage* image = nullptr;
+    std::vector<HRSRC> infos;  // one per resource, 0 until first found
+
+    ~ModuleObject() override {
+        for (HRSRC h : infos)
+            if (h) HandleFree(h, Kind::ResInfo);
+    }
+};
+
+struct ResInfoObject : Object {
+    HINSTANCE module = 0;
+    std::size_t index = 0;
+};
+
+// Registered instances, oldest first, for GetModuleHandle.
+std::vector<HINSTANCE>& registry() {
+    static std::vector<HINSTANCE> r;
+    return r;
+}
+
+// Live procedure instances by procedure.
+std::map<FARPROC, std::size_t>& procInstances() {
+    static std::map<FARPROC, std::size_t> m;
+    return m;
+}
+
+ModuleObject* Module(HINSTANCE h) { return HandleAs<ModuleObject>(h, Kind::Module); }
+
+// Module and export names compare as Windows compares them: ASCII letters
+// ignoring case.
+bool SameName(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+        if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 'a' + 'A');
+        if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 'a' + 'A');
+        if (ca != cb) return false;
+        if (ca == 0) return true;
+    }
+}
+
+// "C:\WINDOWS\NUBO.SCR" or "nubo.exe" name the module NUBO.
+std::string ModuleNameOfPath(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+    std::string s(base);
+    std::size_t dot = s.rfind('.');
+    if (dot != std::string::npos) s.erase(dot);
+    return s;
+}
+
+}  // namespace
+
+HINSTANCE ModuleRegister(const ModuleImage* image) {
+    if (!image) return 0;
+    auto obj = std::make_unique<ModuleObject>();
+    obj->image = image;
+    obj->infos.assign(image->resourceCount, 0);
+    HINSTANCE h = HandleAlloc(Kind::Module, std::move(obj));
+    if (h) registry().push_back(h);
+    return h;
+}
+
+void ModuleUnregister(HINSTANCE hinst) {
+    if (!HandleFree(hinst, Kind::Module)) return;
+    auto& r = registry();
+    r.erase(std::remove(r.begin(), r.end(), hinst), r.end());
+}
+
+const ModuleImage* ModuleImageOf(HINSTANCE hinst) {
+    ModuleObject* m = Module(hinst);
+    return m ? m->image : nullptr;
+}
+
+std::size_t ProcInstanceLiveCount() {
+    std::size_t n = 0;
+    for (const auto& [proc, count] : procInstances()) n += count;
+    return n;
+}
+
+HRSRC ModuleResourceInfo(HINSTANCE hinst, std::size_t index) {
+    ModuleObject* m = Module(hinst);
+    if (!m || index >= m->infos.size()) return 0;
+    if (!m->infos[index]) {
+        auto info = std::make_unique<ResInfoObject>();
+        info->module = hinst;
+        info->index = index;
+        m->infos[index] = HandleAlloc(Kind::ResInfo, std::move(info));
+    }
+    return m->infos[index];
+}
+
+const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc) {
+    ResInfoObject* info = HandleAs<ResInfoObject>(hrsrc, Kind::ResInfo);
+    if (!info || info->module != hinst) return nullptr;
+    ModuleObject* m = Module(hinst);
+    if (!m || info->index >= m->image->resourceCount) return nullptr;
+    return &m->image->resources[info->index];
+}
+
+}  // namespace nubo
+
+using namespace nubo;
+
+HMODULE WINAPI GetModuleHandle(LPCSTR lpszModuleName) {
+    if (!lpszModuleName) return 0;
+    // An instance handle in the low word stands for its own module.
+    if (IS_INTRESOURCE(lpszModuleName)) {
+        HINSTANCE h = static_cast<HINSTANCE>(reinterpret_cast<uintptr_t>(lpszModuleName));
+        return Module(h) ? h : 0;
+    }
+    for (HINSTANCE h : registry())
+        if (SameName(Module(h)->image->name, lpszModuleName)) return h;
+    // A file name names the module of the same base name.
+    std::string base = ModuleNameOfPath(lpszModuleName);
+    if (base != lpszModuleName)
+        for (HINSTANCE h : registry())
+            if (SameName(Module(h)->image->name, base.c_str())) return h;
+    return 0;
+}
+
+int WINAPI GetModuleFileName(HINSTANCE hinst, LPSTR lpszFileName, int cbFileName) {
+    if (!Module(hinst) || !lpszFileName || cbFileName <= 0) return 0;
+    // Every module is built into this executable, so that is its file.
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return 0;
+    std::size_t copied = std::min(static_cast<std::size_t>(n), static_cast<std::size_t>(cbFileName - 1));
+    std::memcpy(lpszFileName, path, copied);
+    lpszFileName[copied] = '\0';
+    return static_cast<int>(copied);
+}
+
+FARPROC WINAPI GetProcAddress(HINSTANCE hinst, LPCSTR lpszProcName) {
+    ModuleObject* m = Module(hinst);
+    if (!m || !lpszProcName) return nullptr;
+    const ModuleImage* img = m->image;
+    if (IS_INTRESOURCE(lpszProcName)) {
+        WORD ordinal = static_cast<WORD>(reinterpret_cast<uintptr_t>(lpszProcName));
+        for (std::size_t i = 0; i < img->exportCount; ++i)
+            if (img->exports[i].ordinal == ordinal) return img->exports[i].proc;
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < img->exportCount; ++i)
+        if (SameName(img->exports[i].name, lpszProcName)) return img->exports[i].proc;
+    return nullptr;
+}
+
+// On Windows 3.1 a procedure instance is a thunk that loads the instance's
+// data segment before jumping to the procedure.  With one flat address space
+// the procedure itself will do; the count lets tests find unfreed ones.
+FARPROC WINAPI MakeProcInstance(FARPROC lpProc, HINSTANCE) {
+    if (!lpProc) return nullptr;
+    if (FailHere("MakeProcInstance")) return nullptr;
+    ++procInstances()[lpProc];
+    return lpProc;
+}
+
+void WINAPI FreeProcInstance(FARPROC lpProc) {
+    auto& m = procInstances();
+    auto it = m.find(lpProc);
+    if (it == m.end()) return;  // never made, or already freed
+    if (--it->second == 0) m.erase(it);
+}
