@@ -1,0 +1,351 @@
+// Files: OpenFile and the _l/_h family over POSIX descriptors.
+//
+// An HFILE is a small number, as DOS file handles were, naming a slot of this
+// module's own table; only a slot that is open maps to a descriptor, so a
+// closed or made-up HFILE fails and never reaches a descriptor the process
+// uses for something else.  Numbers 0 to 4 are never handed out (they were
+// DOS's standard devices), and a closed slot is reused only after every other
+// free one, so a stale HFILE stays invalid for as long as possible.
+#include "platform/kernel/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <windows.h>
+
+#include "platform/kernel/fail.h"
+
+namespace nubo {
+namespace {
+
+constexpr int kFirstHandle = 5;
+constexpr int kMaxFiles = 255;  // what SetHandleCount allowed at most
+
+struct FileTable {
+    std::vector<int> fds;  // slot -> descriptor, -1 when free
+    std::deque<int> freeSlots;
+    int open = 0;
+};
+
+FileTable& files() {
+    static FileTable t;
+    return t;
+}
+
+HFILE AddFile(int fd) {
+    FileTable& t = files();
+    int slot;
+    if (static_cast<int>(t.fds.size()) < kMaxFiles) {
+        slot = static_cast<int>(t.fds.size());
+        t.fds.push_back(-1);
+    } else if (!t.freeSlots.empty()) {
+        slot = t.freeSlots.front();
+        t.freeSlots.pop_front();
+    } else {
+        return HFILE_ERROR;
+    }
+    t.fds[slot] = fd;
+    ++t.open;
+    return slot + kFirstHandle;
+}
+
+int FdOf(HFILE hf) {
+    FileTable& t = files();
+    int slot = hf - kFirstHandle;
+    if (slot < 0 || slot >= static_cast<int>(t.fds.size())) return -1;
+    return t.fds[slot];
+}
+
+// Forgets the slot and gives back its descriptor (-1 if it was not open).
+int RemoveFile(HFILE hf) {
+    int fd = FdOf(hf);
+    if (fd < 0) return -1;
+    FileTable& t = files();
+    t.fds[hf - kFirstHandle] = -1;
+    t.freeSlots.push_back(hf - kFirstHandle);
+    --t.open;
+    return fd;
+}
+
+// DOS error codes as OpenFile reports them in nErrCode.
+UINT DosError(int err) {
+    switch (err) {
+    case 0: return 0;
+    case ENOENT: return 2;       // file not found
+    case ENOTDIR:
+    case ENAMETOOLONG: return 3;  // path not found
+    case EMFILE:
+    case ENFILE: return 4;       // too many open files
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+    case ETXTBSY: return 5;      // access denied
+    case EEXIST: return 80;      // file exists
+    default: return 31;          // general failure
+    }
+}
+
+bool MakeDirs(const std::string& dir) {
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    std::string::size_type slash = dir.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash))) return false;
+    if (::mkdir(dir.c_str(), 0700) == 0) return true;
+    return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string HomeDirectory() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    if (struct passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return pw->pw_dir;
+    return {};
+}
+
+// The path as OFSTRUCT shows it: absolute, cut to fit the record.
+void FillPathName(OFSTRUCT& of, const std::string& path) {
+    std::string full = path;
+    if (!full.empty() && full[0] != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd)) full = std::string(cwd) + "/" + full;
+    }
+    std::size_t n = std::min(full.size(), sizeof of.szPathName - 1);
+    std::memcpy(of.szPathName, full.data(), n);
+    of.szPathName[n] = '\0';
+}
+
+// Opens path for a program: directories are refused, as DOS refused them, and
+// a FIFO does not block the open.
+int OpenDescriptor(const std::string& path, int flags, mode_t mode) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int AccessFlags(UINT mode) {
+    switch (mode & 3) {
+    case OF_WRITE: return O_WRONLY;
+    case OF_READWRITE: return O_RDWR;
+    default: return O_RDONLY;
+    }
+}
+
+// Full transfers, as DOS gave them: short reads and writes are continued until
+// the count is done, the file ends or an error stops them.
+long ReadAll(int fd, void* buf, std::size_t count) {
+    auto* p = static_cast<char*>(buf);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done ? static_cast<long>(done) : -1;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+long WriteAll(int fd, const void* buf, std::size_t count) {
+    // A write of nothing sets the file's end at the current position, which is
+    // how DOS truncates or extends a file.
+    if (count == 0) {
+        off_t pos = ::lseek(fd, 0, SEEK_CUR);
+        return pos >= 0 && ::ftruncate(fd, pos) == 0 ? 0 : -1;
+    }
+    const auto* p = static_cast<const char*>(buf);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done ? static_cast<long>(done) : -1;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
+}  // namespace
+
+std::string WindowsDirectory() {
+    std::string dir;
+    if (const char* w = std::getenv("NUBO_WINDIR"); w && *w) {
+        dir = w;
+    } else if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') {
+        dir = std::string(x) + "/nubo";  // a relative XDG_CONFIG_HOME is to be ignored
+    } else {
+        std::string home = HomeDirectory();
+        if (home.empty()) return {};
+        dir = home + "/.config/nubo";
+    }
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return MakeDirs(dir) ? dir : std::string();
+}
+
+std::string ResolveWindowsPath(const char* name) {
+    if (!name || !*name) return {};
+    if (std::strchr(name, '/')) return name;
+    std::string dir = WindowsDirectory();
+    if (dir.empty()) return {};
+    return dir == "/" ? "/" + std::string(name) : dir + "/" + name;
+}
+
+int OpenFileCount() { return files().open; }
+
+}  // namespace nubo
+
+using namespace nubo;
+
+HFILE WINAPI OpenFile(LPCSTR lpszFileName, OFSTRUCT FAR* lpOpenBuff, UINT fuMode) {
+    OFSTRUCT local;
+    OFSTRUCT& of = lpOpenBuff ? *lpOpenBuff : local;
+    // OF_REOPEN names the file by the path an earlier call left in the record.
+    std::string path;
+    if (fuMode & OF_REOPEN) {
+        of.szPathName[sizeof of.szPathName - 1] = '\0';
+        path = of.szPathName;
+    } else {
+        path = ResolveWindowsPath(lpszFileName);
+    }
+    of.cBytes = static_cast<BYTE>(sizeof(OFSTRUCT));
+    of.fFixedDisk = 1;
+    of.nErrCode = 0;
+    auto fail = [&](int err) {
+        // A missing directory is "path not found", not "file not found".
+        if (err == ENOENT) {
+            std::string::size_type slash = path.find_last_of('/');
+            if (slash != std::string::npos && slash > 0 && ::access(path.substr(0, slash).c_str(), F_OK) != 0)
+                err = ENOTDIR;
+        }
+        of.nErrCode = DosError(err);
+        return HFILE_ERROR;
+    };
+    if (FailHere("OpenFile")) return fail(ENOENT);
+    if (path.empty()) return fail(ENOENT);
+    if (!(fuMode & OF_REOPEN)) FillPathName(of, path);
+
+    if (fuMode & OF_PARSE) return 0;
+    if (fuMode & OF_DELETE) return ::unlink(path.c_str()) == 0 ? 1 : fail(errno);
+
+    int flags = AccessFlags(fuMode);
+    if (fuMode & OF_CREATE) {
+        flags = (flags == O_WRONLY ? O_WRONLY : O_RDWR) | O_CREAT | O_TRUNC;
+    }
+    int fd = OpenDescriptor(path, flags, 0666);
+    if (fd < 0) return fail(errno);
+    HFILE hf = AddFile(fd);
+    if (hf == HFILE_ERROR) {
+        ::close(fd);
+        return fail(EMFILE);
+    }
+    if (fuMode & OF_EXIST) {
+        // Only asked whether the file opens: close it again, as Windows does.
+        ::close(RemoveFile(hf));
+    }
+    return hf;
+}
+
+HFILE WINAPI _lopen(LPCSTR lpszFileName, int fnOpenMode) {
+    std::string path = ResolveWindowsPath(lpszFileName);
+    if (path.empty()) return HFILE_ERROR;
+    int fd = OpenDescriptor(path, AccessFlags(static_cast<UINT>(fnOpenMode)), 0);
+    if (fd < 0) return HFILE_ERROR;
+    HFILE hf = AddFile(fd);
+    if (hf == HFILE_ERROR) ::close(fd);
+    return hf;
+}
+
+HFILE WINAPI _lcreat(LPCSTR lpszFileName, int fnAttribute) {
+    std::string path = ResolveWindowsPath(lpszFileName);
+    if (path.empty()) return HFILE_ERROR;
+    // Attribute bit 0 makes the file read-only; the handle still writes.
+    mode_t mode = (fnAttribute & 1) ? 0444 : 0666;
+    int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, mode);
+    if (fd < 0) return HFILE_ERROR;
+    HFILE hf = AddFile(fd);
+    if (hf == HFILE_ERROR) ::close(fd);
+    return hf;
+}
+
+UINT WINAPI _lread(HFILE hf, void _huge* hpvBuffer, UINT cbBuffer) {
+    int fd = FdOf(hf);
+    if (fd < 0 || (!hpvBuffer && cbBuffer)) return static_cast<UINT>(HFILE_ERROR);
+    if (FailHere("_lread")) return static_cast<UINT>(HFILE_ERROR);
+    long n = ReadAll(fd, hpvBuffer, cbBuffer);
+    return n < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(n);
+}
+
+UINT WINAPI _lwrite(HFILE hf, const void _huge* hpvBuffer, UINT cbBuffer) {
+    int fd = FdOf(hf);
+    if (fd < 0 || (!hpvBuffer && cbBuffer)) return static_cast<UINT>(HFILE_ERROR);
+    long n = WriteAll(fd, hpvBuffer, cbBuffer);
+    return n < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(n);
+}
+
+long WINAPI _hread(HFILE hf, void _huge* hpvBuffer, long cbBuffer) {
+    int fd = FdOf(hf);
+    if (fd < 0 || cbBuffer < 0 || (!hpvBuffer && cbBuffer)) return HFILE_ERROR;
+    if (FailHere("_hread")) return HFILE_ERROR;
+    return ReadAll(fd, hpvBuffer, static_cast<std::size_t>(cbBuffer));
+}
+
+long WINAPI _hwrite(HFILE hf, const void _huge* hpvBuffer, long cbBuffer) {
+    int fd = FdOf(hf);
+    if (fd < 0 || cbBuffer < 0 || (!hpvBuffer && cbBuffer)) return HFILE_ERROR;
+    return WriteAll(fd, hpvBuffer, static_cast<std::size_t>(cbBuffer));
+}
+
+LONG WINAPI _llseek(HFILE hf, LONG lOffset, int nOrigin) {
+    int fd = FdOf(hf);
+    if (fd < 0) return HFILE_ERROR;
+    int whence;
+    switch (nOrigin) {
+    case 0: whence = SEEK_SET; break;
+    case 1: whence = SEEK_CUR; break;
+    case 2: whence = SEEK_END; break;
+    default: return HFILE_ERROR;
+    }
+    off_t before = ::lseek(fd, 0, SEEK_CUR);
+    off_t pos = ::lseek(fd, lOffset, whence);
+    if (pos < 0) return HFILE_ERROR;
+    if (pos > INT32_MAX) {
+        // The new position does not fit a LONG: stay where the file was.
+        ::lseek(fd, before, SEEK_SET);
+        return HFILE_ERROR;
+    }
+    return static_cast<LONG>(pos);
+}
+
+HFILE WINAPI _lclose(HFILE hf) {
+    int fd = RemoveFile(hf);
+    if (fd < 0) return HFILE_ERROR;
+    return ::close(fd) == 0 || errno == EINTR ? 0 : HFILE_ERROR;
+}
+
+UINT WINAPI GetWindowsDirectory(LPSTR lpszSysPath, UINT cbSysPath) {
+    std::string dir = WindowsDirectory();
+    if (dir.empty() || dir.size() >= 0xFFFF) return 0;
+    // Too small a buffer gets nothing; the result then is the size needed.
+    if (!lpszSysPath || dir.size() + 1 > cbSysPath) return static_cast<UINT>(dir.size() + 1);
+    std::memcpy(lpszSysPath, dir.c_str(), dir.size() + 1);
+    return static_cast<UINT>(dir.size());
+}

@@ -1,0 +1,18 @@
+// The ANSI character set (Windows-1252) as other parts of the platform see it:
+// letter cases for the profile reader, the dialog manager and the edits.
+#pragma once
+
+#include <string_view>
+
+namespace nubo {
+
+// Upper and lower case of one Windows-1252 character; anything that is not a
+// cased letter comes back unchanged.
+unsigned char AnsiToUpper(unsigned char ch);
+unsigned char AnsiToLower(unsigned char ch);
+
+// Equality ignoring Windows-1252 letter case, over the whole of both views
+// (embedded NUL bytes included).
+bool AnsiEqualNoCase(std::string_view a, std::string_view b);
+
+}  // namespace nubo
