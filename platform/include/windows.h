@@ -417,6 +417,8 @@ extern "C" void srand(unsigned int seed) noexcept;
 #define TRANSPARENT 1
 #define OPAQUE 2
 
+#define CLR_INVALID 0xFFFFFFFFL
+
 HDC WINAPI GetDC(HWND hwnd);
 int WINAPI ReleaseDC(HWND hwnd, HDC hdc);
 HDC WINAPI CreateCompatibleDC(HDC hdc);

@@ -1,0 +1,248 @@
+// StretchDIBits: device-independent pictures onto a DC.
+//
+// A DIB row is converted to XRGB through a lookup table (1, 4 and 8 bits per
+// pixel) or by unpacking (16, 24, 32), then combined with the destination row
+// by the raster operation.  Stretching picks the nearest source pixel: the
+// i-th of n destination pixels takes source pixel (2i + 1) * m / (2n) of m,
+// so that a 1:1 copy takes every pixel once and a mirrored one runs backwards.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/gdi/clip.h"
+#include "platform/gdi/objects.h"
+#include "platform/gdi/rop.h"
+#include "platform/kernel/fail.h"
+
+#include <windows.h>
+
+using namespace nubo;
+using namespace nubo::gdi;
+
+namespace {
+
+struct Dib {
+    int width = 0;
+    int height = 0;  // rows, always positive
+    bool topDown = false;
+    int bpp = 0;
+    std::size_t stride = 0;  // bytes per row, whole 32-bit words
+    const uint8_t* bits = nullptr;
+    uint32_t lut[256] = {};  // colour of each index (bpp <= 8); unused indices are black
+
+    const uint8_t* Row(int topDownIndex) const {
+        int r = topDown ? topDownIndex : height - 1 - topDownIndex;
+        return bits + static_cast<std::size_t>(r) * stride;
+    }
+};
+
+bool ReadDib(const BITMAPINFO* bmi, const void* bits, UINT usage, const DcObj& dc, Dib* dib) {
+    if (!bmi || !bits) return false;
+    const BITMAPINFOHEADER& h = bmi->bmiHeader;
+    // Core (OS/2) headers are not taken; longer headers keep the same first 40 bytes.
+    if (h.biSize < sizeof(BITMAPINFOHEADER)) return false;
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
+    if (h.biCompression != BI_RGB) return false;
+    int bpp = h.biBitCount;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) return false;
+
+    dib->width = h.biWidth;
+    dib->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    dib->topDown = h.biHeight < 0;
+    dib->bpp = bpp;
+    dib->stride = (static_cast<std::size_t>(bpp) * static_cast<std::size_t>(h.biWidth) + 31) / 32 * 4;
+    dib->bits = static_cast<const uint8_t*>(bits);
+    if (bpp > 8) return true;
+
+    std::size_t maxColors = std::size_t{1} << bpp;
+    std::size_t n = h.biClrUsed ? std::min<std::size_t>(h.biClrUsed, maxColors) : maxColors;
+    const uint8_t* table = reinterpret_cast<const uint8_t*>(bmi) + h.biSize;
+    if (usage == DIB_RGB_COLORS) {
+        const auto* q = reinterpret_cast<const RGBQUAD*>(table);
+        for (std::size_t i = 0; i < n; ++i)
+            dib->lut[i] = uint32_t{q[i].rgbRed} << 16 | uint32_t{q[i].rgbGreen} << 8 | q[i].rgbBlue;
+    } else {
+        // Indices into the DC's palette; one past its end is black.
+        const auto* idx = reinterpret_cast<const WORD*>(table);
+        PaletteObj* pal = GetPalette(dc.hpal);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!pal || idx[i] >= pal->entries.size()) continue;
+            const PALETTEENTRY& e = pal->entries[idx[i]];
+            dib->lut[i] = uint32_t{e.peRed} << 16 | uint32_t{e.peGreen} << 8 | e.peBlue;
+        }
+    }
+    return true;
+}
+
+inline uint32_t Unpack16(const uint8_t* p) {
+    // 5-5-5, each channel widened to 8 bits by repeating its top bits.
+    unsigned v = p[0] | unsigned{p[1]} << 8;
+    unsigned r = (v >> 10) & 31, g = (v >> 5) & 31, b = v & 31;
+    return (r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2);
+}
+
+inline uint32_t Unpack24(const uint8_t* p) { return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0]; }
+
+// Pixel x of a row, through the table where there is one.
+inline uint32_t PixelAt(const Dib& dib, const uint8_t* row, int x) {
+    switch (dib.bpp) {
+    case 1: return dib.lut[(row[x >> 3] >> (7 - (x & 7))) & 1];
+    case 4: return dib.lut[(row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
+    case 8: return dib.lut[row[x]];
+    case 16: return Unpack16(row + 2 * static_cast<std::size_t>(x));
+    case 24: return Unpack24(row + 3 * static_cast<std::size_t>(x));
+    default: return Unpack24(row + 4 * static_cast<std::size_t>(x));
+    }
+}
+
+// n pixels of a row from pixel x on, in order: the 1:1 path.
+void ConvertSpan(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out) {
+    const uint32_t* lut = dib.lut;
+    int i = 0;
+    switch (dib.bpp) {
+    case 1: {
+        const uint8_t* p = row + (x >> 3);
+        int bit = x & 7;
+        for (; i < n && bit != 0; ++i) {
+            out[i] = lut[(*p >> (7 - bit)) & 1];
+            if (++bit == 8) {
+                bit = 0;
+                ++p;
+            }
+        }
+        for (; i + 8 <= n; i += 8, ++p) {
+            unsigned b = *p;
+            out[i] = lut[b >> 7];
+            out[i + 1] = lut[(b >> 6) & 1];
+            out[i + 2] = lut[(b >> 5) & 1];
+            out[i + 3] = lut[(b >> 4) & 1];
+            out[i + 4] = lut[(b >> 3) & 1];
+            out[i + 5] = lut[(b >> 2) & 1];
+            out[i + 6] = lut[(b >> 1) & 1];
+            out[i + 7] = lut[b & 1];
+        }
+        for (int k = 0; i < n; ++i, ++k) out[i] = lut[(*p >> (7 - k)) & 1];
+        return;
+    }
+    case 4: {
+        const uint8_t* p = row + (x >> 1);
+        if ((x & 1) && i < n) out[i++] = lut[*p++ & 15];
+        for (; i + 2 <= n; i += 2, ++p) {
+            out[i] = lut[*p >> 4];
+            out[i + 1] = lut[*p & 15];
+        }
+        if (i < n) out[i] = lut[*p >> 4];
+        return;
+    }
+    case 8:
+        for (const uint8_t* p = row + x; i < n; ++i) out[i] = lut[p[i]];
+        return;
+    default:
+        for (; i < n; ++i) out[i] = PixelAt(dib, row, x + i);
+        return;
+    }
+}
+
+// The source index for each of n destination pixels (see the top of the file),
+// or -1 where it falls outside [0, limit).
+int64_t MapIndex(int64_t i, int64_t n, int64_t m, bool mirror) {
+    int64_t j = (2 * i + 1) * m / (2 * n);
+    return mirror ? m - 1 - j : j;
+}
+
+std::vector<uint32_t>& scratch() {
+    static std::vector<uint32_t> v;
+    return v;
+}
+
+}  // namespace
+
+int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, int XSrc, int YSrc, int cxSrc,
+                         int cySrc, const void FAR* lpvBits, const BITMAPINFO FAR* lpbmi, UINT fuColorUse,
+                         DWORD fdwRop) {
+    DcObj* dc = GetDc(hdc);
+    if (!dc) return 0;
+    if (FailHere("StretchDIBits")) return 0;
+    Dib dib;
+    if (!ReadDib(lpbmi, lpvBits, fuColorUse, *dc, &dib)) return 0;
+    if (cxDest == 0 || cyDest == 0 || cxSrc == 0 || cySrc == 0) return 0;
+    int lines = static_cast<int>(std::min<int64_t>(std::llabs(int64_t{cySrc}), INT32_MAX));
+
+    uint8_t code = RopCode(fdwRop);
+    uint32_t pat = 0;
+    if (RopUsesPat(code)) {
+        BrushObj* br = GetBrush(dc->hbr);
+        if (!br || br->fNull) return lines;
+        pat = XrgbFromColorref(br->color);
+    }
+
+    // Destination and source rectangles as corner and positive extent; a
+    // difference in sign between the two extents mirrors that axis.
+    bool mirrorX = (cxDest < 0) != (cxSrc < 0);
+    bool mirrorY = (cyDest < 0) != (cySrc < 0);
+    int64_t dx = int64_t{XDest} + dc->origin.x, dw = cxDest;
+    int64_t dy = int64_t{YDest} + dc->origin.y, dh = cyDest;
+    int64_t sx = XSrc, sw = cxSrc, sy = YSrc, sh = cySrc;
+    if (dw < 0) dx += dw, dw = -dw;
+    if (dh < 0) dy += dh, dh = -dh;
+    if (sw < 0) sx += sw, sw = -sw;
+    if (sh < 0) sy += sh, sh = -sh;
+    // The origin of a bottom-up DIB is its lower-left corner: turn the source
+    // rectangle into top-down rows.
+    int64_t sTop = dib.topDown ? sy : dib.height - (sy + sh);
+
+    Span d = Intersect(Span{dx, dy, dx + dw, dy + dh}, DeviceClip(*dc));
+    if (d.Empty()) return lines;
+
+    // Columns: the destination columns whose source pixel exists (a
+    // contiguous run, since the mapping is monotonic).
+    int64_t colFirst = d.right, colLast = d.left - 1;
+    for (int64_t X = d.left; X < d.right; ++X) {
+        int64_t c = sx + MapIndex(X - dx, dw, sw, mirrorX);
+        if (c < 0 || c >= dib.width) continue;
+        colFirst = std::min(colFirst, X);
+        colLast = std::max(colLast, X);
+    }
+    if (colFirst > colLast) return lines;
+    int n = static_cast<int>(colLast - colFirst + 1);
+    bool identity = !mirrorX && sw == dw;
+    int srcCol0 = static_cast<int>(sx + MapIndex(colFirst - dx, dw, sw, mirrorX));
+    std::vector<int> xmap;
+    if (!identity) {
+        xmap.resize(static_cast<std::size_t>(n));
+        for (int k = 0; k < n; ++k) xmap[k] = static_cast<int>(sx + MapIndex(colFirst + k - dx, dw, sw, mirrorX));
+    }
+
+    std::vector<uint32_t>& tmp = scratch();
+    tmp.resize(static_cast<std::size_t>(n));
+    bool direct = identity && code == 0xCC && FastPathsOn();
+    int64_t lastRow = -1;
+    int64_t rowFirst = d.bottom, rowLast = d.top - 1;
+    for (int64_t Y = d.top; Y < d.bottom; ++Y) {
+        int64_t r = sTop + MapIndex(Y - dy, dh, sh, mirrorY);
+        if (r < 0 || r >= dib.height) continue;
+        rowFirst = std::min(rowFirst, Y);
+        rowLast = Y;
+        const uint8_t* row = dib.Row(static_cast<int>(r));
+        uint32_t* out = dc->target->Row(static_cast<int>(Y)) + colFirst;
+        if (direct) {
+            ConvertSpan(dib, row, srcCol0, n, out);
+            continue;
+        }
+        if (r != lastRow) {
+            if (identity) {
+                ConvertSpan(dib, row, srcCol0, n, tmp.data());
+            } else {
+                for (int k = 0; k < n; ++k) tmp[k] = PixelAt(dib, row, xmap[k]);
+            }
+            lastRow = r;
+        }
+        RopRow(code, out, tmp.data(), pat, n);
+    }
+    if (rowFirst <= rowLast)
+        Damage(*dc, RECT{static_cast<int>(colFirst), static_cast<int>(rowFirst), static_cast<int>(colLast + 1),
+                         static_cast<int>(rowLast + 1)});
+    return lines;
+}

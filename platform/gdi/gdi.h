@@ -1,0 +1,45 @@
+// GDI as the rest of the platform sees it (window system, backends, tests).
+//
+// A program sees only the Windows calls of windows.h.  The window system
+// draws windows into pixmaps it owns (backing stores, the screen) through
+// surface DCs: ordinary DCs, usable with every drawing call, whose pixels
+// belong to someone else and whose every write is reported as damage.
+#pragma once
+
+#include <functional>
+
+#include "platform/gdi/pixmap.h"
+
+#include <windows.h>
+
+namespace nubo {
+
+// A DC drawing into `target`, which the caller owns and keeps alive (it may
+// resize it; the DC re-reads its size on every call).  Logical (0,0) is the
+// pixmap point `origin`; drawing is clipped to `clip` (pixmap coordinates,
+// further limited to the pixmap).  After every call that wrote pixels,
+// `onDamage` (if set) receives the rectangle written, in pixmap coordinates,
+// never empty.  The DC starts like every DC: white brush, black pen, system
+// font, default palette, black text on white.  A bitmap cannot be selected
+// into it, and DeleteDC refuses it.  Returns 0 when target is null.
+HDC GdiCreateSurfaceDC(Pixmap* target, POINT origin, RECT clip,
+                       std::function<void(const RECT&)> onDamage = {});
+
+// Moves a surface DC's origin and clip (for a window that moved or resized).
+bool GdiSetSurfaceDC(HDC hdc, POINT origin, RECT clip);
+
+// Frees a surface DC; false for anything else.
+bool GdiDeleteSurfaceDC(HDC hdc);
+
+// The pixels of a bitmap, or nullptr for a bad handle.
+const Pixmap* GdiBitmapPixmap(HBITMAP hbm);
+
+// The pixels a DC draws into (a memory DC: its selected bitmap's), or nullptr.
+Pixmap* GdiDCPixmap(HDC hdc);
+
+// The raster engine's fast paths (on by default; NUBO_GDI_NOFAST=1 in the
+// environment turns them off at start).  Results are the same either way.
+void GdiSetFastPaths(bool on);
+bool GdiFastPaths();
+
+}  // namespace nubo

@@ -1,0 +1,238 @@
+// Drawing objects: stock objects, brushes, selection and deletion.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "platform/gdi/objects.h"
+
+#include <windows.h>
+
+namespace nubo::gdi {
+namespace {
+
+constexpr int kStockCount = SYSTEM_FIXED_FONT + 1;
+
+// The twenty static colours of the default palette, as Windows reserves them.
+constexpr PALETTEENTRY kDefaultPalette[20] = {
+    {0x00, 0x00, 0x00, 0}, {0x80, 0x00, 0x00, 0}, {0x00, 0x80, 0x00, 0}, {0x80, 0x80, 0x00, 0},
+    {0x00, 0x00, 0x80, 0}, {0x80, 0x00, 0x80, 0}, {0x00, 0x80, 0x80, 0}, {0xC0, 0xC0, 0xC0, 0},
+    {0xC0, 0xDC, 0xC0, 0}, {0xA6, 0xCA, 0xF0, 0}, {0xFF, 0xFB, 0xF0, 0}, {0xA0, 0xA0, 0xA4, 0},
+    {0x80, 0x80, 0x80, 0}, {0xFF, 0x00, 0x00, 0}, {0x00, 0xFF, 0x00, 0}, {0xFF, 0xFF, 0x00, 0},
+    {0x00, 0x00, 0xFF, 0}, {0xFF, 0x00, 0xFF, 0}, {0x00, 0xFF, 0xFF, 0}, {0xFF, 0xFF, 0xFF, 0},
+};
+
+struct StockTable {
+    std::array<HGDIOBJ, kStockCount> obj{};
+    HBITMAP hbmDefault = 0;
+};
+
+template <class T>
+HGDIOBJ MakePermanent(Kind kind, std::unique_ptr<T> obj) {
+    HGDIOBJ h = HandleAlloc(kind, std::move(obj));
+    HandleMarkPermanent(h);
+    return h;
+}
+
+HGDIOBJ StockBrush(bool fNull, COLORREF color) {
+    auto b = std::make_unique<BrushObj>();
+    b->fNull = fNull;
+    b->color = color;
+    return MakePermanent(Kind::Brush, std::move(b));
+}
+
+HGDIOBJ StockPen(bool fNull, COLORREF color) {
+    auto p = std::make_unique<PenObj>();
+    p->fNull = fNull;
+    p->color = color;
+    return MakePermanent(Kind::Pen, std::move(p));
+}
+
+StockTable MakeStock() {
+    StockTable t;
+    t.obj[WHITE_BRUSH] = StockBrush(false, RGB(255, 255, 255));
+    t.obj[LTGRAY_BRUSH] = StockBrush(false, RGB(192, 192, 192));
+    t.obj[GRAY_BRUSH] = StockBrush(false, RGB(128, 128, 128));
+    t.obj[DKGRAY_BRUSH] = StockBrush(false, RGB(64, 64, 64));
+    t.obj[BLACK_BRUSH] = StockBrush(false, RGB(0, 0, 0));
+    t.obj[NULL_BRUSH] = StockBrush(true, 0);
+    t.obj[WHITE_PEN] = StockPen(false, RGB(255, 255, 255));
+    t.obj[BLACK_PEN] = StockPen(false, RGB(0, 0, 0));
+    t.obj[NULL_PEN] = StockPen(true, 0);
+    for (int i : {OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT,
+                  SYSTEM_FIXED_FONT}) {
+        auto f = std::make_unique<FontObj>();
+        f->stockIndex = i;
+        t.obj[i] = MakePermanent(Kind::Font, std::move(f));
+    }
+    auto pal = std::make_unique<PaletteObj>();
+    pal->entries.assign(std::begin(kDefaultPalette), std::end(kDefaultPalette));
+    t.obj[DEFAULT_PALETTE] = MakePermanent(Kind::Palette, std::move(pal));
+    auto bm = std::make_unique<BitmapObj>();
+    bm->pm = Pixmap(1, 1, 0);
+    bm->bitsPixel = 1;
+    t.hbmDefault = MakePermanent(Kind::Bitmap, std::move(bm));
+    return t;
+}
+
+StockTable& stock() {
+    static StockTable t = MakeStock();
+    return t;
+}
+
+GdiObject* AsGdiObject(HGDIOBJ h) {
+    switch (HandleKind(h)) {
+    case Kind::Bitmap: return HandleAs<BitmapObj>(h, Kind::Bitmap);
+    case Kind::Brush: return HandleAs<BrushObj>(h, Kind::Brush);
+    case Kind::Pen: return HandleAs<PenObj>(h, Kind::Pen);
+    case Kind::Font: return HandleAs<FontObj>(h, Kind::Font);
+    case Kind::Palette: return HandleAs<PaletteObj>(h, Kind::Palette);
+    default: return nullptr;
+    }
+}
+
+}  // namespace
+
+DcObj* GetDc(HDC hdc) { return HandleAs<DcObj>(hdc, Kind::Dc); }
+BitmapObj* GetBitmap(HBITMAP hbm) { return HandleAs<BitmapObj>(hbm, Kind::Bitmap); }
+BrushObj* GetBrush(HBRUSH hbr) { return HandleAs<BrushObj>(hbr, Kind::Brush); }
+PaletteObj* GetPalette(HPALETTE hpal) { return HandleAs<PaletteObj>(hpal, Kind::Palette); }
+
+RECT DeviceClip(const DcObj& dc) {
+    RECT rc{0, 0, 0, 0};
+    if (!dc.target || !dc.target->Valid()) return rc;
+    rc.right = dc.target->cx;
+    rc.bottom = dc.target->cy;
+    if (dc.fSurface) {
+        rc.left = std::max(rc.left, dc.clip.left);
+        rc.top = std::max(rc.top, dc.clip.top);
+        rc.right = std::min(rc.right, dc.clip.right);
+        rc.bottom = std::min(rc.bottom, dc.clip.bottom);
+    }
+    if (rc.right <= rc.left || rc.bottom <= rc.top) rc = RECT{0, 0, 0, 0};
+    return rc;
+}
+
+void Damage(DcObj& dc, const RECT& rc) {
+    if (dc.onDamage && rc.right > rc.left && rc.bottom > rc.top) dc.onDamage(rc);
+}
+
+HGDIOBJ Stock(int index) {
+    if (index < 0 || index >= kStockCount) return 0;
+    return stock().obj[static_cast<std::size_t>(index)];
+}
+
+HBITMAP StockBitmap() { return stock().hbmDefault; }
+
+void Selected(HGDIOBJ h) {
+    if (GdiObject* o = AsGdiObject(h)) ++o->nSelected;
+}
+
+void Unselected(HGDIOBJ h) {
+    if (GdiObject* o = AsGdiObject(h)) o->nSelected = std::max(0, o->nSelected - 1);
+}
+
+void SelectDefaults(DcObj& dc) {
+    dc.hbr = Stock(WHITE_BRUSH);
+    dc.hpen = Stock(BLACK_PEN);
+    dc.hfont = Stock(SYSTEM_FONT);
+    dc.hpal = Stock(DEFAULT_PALETTE);
+    for (HGDIOBJ h : {dc.hbr, dc.hpen, dc.hfont, dc.hpal}) Selected(h);
+    if (!dc.fSurface) {
+        dc.hbm = StockBitmap();
+        Selected(dc.hbm);
+        dc.target = &GetBitmap(dc.hbm)->pm;
+    }
+}
+
+void DeselectAll(DcObj& dc) {
+    for (HGDIOBJ h : {dc.hbm, dc.hbr, dc.hpen, dc.hfont, dc.hpal}) Unselected(h);
+    dc.hbm = dc.hbr = dc.hpen = dc.hfont = dc.hpal = 0;
+    dc.target = nullptr;
+}
+
+}  // namespace nubo::gdi
+
+using namespace nubo;
+using namespace nubo::gdi;
+
+HGDIOBJ WINAPI GetStockObject(int fnObject) { return Stock(fnObject); }
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF clrref) {
+    auto b = std::make_unique<BrushObj>();
+    b->color = clrref & 0x00FFFFFFu;
+    return HandleAlloc(Kind::Brush, std::move(b));
+}
+
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
+    DcObj* dc = GetDc(hdc);
+    if (!dc) return 0;
+    HGDIOBJ* slot = nullptr;
+    switch (HandleKind(hgdiobj)) {
+    case Kind::Bitmap: {
+        BitmapObj* bm = GetBitmap(hgdiobj);
+        if (dc->fSurface || !bm) return 0;
+        if (hgdiobj == dc->hbm) return hgdiobj;
+        // A bitmap lives in one memory DC at a time; the stock one in any.
+        if (bm->nSelected > 0 && hgdiobj != StockBitmap()) return 0;
+        slot = &dc->hbm;
+        dc->target = &bm->pm;
+        break;
+    }
+    case Kind::Brush: slot = &dc->hbr; break;
+    case Kind::Pen: slot = &dc->hpen; break;
+    case Kind::Font: slot = &dc->hfont; break;
+    default: return 0;  // palettes go through SelectPalette
+    }
+    HGDIOBJ old = *slot;
+    if (old == hgdiobj) return old;
+    Unselected(old);
+    Selected(hgdiobj);
+    *slot = hgdiobj;
+    return old;
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ hgdiobj) {
+    Kind kind = HandleKind(hgdiobj);
+    GdiObject* o = AsGdiObject(hgdiobj);
+    if (!o || HandleIsPermanent(hgdiobj)) return FALSE;
+    // Windows 3.1 let a program delete an object still selected into a DC and
+    // left the DC pointing at freed memory; refusing is the safe rule.
+    if (o->nSelected > 0) return FALSE;
+    return HandleFree(hgdiobj, kind) ? TRUE : FALSE;
+}
+
+int WINAPI GetObject(HGDIOBJ hgdiobj, int cbBuffer, void FAR* lpvObject) {
+    if (cbBuffer < 0) return 0;
+    if (BitmapObj* bm = GetBitmap(hgdiobj)) {
+        BITMAP info{};
+        info.bmType = 0;
+        info.bmWidth = bm->pm.cx;
+        info.bmHeight = bm->pm.cy;
+        // Scan lines are whole 16-bit words, as in every Windows bitmap.
+        info.bmWidthBytes = (bm->pm.cx * bm->bitsPixel + 15) / 16 * 2;
+        info.bmPlanes = 1;
+        info.bmBitsPixel = static_cast<BYTE>(bm->bitsPixel);
+        info.bmBits = nullptr;
+        if (!lpvObject) return static_cast<int>(sizeof info);
+        int n = std::min(cbBuffer, static_cast<int>(sizeof info));
+        std::memcpy(lpvObject, &info, static_cast<std::size_t>(n));
+        return n;
+    }
+    if (PaletteObj* pal = GetPalette(hgdiobj)) {
+        // A palette describes itself by its number of entries, one WORD.
+        WORD n = static_cast<WORD>(pal->entries.size());
+        if (!lpvObject) return static_cast<int>(sizeof n);
+        int cb = std::min(cbBuffer, static_cast<int>(sizeof n));
+        std::memcpy(lpvObject, &n, static_cast<std::size_t>(cb));
+        return cb;
+    }
+    return 0;
+}
+
+BOOL WINAPI UnrealizeObject(HGDIOBJ hgdiobj) {
+    // Brushes have no origin to reset and palettes no hardware mapping on a
+    // true-colour screen: the call only checks its handle.
+    Kind kind = HandleKind(hgdiobj);
+    return kind == Kind::Brush || kind == Kind::Palette ? TRUE : FALSE;
+}

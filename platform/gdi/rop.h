@@ -1,0 +1,34 @@
+// The raster engine's kernels: ternary raster operations over rows of XRGB
+// pixels.  Callers clip first; a kernel only ever sees pixels to write.
+//
+// A ternary raster operation is the truth table of a function of three bits:
+// pattern P (the DC's brush), source S and destination D.  Its 8-bit code
+// (bits 16-23 of the 32-bit raster operation) holds the result for P, S, D
+// at bit (P << 2 | S << 1 | D); so P = 0xF0, S = 0xCC, D = 0xAA and SRCCOPY's
+// code is 0xCC, SRCAND's 0x88 (S & D), SRCPAINT's 0xEE (S | D).
+#pragma once
+
+#include <cstdint>
+
+namespace nubo::gdi {
+
+constexpr uint8_t RopCode(uint32_t dwRop) { return static_cast<uint8_t>(dwRop >> 16); }
+
+// Whether the result depends on source, pattern or destination at all.
+constexpr bool RopUsesSrc(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
+constexpr bool RopUsesPat(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
+constexpr bool RopUsesDst(uint8_t code) { return ((code >> 1) ^ code) & 0x55; }
+
+// The general rule: every result bit from its truth table, the X byte cleared.
+uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d);
+
+// d[i] = Rop3(code, p, s[i], d[i]) for i < n.  s may be null when the
+// operation does not use the source.  s and d must not overlap unless equal.
+void RopRow(uint8_t code, uint32_t* d, const uint32_t* s, uint32_t p, int n);
+
+// The same through the general rule only, for tests and the fast-path switch.
+void RopRowGeneric(uint8_t code, uint32_t* d, const uint32_t* s, uint32_t p, int n);
+
+bool FastPathsOn();
+
+}  // namespace nubo::gdi

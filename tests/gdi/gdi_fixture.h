@@ -1,0 +1,134 @@
+// Helpers shared by the GDI suites: memory DCs with a bitmap, DIBs built in
+// memory, and the end-of-test check that nothing was left alive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/pixmap.h"
+#include "platform/kernel/fail.h"
+#include "platform/kernel/handles.h"
+
+#include <windows.h>
+
+namespace gditest {
+
+// A memory DC holding a cx x cy bitmap; frees both the Windows way.
+struct MemDC {
+    HDC hdc = 0;
+    HBITMAP hbm = 0;
+    HBITMAP hbmOld = 0;
+
+    MemDC(int cx, int cy, uint32_t fill = 0) {
+        hdc = CreateCompatibleDC(NULL);
+        hbm = CreateCompatibleBitmap(hdc, cx, cy);
+        hbmOld = static_cast<HBITMAP>(SelectObject(hdc, hbm));
+        Fill(fill);
+    }
+    ~MemDC() {
+        SelectObject(hdc, hbmOld);
+        DeleteObject(hbm);
+        DeleteDC(hdc);
+    }
+    MemDC(const MemDC&) = delete;
+    MemDC& operator=(const MemDC&) = delete;
+
+    nubo::Pixmap& Pm() const { return *nubo::GdiDCPixmap(hdc); }
+    uint32_t At(int x, int y) const { return Pm().At(x, y); }
+    void Fill(uint32_t xrgb) const {
+        for (uint32_t& p : Pm().px) p = xrgb;
+    }
+};
+
+// A packed DIB in memory: header, colour table, bits (rows bottom-up unless
+// the height is negative).  Pixels are set by top-down row.
+struct TestDib {
+    std::vector<uint8_t> mem;
+    int width, height, bpp, nColors;
+    std::size_t stride;
+
+    TestDib(int w, int h, int bitCount, int colors = -1)
+        : width(w), height(h), bpp(bitCount), nColors(colors >= 0 ? colors : (bitCount <= 8 ? 1 << bitCount : 0)) {
+        stride = (static_cast<std::size_t>(bpp) * static_cast<std::size_t>(w) + 31) / 32 * 4;
+        std::size_t rows = static_cast<std::size_t>(h < 0 ? -h : h);
+        mem.assign(sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(nColors) + stride * rows, 0);
+        BITMAPINFOHEADER& bh = Header();
+        bh.biSize = sizeof(BITMAPINFOHEADER);
+        bh.biWidth = w;
+        bh.biHeight = h;
+        bh.biPlanes = 1;
+        bh.biBitCount = static_cast<WORD>(bpp);
+        bh.biCompression = BI_RGB;
+        bh.biClrUsed = colors >= 0 ? static_cast<DWORD>(colors) : 0;
+    }
+    BITMAPINFOHEADER& Header() { return *reinterpret_cast<BITMAPINFOHEADER*>(mem.data()); }
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(mem.data()); }
+    RGBQUAD* Colors() { return reinterpret_cast<RGBQUAD*>(mem.data() + sizeof(BITMAPINFOHEADER)); }
+    WORD* PalIndices() { return reinterpret_cast<WORD*>(mem.data() + sizeof(BITMAPINFOHEADER)); }
+    uint8_t* Bits() { return mem.data() + sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(nColors); }
+    const void* BitsC() const {
+        return mem.data() + sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(nColors);
+    }
+
+    void SetColor(int i, uint32_t xrgb) {
+        Colors()[i] = RGBQUAD{static_cast<BYTE>(xrgb), static_cast<BYTE>(xrgb >> 8), static_cast<BYTE>(xrgb >> 16), 0};
+    }
+    uint8_t* RowTopDown(int y) {
+        int rows = height < 0 ? -height : height;
+        int r = height < 0 ? y : rows - 1 - y;
+        return Bits() + static_cast<std::size_t>(r) * stride;
+    }
+    // v: a colour index (bpp <= 8) or an XRGB value (16: 5-5-5 from XRGB's top bits; 24, 32).
+    void Set(int x, int y, uint32_t v) {
+        uint8_t* row = RowTopDown(y);
+        switch (bpp) {
+        case 1: row[x / 8] = static_cast<uint8_t>((row[x / 8] & ~(0x80 >> (x % 8))) | ((v & 1) << (7 - x % 8))); break;
+        case 4:
+            if (x % 2 == 0) row[x / 2] = static_cast<uint8_t>((row[x / 2] & 0x0F) | (v & 15) << 4);
+            else row[x / 2] = static_cast<uint8_t>((row[x / 2] & 0xF0) | (v & 15));
+            break;
+        case 8: row[x] = static_cast<uint8_t>(v); break;
+        case 16: {
+            unsigned r = (v >> 19) & 31, g = (v >> 11) & 31, b = (v >> 3) & 31;
+            unsigned w = r << 10 | g << 5 | b;
+            row[2 * x] = static_cast<uint8_t>(w);
+            row[2 * x + 1] = static_cast<uint8_t>(w >> 8);
+            break;
+        }
+        case 24:
+            row[3 * x] = static_cast<uint8_t>(v);
+            row[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+            row[3 * x + 2] = static_cast<uint8_t>(v >> 16);
+            break;
+        case 32:
+            row[4 * x] = static_cast<uint8_t>(v);
+            row[4 * x + 1] = static_cast<uint8_t>(v >> 8);
+            row[4 * x + 2] = static_cast<uint8_t>(v >> 16);
+            row[4 * x + 3] = 0xAB;  // the unused byte must not show
+            break;
+        }
+    }
+
+    int Draw(HDC hdc, int x, int y, DWORD rop) const {
+        int rows = height < 0 ? -height : height;
+        return StretchDIBits(hdc, x, y, width, rows, 0, 0, width, rows, BitsC(), Info(), DIB_RGB_COLORS, rop);
+    }
+};
+
+// Checks at the end of a test that every GDI object made was freed again.
+class GdiTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        nubo::FailReset();
+        nubo::GdiSetFastPaths(true);
+        for (nubo::Kind k : {nubo::Kind::Dc, nubo::Kind::Bitmap, nubo::Kind::Brush, nubo::Kind::Palette,
+                             nubo::Kind::Pen, nubo::Kind::Font})
+            EXPECT_EQ(nubo::HandleLiveCount(k), 0u) << "leaked " << nubo::KindName(k);
+    }
+};
+
+}  // namespace gditest
