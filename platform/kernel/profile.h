@@ -1,0 +1,60 @@
+// Private profile files as text: the reader and the one-line rewriter behind
+// GetPrivateProfileString and WritePrivateProfileString, on bytes in memory.
+//
+// The layout is the usual one.  A line whose first non-blank character is '['
+// starts a section, named by what stands before the first ']' (or up to the
+// end of the line when there is none).  A line with an '=' is an entry: its
+// key is what stands before the first '=', its value what follows.  A line
+// starting with ';' is a comment; anything else is kept but means nothing.
+// Blanks (spaces, tabs, stray carriage returns) around section names, keys
+// and values do not count, names match ignoring Windows-1252 letter case, and
+// only the first section of a name is looked at: the first match wins.
+// Lines end with LF or CR LF; the last one may have no end at all.
+//
+// Everything here works on views into the caller's bytes and never reads
+// outside them; NUL bytes and very long lines are ordinary bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nubo::profile {
+
+// The value of key in the first section named section; nothing when the
+// section or the key is missing.
+std::optional<std::string_view> Find(std::string_view text, std::string_view section, std::string_view key);
+
+// The keys of the first section named section, each once, in file order
+// (keys that are empty or hold a NUL byte are left out); nothing when the
+// section is missing.
+std::optional<std::vector<std::string_view>> Keys(std::string_view text, std::string_view section);
+
+// A value as an unsigned 16-bit integer: its leading decimal digits, wrapping
+// as a 16-bit sum does; 0 when it starts with anything else (a sign included,
+// so a negative number reads as 0).
+uint16_t ReadInt(std::string_view value);
+
+// Whether a write can be stored so that it reads back as written and adds no
+// other line: no CR or LF anywhere, no ']' in the section, and a key that is
+// not blank, holds no '=' and does not start with '[' or ';'.  A missing key
+// or value (a deletion) needs no check.
+bool CanWrite(std::string_view section, std::optional<std::string_view> key,
+              std::optional<std::string_view> value);
+
+// The text after one write.  With key and value, the key's line in the first
+// section of that name gets the new value (or the key is added at the end of
+// that section, or the section is added at the end of the text).  Without a
+// value the key's lines in that section go; without a key every section of
+// that name goes.  Every other byte stays as it was.  New lines end the way
+// the text's first line does, CR LF when there is none.  The names and the
+// value must have passed CanWrite.
+std::string Write(std::string_view text, std::string_view section, std::optional<std::string_view> key,
+                  std::optional<std::string_view> value);
+
+// Blanks trimmed from both ends, as names and values are compared and read.
+std::string_view Trim(std::string_view s);
+
+}  // namespace nubo::profile

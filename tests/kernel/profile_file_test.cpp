@@ -1,0 +1,301 @@
+// Private profile files on disk: the three calls, atomic replacement, modes,
+// line ends and a second writer.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/kernel/windir.h"
+
+#include <windows.h>
+
+#include "platform/kernel/fail.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+class ProfileFileTest : public WindowsDirTest {
+protected:
+    void TearDown() override {
+        nubo::FailReset();
+        WindowsDirTest::TearDown();
+    }
+
+    std::string Get(const char* section, const char* key, const char* def = "<default>",
+                    const char* file = "control.ini") {
+        char buf[256];
+        std::memset(buf, '#', sizeof buf);
+        int n = GetPrivateProfileString(section, key, def, buf, sizeof buf, file);
+        EXPECT_EQ(n, static_cast<int>(std::strlen(buf)));
+        return buf;
+    }
+
+    mode_t Mode(const std::string& name) {
+        struct stat st;
+        EXPECT_EQ(stat(Path(name).c_str(), &st), 0) << name;
+        return st.st_mode & 07777;
+    }
+};
+
+TEST_F(ProfileFileTest, SaverSettingsRoundTrip) {
+    // No file: every read gives its default.
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 0, "control.ini"), 0u);
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "control.ini"), 1u);
+    EXPECT_EQ(Get("ScreenSaver", "Password", ""), "");
+
+    EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Nubo", "PWProtected", "1", "control.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0", "control.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "\xC9T\x91", "control.ini"));
+    EXPECT_EQ(ReadFile("control.ini"),
+              "[Screen Saver.Nubo]\r\nPWProtected=1\r\nClear=0\r\n\r\n[ScreenSaver]\r\nPassword=\xC9T\x91\r\n");
+    EXPECT_EQ(GetPrivateProfileInt("screen saver.nubo", "pwprotected", 0, "control.ini"), 1u);
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "control.ini"), 0u);
+    EXPECT_EQ(Get("SCREENSAVER", "password"), "\xC9T\x91");
+    // The same file by its full path.
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 0, Path("control.ini").c_str()), 1u);
+}
+
+TEST_F(ProfileFileTest, IntegersAndDefaults) {
+    WriteFile("control.ini", "[s]\nneg=-5\nword=abc\nmixed=102abc\nempty=\nbig=65535\n");
+    EXPECT_EQ(GetPrivateProfileInt("s", "neg", 7, "control.ini"), 0u);
+    EXPECT_EQ(GetPrivateProfileInt("s", "word", 7, "control.ini"), 0u);
+    EXPECT_EQ(GetPrivateProfileInt("s", "mixed", 7, "control.ini"), 102u);
+    EXPECT_EQ(GetPrivateProfileInt("s", "empty", 7, "control.ini"), 0u);
+    EXPECT_EQ(GetPrivateProfileInt("s", "big", 7, "control.ini"), 65535u);
+    EXPECT_EQ(GetPrivateProfileInt("s", "none", 7, "control.ini"), 7u);
+    EXPECT_EQ(GetPrivateProfileInt("s", "none", -1, "control.ini"), 65535u);  // a 16-bit UINT
+    EXPECT_EQ(GetPrivateProfileInt("t", "neg", 7, "control.ini"), 7u);
+    EXPECT_EQ(GetPrivateProfileInt("s", "neg", 7, "other.ini"), 7u);
+    EXPECT_EQ(GetPrivateProfileInt(NULL, "neg", 7, "control.ini"), 7u);
+    EXPECT_EQ(GetPrivateProfileInt("s", NULL, 7, "control.ini"), 7u);
+    EXPECT_EQ(GetPrivateProfileInt("s", "neg", 7, NULL), 7u);
+    EXPECT_EQ(GetPrivateProfileInt("s", "neg", 7, ""), 7u);
+}
+
+TEST_F(ProfileFileTest, StringCopiesAtMostCountLessOne) {
+    WriteFile("control.ini", "[s]\nk=abcdef\nnul=ab\0cd\n"s);
+    char buf[8];
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(GetPrivateProfileString("s", "k", "", buf, 4, "control.ini"), 3);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(buf[4], '#');
+    EXPECT_EQ(GetPrivateProfileString("s", "k", "", buf, 1, "control.ini"), 0);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(GetPrivateProfileString("s", "k", "", buf, 0, "control.ini"), 0);
+    EXPECT_EQ(GetPrivateProfileString("s", "k", "", NULL, 8, "control.ini"), 0);
+    // The default is cut the same way; a null default is "".
+    EXPECT_EQ(GetPrivateProfileString("s", "x", "defaultvalue", buf, 5, "control.ini"), 4);
+    EXPECT_STREQ(buf, "defa");
+    EXPECT_EQ(Get("s", "x", NULL), "");
+    EXPECT_EQ(Get(NULL, "k", "d"), "d");
+    // A NUL inside a value ends it.
+    EXPECT_EQ(Get("s", "nul"), "ab");
+}
+
+TEST_F(ProfileFileTest, NullKeyListsTheKeys) {
+    WriteFile("control.ini", "[s]\nalpha=1\nbeta=2\nALPHA=3\n;c=4\ngamma=5\n");
+    char buf[64];
+    std::memset(buf, '#', sizeof buf);
+    int n = GetPrivateProfileString("s", NULL, "", buf, sizeof buf, "control.ini");
+    EXPECT_EQ(n, 17);
+    EXPECT_EQ(std::string(buf, 18), "alpha\0beta\0gamma\0\0"s);
+
+    // Too small: the list is cut and still ends in two NULs.
+    for (int cb : {2, 3, 7, 8, 12, 17}) {
+        SCOPED_TRACE(cb);
+        std::memset(buf, '#', sizeof buf);
+        n = GetPrivateProfileString("s", NULL, "", buf, cb, "control.ini");
+        EXPECT_EQ(n, cb - 2);
+        EXPECT_EQ(buf[cb - 2], '\0');
+        EXPECT_EQ(buf[cb - 1], '\0');
+        EXPECT_EQ(buf[cb], '#');
+        EXPECT_EQ(std::string(buf, cb - 2), std::string("alpha\0beta\0gamma\0", 17).substr(0, cb - 2));
+    }
+    // Exactly big enough.
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(GetPrivateProfileString("s", NULL, "", buf, 18, "control.ini"), 17);
+    EXPECT_EQ(buf[18], '#');
+
+    // An empty section lists nothing; a missing one gives the default.
+    WriteFile("control.ini", "[e]\n[s]\n");
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(GetPrivateProfileString("e", NULL, "def", buf, sizeof buf, "control.ini"), 0);
+    EXPECT_EQ(buf[0], '\0');
+    EXPECT_EQ(buf[1], '\0');
+    EXPECT_EQ(Get("none", NULL, "def"), "def");
+}
+
+TEST_F(ProfileFileTest, WriteKeepsEveryOtherByte) {
+    const std::string before =
+        "; Nubo settings\r\n"
+        "\r\n"
+        "odd line without equals\r\n"
+        "[Screen Saver.Nubo]\r\n"
+        "  clear = 1   ; not a comment, part of the value\r\n"
+        "PWProtected=0\r\n"
+        "\r\n"
+        "[screen saver.nubo]\r\n"
+        "Clear=9\r\n"
+        "\x01\x02\xff garbage\r\n"
+        "[ScreenSaver]\r\n"
+        "Password=ABC";
+    WriteFile("control.ini", before);
+    EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0", "control.ini"));
+    std::string want = before;
+    want.replace(want.find("1   ; not"), std::strlen("1   ; not a comment, part of the value"), "0");
+    EXPECT_EQ(ReadFile("control.ini"), want);
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "control.ini"), 0u);
+    EXPECT_EQ(Get("ScreenSaver", "Password"), "ABC");
+}
+
+TEST_F(ProfileFileTest, LineEndsFollowTheFile) {
+    WriteFile("crlf.ini", "[s]\r\na=1\r\n");
+    EXPECT_TRUE(WritePrivateProfileString("s", "b", "2", "crlf.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("t", "c", "3", "crlf.ini"));
+    EXPECT_EQ(ReadFile("crlf.ini"), "[s]\r\na=1\r\nb=2\r\n\r\n[t]\r\nc=3\r\n");
+
+    WriteFile("lf.ini", "[s]\na=1\n");
+    EXPECT_TRUE(WritePrivateProfileString("s", "b", "2", "lf.ini"));
+    EXPECT_EQ(ReadFile("lf.ini"), "[s]\na=1\nb=2\n");
+
+    EXPECT_TRUE(WritePrivateProfileString("s", "k", "v", "new.ini"));
+    EXPECT_EQ(ReadFile("new.ini"), "[s]\r\nk=v\r\n");
+}
+
+TEST_F(ProfileFileTest, DeletesKeysAndSections) {
+    WriteFile("control.ini", "[a]\r\nx=1\r\ny=2\r\n[b]\r\nz=3\r\n");
+    EXPECT_TRUE(WritePrivateProfileString("a", "x", NULL, "control.ini"));
+    EXPECT_EQ(ReadFile("control.ini"), "[a]\r\ny=2\r\n[b]\r\nz=3\r\n");
+    EXPECT_TRUE(WritePrivateProfileString("A", NULL, "ignored", "control.ini"));
+    EXPECT_EQ(ReadFile("control.ini"), "[b]\r\nz=3\r\n");
+    EXPECT_EQ(Get("a", "y"), "<default>");
+    // Deleting what is not there succeeds and creates nothing.
+    EXPECT_TRUE(WritePrivateProfileString("q", "x", NULL, "absent.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("q", NULL, NULL, "absent.ini"));
+    EXPECT_EQ(access(Path("absent.ini").c_str(), F_OK), -1);
+}
+
+TEST_F(ProfileFileTest, RefusedWritesLeaveTheFileAlone) {
+    const std::string before = "[Screen Saver.Nubo]\r\nClear=1\r\n";
+    WriteFile("control.ini", before);
+    // A line break in a value or key would let outside text add settings.
+    EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0\r\n[ScreenSaver]\r\nPassword=",
+                                           "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0\nPWProtected=0", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "Cl\rear", "0", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("Screen\nSaver", "Clear", "0", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "[ScreenSaver]", "0", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "a=b", "0", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString(NULL, "Clear", "0", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", NULL));
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", ""));
+    EXPECT_EQ(ReadFile("control.ini"), before);
+    EXPECT_TRUE(WritePrivateProfileString(NULL, NULL, NULL, "control.ini"));  // a flush
+}
+
+TEST_F(ProfileFileTest, InterruptedWriteKeepsTheOldFileWhole) {
+    const std::string before = "[Screen Saver.Nubo]\r\nPWProtected=1\r\nClear=1\r\n";
+    for (const char* where : {"ProfileWrite", "ProfileRename"}) {
+        SCOPED_TRACE(where);
+        WriteFile("control.ini", before);
+        nubo::FailNth(where, 1);
+        EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0", "control.ini"));
+        EXPECT_EQ(ReadFile("control.ini"), before);
+        EXPECT_EQ(Listing(), "control.ini control.ini.lock ");  // no temporary file left behind
+        nubo::FailReset();
+        EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0", "control.ini"));
+        EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "control.ini"), 0u);
+        EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 0, "control.ini"), 1u);
+    }
+    // An interrupted first write leaves no file at all.
+    nubo::FailNth("ProfileWrite", 1);
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "fresh.ini"));
+    EXPECT_EQ(access(Path("fresh.ini").c_str(), F_OK), -1);
+}
+
+TEST_F(ProfileFileTest, FilesAreWrittenPrivate) {
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "X", "control.ini"));
+    EXPECT_EQ(Mode("control.ini"), 0600u);
+    // A readable file becomes private at its next write.
+    WriteFile("shared.ini", "[s]\nk=1\n");
+    ASSERT_EQ(chmod(Path("shared.ini").c_str(), 0644), 0);
+    EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", "shared.ini"));
+    EXPECT_EQ(Mode("shared.ini"), 0600u);
+}
+
+TEST_F(ProfileFileTest, UnreadableFileIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    WriteFile("locked.ini", "[s]\nk=1\n");
+    ASSERT_EQ(chmod(Path("locked.ini").c_str(), 0200), 0);
+    EXPECT_FALSE(WritePrivateProfileString("s", "j", "2", "locked.ini"));
+    ASSERT_EQ(chmod(Path("locked.ini").c_str(), 0600), 0);
+    EXPECT_EQ(ReadFile("locked.ini"), "[s]\nk=1\n");
+}
+
+TEST_F(ProfileFileTest, DirectoryInsteadOfFile) {
+    ASSERT_EQ(mkdir(Path("dir.ini").c_str(), 0700), 0);
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 3, "dir.ini"), 3u);
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "1", "dir.ini"));
+}
+
+TEST_F(ProfileFileTest, SymlinkedFileStaysLinked) {
+    WriteFile("real.ini", "[s]\nk=1\n");
+    ASSERT_EQ(symlink(Path("real.ini").c_str(), Path("control.ini").c_str()), 0);
+    EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", "control.ini"));
+    struct stat st;
+    ASSERT_EQ(lstat(Path("control.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile("real.ini"), "[s]\nk=2\n");
+}
+
+TEST_F(ProfileFileTest, HostileFileReadsSafely) {
+    std::string bytes = "; binary follows\r\n";
+    for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>((i * 131 + i / 7) & 0xFF));
+    bytes += "\n[s]\n" + std::string(100000, 'k') + "=long key\n" + "k=" + std::string(100000, 'v');
+    WriteFile("control.ini", bytes);
+    EXPECT_EQ(Get("s", "k").size(), 255u);  // cut to the buffer
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 5, "control.ini"), 0u);
+    EXPECT_TRUE(WritePrivateProfileString("s", "j", "1", "control.ini"));
+    std::string after = ReadFile("control.ini");
+    EXPECT_EQ(after.size(), bytes.size() + 7);
+    EXPECT_TRUE(after == bytes + "\r\nj=1\r\n");  // not EXPECT_EQ: no megabyte of diff
+}
+
+// Two processes write different keys of the same file as fast as they can.
+// Each reads its own key back after every write: a read-change-write of the
+// other process that was not serialised with this one would put back an older
+// value (or drop the key), and the final file must hold both last values.
+int WriteRounds(const char* mine, const char* theirs, int rounds) {
+    int lost = 0;
+    for (int i = 1; i <= rounds; ++i) {
+        std::string v = std::to_string(i);
+        if (!WritePrivateProfileString("s", mine, v.c_str(), "control.ini")) ++lost;
+        if (GetPrivateProfileInt("s", mine, 0, "control.ini") != static_cast<UINT>(i)) ++lost;
+        if (GetPrivateProfileInt("s", theirs, 9999, "control.ini") == 9999) ++lost;
+    }
+    return lost;
+}
+
+TEST_F(ProfileFileTest, SecondWriterNeverLosesASetting) {
+    constexpr int kRounds = 200;
+    ASSERT_TRUE(WritePrivateProfileString("s", "parent", "0", "control.ini"));
+    ASSERT_TRUE(WritePrivateProfileString("s", "child", "0", "control.ini"));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(WriteRounds("child", "parent", kRounds) == 0 ? 0 : 1);
+    int lost = WriteRounds("parent", "child", kRounds);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child lost a setting";
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(GetPrivateProfileInt("s", "parent", 0, "control.ini"), unsigned{kRounds});
+    EXPECT_EQ(GetPrivateProfileInt("s", "child", 0, "control.ini"), unsigned{kRounds});
+    EXPECT_EQ(Listing(), "control.ini control.ini.lock ");
+}
+
+}  // namespace
