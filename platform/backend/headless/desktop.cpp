@@ -1,0 +1,128 @@
+// The built-in desktop picture, drawn with rectangles only.
+
+#include "platform/backend/headless/desktop.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace nubo {
+namespace {
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kFace = 0xC0C0C0;     // button face, frame
+constexpr uint32_t kShadow = 0x808080;   // button shadow
+constexpr uint32_t kCaption = 0x000080;  // active caption
+constexpr uint32_t kDarkCyan = 0x008080;
+constexpr uint32_t kYellow = 0xFFFF00;
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kGreen = 0x008000;
+constexpr uint32_t kBlue = 0x0000FF;
+
+struct Canvas {
+    uint32_t* px;
+    int cx, cy;
+
+    void Fill(int l, int t, int r, int b, uint32_t c) const {
+        l = std::max(l, 0);
+        t = std::max(t, 0);
+        r = std::min(r, cx);
+        b = std::min(b, cy);
+        if (l >= r || t >= b) return;  // wholly off a small screen
+        for (int y = t; y < b; ++y) std::fill(px + size_t(y) * size_t(cx) + l, px + size_t(y) * size_t(cx) + r, c);
+    }
+    void Frame(int l, int t, int r, int b, uint32_t c) const {
+        Fill(l, t, r, t + 1, c);
+        Fill(l, b - 1, r, b, c);
+        Fill(l, t, l + 1, b, c);
+        Fill(r - 1, t, r, b, c);
+    }
+    // A raised grey button: white top-left, dark grey bottom-right edge.
+    void Button(int l, int t, int r, int b) const {
+        Fill(l, t, r, b, kFace);
+        Fill(l, t, r - 1, t + 1, kWhite);
+        Fill(l, t, l + 1, b - 1, kWhite);
+        Fill(l + 1, b - 2, r, b - 1, kShadow);
+        Fill(r - 2, t + 1, r - 1, b, kShadow);
+        Fill(l, b - 1, r, b, kBlack);
+        Fill(r - 1, t, r, b, kBlack);
+    }
+    // A small filled triangle pointing up (dir -1) or down (dir +1), centred at x.
+    void Triangle(int x, int yTip, int dir, int half, uint32_t c) const {
+        for (int i = 0; i <= half; ++i) Fill(x - i, yTip + dir * i, x + i + 1, yTip + dir * i + 1, c);
+    }
+    // A 32 x 32 group icon: a little window with a caption and a coloured picture.
+    void Icon(int l, int t, uint32_t accent) const {
+        Fill(l + 2, t + 4, l + 30, t + 28, kWhite);
+        Frame(l + 2, t + 4, l + 30, t + 28, kBlack);
+        Fill(l + 3, t + 5, l + 29, t + 10, kCaption);
+        Fill(l + 6, t + 13, l + 14, t + 21, accent);
+        Fill(l + 17, t + 13, l + 26, t + 15, kShadow);
+        Fill(l + 17, t + 18, l + 24, t + 20, kShadow);
+        Fill(l + 17, t + 23, l + 26, t + 25, kShadow);
+        // A bare bar below stands for the icon's title.
+        Fill(l - 4, t + 34, l + 36, t + 38, kBlack);
+    }
+};
+
+}  // namespace
+
+void DrawBuiltinDesktop(uint32_t* px, int cx, int cy) {
+    Canvas c{px, cx, cy};
+    c.Fill(0, 0, cx, cy, kDesktopTeal);
+
+    // The Program Manager-like window, about two thirds of a VGA screen.
+    int l = std::max(8, cx / 16), t = std::max(8, cy / 16);
+    int r = l + std::max(160, std::min(cx * 2 / 3, 640)), b = t + std::max(120, std::min(cy * 3 / 5, 420));
+    // Sizing frame: black, three pixels of face colour, black.
+    c.Frame(l, t, r, b, kBlack);
+    c.Fill(l + 1, t + 1, r - 1, b - 1, kFace);
+    c.Frame(l + 4, t + 4, r - 4, b - 4, kBlack);
+    int il = l + 5, it = t + 5, ir = r - 5, ib = b - 5;
+    // Caption with the system-menu box on the left, minimise and maximise on the right.
+    int capB = it + 18;
+    c.Fill(il, it, ir, capB, kCaption);
+    c.Fill(il, capB, ir, capB + 1, kBlack);
+    c.Fill(il, it, il + 18, capB, kFace);
+    c.Fill(il + 18, it, il + 19, capB, kBlack);
+    c.Fill(il + 4, it + 7, il + 14, it + 10, kWhite);
+    c.Fill(il + 5, it + 10, il + 15, it + 11, kShadow);
+    c.Button(ir - 38, it, ir - 19, capB);
+    c.Triangle(ir - 29, it + 11, -1, 4, kBlack);
+    c.Fill(ir - 19, it, ir - 18, capB, kBlack);
+    c.Button(ir - 18, it, ir, capB);
+    c.Triangle(ir - 10, it + 7, 1, 4, kBlack);
+    // The menu bar: white, no words.
+    int menuB = capB + 1 + 18;
+    c.Fill(il, capB + 1, ir, menuB, kWhite);
+    c.Fill(il, menuB, ir, menuB + 1, kBlack);
+    // The client area with a row of group icons.
+    c.Fill(il, menuB + 1, ir, ib, kWhite);
+    static constexpr uint32_t kAccents[] = {kYellow, kRed, kGreen, kBlue, kDarkCyan};
+    int x = il + 20;
+    for (uint32_t a : kAccents) {
+        if (x + 40 > ir) break;
+        c.Icon(x, menuB + 16, a);
+        x += 72;
+    }
+    // Minimised group windows at the bottom of the screen.
+    x = 24;
+    for (int i = 0; i < 3 && x + 40 <= cx; ++i, x += 72)
+        if (cy >= 64) c.Icon(x, cy - 56, kAccents[4 - i]);
+}
+
+void PlaceDesktopPicture(const uint32_t* src, int scx, int scy, uint32_t* px, int cx, int cy) {
+    Canvas c{px, cx, cy};
+    c.Fill(0, 0, cx, cy, kDesktopTeal);
+    // Offsets of the picture on the screen; negative ones crop it.
+    int ox = (cx - scx) / 2, oy = (cy - scy) / 2;
+    int x0 = std::max(0, ox), x1 = std::min(cx, ox + scx);
+    int y0 = std::max(0, oy), y1 = std::min(cy, oy + scy);
+    for (int y = y0; y < y1; ++y) {
+        const uint32_t* row = src + size_t(y - oy) * size_t(scx) + size_t(x0 - ox);
+        uint32_t* out = px + size_t(y) * size_t(cx) + x0;
+        for (int x = x0; x < x1; ++x) *out++ = *row++ & 0xFFFFFF;
+    }
+}
+
+}  // namespace nubo

@@ -1,0 +1,231 @@
+// The platform's command line.
+
+#include "platform/backend/headless/options.h"
+
+#include <cstring>
+
+namespace nubo {
+namespace {
+
+constexpr int kMaxScreen = 8192;
+
+bool ParseNumber(std::string_view s, uint64_t max, uint64_t* out) {
+    if (s.empty() || s.size() > 19) return false;
+    uint64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + uint64_t(c - '0');
+    }
+    if (v > max) return false;
+    *out = v;
+    return true;
+}
+
+bool ParseScreen(std::string_view s, int* cx, int* cy) {
+    size_t x = s.find_first_of("xX");
+    if (x == std::string_view::npos) return false;
+    uint64_t w, h;
+    if (!ParseNumber(s.substr(0, x), kMaxScreen, &w) || !ParseNumber(s.substr(x + 1), kMaxScreen, &h)) return false;
+    if (w < 1 || h < 1) return false;
+    *cx = int(w);
+    *cy = int(h);
+    return true;
+}
+
+// Seconds with up to three decimals, more than 0, at most a million.
+bool ParseSeconds(std::string_view s, uint32_t* ms) {
+    size_t dot = s.find('.');
+    std::string_view whole = s.substr(0, dot), frac = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+    if (dot != std::string_view::npos && (frac.empty() || frac.size() > 3)) return false;
+    uint64_t w = 0, f = 0;
+    if (!whole.empty() && !ParseNumber(whole, 1000000, &w)) return false;
+    if (whole.empty() && frac.empty()) return false;
+    if (!frac.empty() && !ParseNumber(frac, 999, &f)) return false;
+    for (size_t i = frac.size(); i < 3; ++i) f *= 10;
+    uint64_t total = w * 1000 + f;
+    if (total == 0 || total > 1000000000ull) return false;
+    *ms = uint32_t(total);
+    return true;
+}
+
+enum class Opt { Help, Version, Headless, Screen, Desktop, Record, Screenshot, Trace, Input, Steps, Seconds, Ticks, TimerMs, Scale };
+
+struct OptionInfo {
+    const char* name;
+    Opt opt;
+    bool takesValue;
+    const char* expected;  // for a bad value
+};
+
+constexpr OptionInfo kOptions[] = {
+    {"--help", Opt::Help, false, nullptr},
+    {"--version", Opt::Version, false, nullptr},
+    {"--headless", Opt::Headless, false, nullptr},
+    {"--screen", Opt::Screen, true, "WxH, each 1 to 8192"},
+    {"--desktop", Opt::Desktop, true, "a PNG file"},
+    {"--record", Opt::Record, true, "a GIF file"},
+    {"--screenshot", Opt::Screenshot, true, "a PNG file"},
+    {"--trace", Opt::Trace, true, "a file"},
+    {"--input", Opt::Input, true, "a file"},
+    {"--steps", Opt::Steps, true, "a number of steps, 1 or more"},
+    {"--seconds", Opt::Seconds, true, "seconds above 0, up to three decimals"},
+    {"--ticks", Opt::Ticks, true, "0 to 4294967295"},
+    {"--timer-ms", Opt::TimerMs, true, "milliseconds, 1 to 65535"},
+    {"--scale", Opt::Scale, true, "1 to 16 or auto"},
+};
+
+bool Apply(const OptionInfo& o, std::string_view v, PlatformOptions* opts) {
+    uint64_t n;
+    switch (o.opt) {
+    case Opt::Help: opts->help = true; return true;
+    case Opt::Version: opts->version = true; return true;
+    case Opt::Headless: opts->headless = true; return true;
+    case Opt::Screen: return ParseScreen(v, &opts->cxScreen, &opts->cyScreen);
+    case Opt::Desktop: opts->desktop = v; return !v.empty();
+    case Opt::Record: opts->record = v; return !v.empty();
+    case Opt::Screenshot: opts->screenshot = v; return !v.empty();
+    case Opt::Trace: opts->trace = v; return !v.empty();
+    case Opt::Input: opts->input = v; return !v.empty();
+    case Opt::Steps:
+        if (!ParseNumber(v, 0x7FFFFFFF, &n) || n < 1) return false;
+        opts->steps = long(n);
+        return true;
+    case Opt::Seconds: return ParseSeconds(v, &opts->secondsMs);
+    case Opt::Ticks:
+        if (!ParseNumber(v, 0xFFFFFFFFu, &n)) return false;
+        opts->ticks = uint32_t(n);
+        return true;
+    case Opt::TimerMs:
+        if (!ParseNumber(v, 65535, &n) || n < 1) return false;
+        opts->timerMs = unsigned(n);
+        return true;
+    case Opt::Scale:
+        if (v == "auto") {
+            opts->scaleAuto = true;
+            opts->scale = 0;
+            return true;
+        }
+        if (!ParseNumber(v, 16, &n) || n < 1) return false;
+        opts->scale = int(n);
+        opts->scaleAuto = false;
+        return true;
+    }
+    return false;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool ParsePlatformOptions(int argc, const char* const* argv, PlatformOptions* opts, std::string* err) {
+    bool optionsEnded = false;
+    int words = 0;
+    auto addWord = [&](const char* w) {
+        if (words++ > 0) opts->cmdLine += ' ';
+        opts->cmdLine += w;
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string_view a = argv[i];
+        if (optionsEnded) {
+            addWord(argv[i]);
+            continue;
+        }
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (a == "-root") {
+            opts->root = true;
+            continue;
+        }
+        if (a == "-window-id") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                *err = "option '-window-id' needs a value";
+                return false;
+            }
+            opts->windowId = argv[++i];
+            continue;
+        }
+        if (a.size() < 3 || a.substr(0, 2) != "--") {
+            addWord(argv[i]);
+            continue;
+        }
+        size_t eq = a.find('=');
+        std::string_view name = a.substr(0, eq);
+        const OptionInfo* info = nullptr;
+        for (const OptionInfo& o : kOptions)
+            if (name == o.name) info = &o;
+        if (!info) {
+            *err = "unknown option '" + std::string(name) + "'";
+            return false;
+        }
+        std::string_view value;
+        if (eq != std::string_view::npos) {
+            if (!info->takesValue) {
+                *err = "option '" + std::string(name) + "' takes no value";
+                return false;
+            }
+            value = a.substr(eq + 1);
+        } else if (info->takesValue) {
+            if (i + 1 >= argc) {
+                *err = "option '" + std::string(name) + "' needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (!Apply(*info, value, opts)) {
+            *err = "bad value '" + std::string(value) + "' for " + std::string(name) + " (expected " +
+                   info->expected + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsSaverCommandLine(std::string_view cmd) {
+    std::string lower;
+    for (char c : cmd) lower += Lower(c);
+    return lower == "/s" || lower == "-s" || lower == "s";
+}
+
+std::string PlatformUsage(const char* description) {
+    std::string u;
+    u += "usage: nubo [options] [command line]\n";
+    if (description) {
+        u += description;
+        u += '\n';
+    }
+    u += "\n"
+         "The command line goes to the program: /s runs the saver; /c or nothing\n"
+         "opens its settings.\n"
+         "\n"
+         "Options:\n"
+         "  --headless            a screen in memory with a virtual clock (the default\n"
+         "                        without a display)\n"
+         "  --screen WxH          the screen's size (default 640x480)\n"
+         "  --desktop FILE.png    what the screen shows at the start, centred (default:\n"
+         "                        a built-in desktop)\n"
+         "  --record FILE.gif     the run as an animated GIF\n"
+         "  --screenshot FILE.png the last frame of the run\n"
+         "  --trace FILE          one line per animation step\n"
+         "  --steps N             end as a key press would after N animation steps\n"
+         "  --seconds S           ... after S virtual seconds (a saver runs 30 by default)\n"
+         "  --ticks N             the clock's start in milliseconds (default 0); with it\n"
+         "                        the saver's random numbers, so a run is repeatable\n"
+         "  --timer-ms N          the system timer tick (default 55 ms)\n"
+         "  --input FILE          input at virtual times: lines 'MS key NAME',\n"
+         "                        'MS keydown NAME', 'MS keyup NAME' (NAME: RETURN,\n"
+         "                        ESCAPE, F1, A..., after alt+, shift+ or ctrl+),\n"
+         "                        'MS type TEXT', 'MS move X Y', 'MS down BUTTON',\n"
+         "                        'MS up BUTTON', 'MS click X Y' (left, right, middle)\n"
+         "  --scale N|auto        screen pixel size on a display (x11 only)\n"
+         "  -root, -window-id ID  draw into a window of xscreensaver (x11 only)\n"
+         "  --help, --version     this text; the version\n"
+         "\n"
+         "A run stopped because it did not end 5 virtual seconds after its end key\n"
+         "exits with code 124.  Without a display or any output option, 'nubo /s'\n"
+         "records 30 seconds to nubo.gif.\n";
+    return u;
+}
+
+}  // namespace nubo

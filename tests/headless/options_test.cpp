@@ -1,0 +1,136 @@
+// The platform's command line: options, their values and errors, and the
+// program's own command line made of the rest.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/backend/headless/options.h"
+
+namespace nubo {
+namespace {
+
+bool Parse(std::vector<const char*> args, PlatformOptions* o, std::string* err) {
+    args.insert(args.begin(), "nubo");
+    return ParsePlatformOptions(int(args.size()), args.data(), o, err);
+}
+
+TEST(PlatformOptions, ValuesAndTheRestOfTheLine) {
+    PlatformOptions o;
+    std::string err;
+    ASSERT_TRUE(Parse({"--screen", "1920x1080", "/s", "--ticks=4294967295", "--trace", "t.txt", "--steps",
+                       "10000", "--seconds", "2.5", "--timer-ms", "10", "--headless", "--record=a.gif",
+                       "--screenshot", "s.png", "--desktop", "d.png", "--input", "in.txt", "--scale", "auto",
+                       "extra", "words"},
+                      &o, &err))
+        << err;
+    EXPECT_EQ(o.cxScreen, 1920);
+    EXPECT_EQ(o.cyScreen, 1080);
+    EXPECT_EQ(o.ticks, 4294967295u);
+    EXPECT_EQ(o.trace, "t.txt");
+    EXPECT_EQ(o.steps, 10000);
+    EXPECT_EQ(o.secondsMs, 2500u);
+    EXPECT_EQ(o.timerMs, 10u);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.record, "a.gif");
+    EXPECT_EQ(o.screenshot, "s.png");
+    EXPECT_EQ(o.desktop, "d.png");
+    EXPECT_EQ(o.input, "in.txt");
+    EXPECT_TRUE(o.scaleAuto);
+    EXPECT_EQ(o.cmdLine, "/s extra words");
+}
+
+TEST(PlatformOptions, CommandLines) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* cmdLine;
+    } cases[] = {
+        {{}, ""},                                   // 1: a bare nubo configures
+        {{"/s"}, "/s"},                             // 2
+        {{"-s"}, "-s"},                             // 3: one dash is not an option
+        {{"/c", "", "x"}, "/c  x"},                 // 4: empty words are kept, single blanks
+        {{"--", "--screen", "1x1"}, "--screen 1x1"},  // 5: after "--" everything is the program's
+        {{"-"}, "-"},                               // 6
+        {{"-root"}, ""},                            // 7
+        {{"-window-id", "0x1234", "/s"}, "/s"},     // 8
+    };
+    for (const Case& c : cases) {
+        PlatformOptions o;
+        std::string err;
+        ASSERT_TRUE(Parse(c.args, &o, &err)) << err;
+        EXPECT_EQ(o.cmdLine, c.cmdLine);
+    }
+    PlatformOptions o;
+    std::string err;
+    ASSERT_TRUE(Parse({"-window-id", "77", "-root", "--scale", "3"}, &o, &err));
+    EXPECT_EQ(o.windowId, "77");
+    EXPECT_TRUE(o.root);
+    EXPECT_EQ(o.scale, 3);
+}
+
+TEST(PlatformOptions, ErrorsAreOneLineNamingTheOption) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* err;
+    } cases[] = {
+        {{"--foo"}, "unknown option '--foo'"},                                                     // 1
+        {{"--foo=1"}, "unknown option '--foo'"},                                                   // 2
+        {{"/s", "--Screen", "1x1"}, "unknown option '--Screen'"},                                  // 3: case matters
+        {{"--screen"}, "option '--screen' needs a value"},                                         // 4
+        {{"--headless=yes"}, "option '--headless' takes no value"},                                // 5
+        {{"-window-id"}, "option '-window-id' needs a value"},                                     // 6
+        {{"--screen", "640"}, "bad value '640' for --screen (expected WxH, each 1 to 8192)"},      // 7
+        {{"--screen", "0x480"}, "bad value '0x480' for --screen (expected WxH, each 1 to 8192)"},  // 8
+        {{"--screen", "8193x10"}, "bad value '8193x10' for --screen (expected WxH, each 1 to 8192)"},  // 9
+        {{"--screen", "-640x480"}, "bad value '-640x480' for --screen (expected WxH, each 1 to 8192)"},  // 10
+        {{"--screen", "64x"}, "bad value '64x' for --screen (expected WxH, each 1 to 8192)"},      // 11
+        {{"--steps", "0"}, "bad value '0' for --steps (expected a number of steps, 1 or more)"},   // 12
+        {{"--steps", "1e3"}, "bad value '1e3' for --steps (expected a number of steps, 1 or more)"},  // 13
+        {{"--seconds", "0"}, "bad value '0' for --seconds (expected seconds above 0, up to three decimals)"},  // 14
+        {{"--seconds", "1.2345"}, "bad value '1.2345' for --seconds (expected seconds above 0, up to three decimals)"},  // 15
+        {{"--seconds", "."}, "bad value '.' for --seconds (expected seconds above 0, up to three decimals)"},  // 16
+        {{"--seconds", "-1"}, "bad value '-1' for --seconds (expected seconds above 0, up to three decimals)"},  // 17
+        {{"--ticks", "4294967296"}, "bad value '4294967296' for --ticks (expected 0 to 4294967295)"},  // 18
+        {{"--timer-ms", "0"}, "bad value '0' for --timer-ms (expected milliseconds, 1 to 65535)"},   // 19
+        {{"--scale", "17"}, "bad value '17' for --scale (expected 1 to 16 or auto)"},               // 20
+        {{"--trace="}, "bad value '' for --trace (expected a file)"},                               // 21
+        {{"--record", ""}, "bad value '' for --record (expected a GIF file)"},                      // 22
+    };
+    for (const Case& c : cases) {
+        PlatformOptions o;
+        std::string err;
+        EXPECT_FALSE(Parse(c.args, &o, &err)) << c.err;
+        EXPECT_EQ(err, c.err);
+    }
+}
+
+TEST(PlatformOptions, SecondsAndTheirDecimals) {
+    struct Case {
+        const char* value;
+        uint32_t ms;
+    } cases[] = {{"30", 30000}, {"0.001", 1}, {".5", 500}, {"1.25", 1250}, {"1000000", 1000000000}};
+    for (const Case& c : cases) {
+        PlatformOptions o;
+        std::string err;
+        ASSERT_TRUE(Parse({"--seconds", c.value}, &o, &err)) << c.value << ": " << err;
+        EXPECT_EQ(o.secondsMs, c.ms) << c.value;
+    }
+}
+
+TEST(PlatformOptions, TheSaverSwitches) {
+    for (const char* s : {"/s", "-s", "s", "/S", "-S", "S"}) EXPECT_TRUE(IsSaverCommandLine(s)) << s;
+    for (const char* s : {"", "/c", "c", " /s", "/s ", "/s x", "/ss", "//s"}) EXPECT_FALSE(IsSaverCommandLine(s)) << s;
+}
+
+TEST(PlatformOptions, UsageShowsTheDescriptionAndEveryOption) {
+    std::string u = PlatformUsage("SCRNSAVE :Nubo");
+    EXPECT_NE(u.find("SCRNSAVE :Nubo\n"), std::string::npos);
+    for (const char* o : {"--headless", "--screen", "--desktop", "--record", "--screenshot", "--trace", "--steps",
+                          "--seconds", "--ticks", "--timer-ms", "--input", "--scale", "-root", "-window-id",
+                          "--help"})
+        EXPECT_NE(u.find(o), std::string::npos) << o;
+}
+
+}  // namespace
+}  // namespace nubo
