@@ -1,0 +1,274 @@
+/*
+ * dib.cpp -- packed DIBs: loading from a "DIB" resource or a bitmap file,
+ * copying, measuring and freeing.
+ *
+ * A packed DIB is one movable block: the 40-byte BITMAPINFOHEADER with
+ * biClrUsed and biSizeImage made explicit, biClrUsed colour-table entries,
+ * then biSizeImage bytes of bits.  Loading allocates the header alone first,
+ * reads and checks it, and only then grows the block to its final size.
+ *
+ * A picture whose header could not describe such a block is refused before
+ * anything is sized from it: nothing is read past the end of a resource, no
+ * size is computed in a width that could overflow, and the drawing code can
+ * trust biClrUsed and biSizeImage to cover every row.
+ */
+#include <windows.h>
+
+#include "dib/dib.h"
+
+#define CB_FILEHEADER 14
+#define CB_INFOHEADER 40
+#define MAX_CLRUSED 16384 /* the colour table's byte count is a 16-bit word */
+#define MAX_DIBDIM 32767  /* sizes travel as signed 16-bit halves */
+#define BFT_BITMAP 0x4D42 /* "BM" */
+
+/* Bytes of one row: whole 32-bit words. */
+static long long RowBytes(const BITMAPINFOHEADER FAR* lpbi)
+{
+    return (((long long)lpbi->biBitCount * lpbi->biWidth + 31) / 32) * 4;
+}
+
+/*
+ * Makes biClrUsed and biSizeImage explicit and checks that the header
+ * describes a picture the block can hold.  *lpcbTotal gets the block's size.
+ */
+static BOOL FixHeader(LPBITMAPINFOHEADER lpbi, DWORD FAR* lpcbTotal)
+{
+    long long cbRows, cbTotal;
+    long cyAbs;
+
+    if (lpbi->biSize != CB_INFOHEADER)
+        return FALSE;
+    switch (lpbi->biBitCount) {
+    case 1: case 4: case 8: case 16: case 24:
+        break;
+    default:
+        return FALSE;
+    }
+    if (lpbi->biWidth <= 0 || lpbi->biWidth > MAX_DIBDIM)
+        return FALSE;
+    if (lpbi->biHeight == 0 || lpbi->biHeight > MAX_DIBDIM || lpbi->biHeight < -MAX_DIBDIM)
+        return FALSE;
+    cyAbs = lpbi->biHeight < 0 ? -lpbi->biHeight : lpbi->biHeight;
+
+    /* Two to the bit count as a 16-bit word: 16 and 24 bits carry no table. */
+    if (lpbi->biClrUsed == 0)
+        lpbi->biClrUsed = (WORD)(1u << lpbi->biBitCount);
+    if (lpbi->biClrUsed >= MAX_CLRUSED)
+        return FALSE;
+
+    cbRows = RowBytes(lpbi) * cyAbs;
+    if (lpbi->biSizeImage == 0) {
+        /* Rows times the signed height; a top-down picture must say its size. */
+        long long cb = RowBytes(lpbi) * lpbi->biHeight;
+        if (cb <= 0)
+            return FALSE;
+        lpbi->biSizeImage = (DWORD)cb;
+    }
+    if ((long long)lpbi->biSizeImage < cbRows)
+        return FALSE;
+
+    cbTotal = CB_INFOHEADER + 4LL * lpbi->biClrUsed + lpbi->biSizeImage;
+    if (cbTotal > 0x7FFFFFFFLL) /* the copies take a long count */
+        return FALSE;
+    *lpcbTotal = (DWORD)cbTotal;
+    return TRUE;
+}
+
+static DWORD ReadDword(const BYTE FAR* lp)
+{
+    return (DWORD)lp[0] | ((DWORD)lp[1] << 8) | ((DWORD)lp[2] << 16) | ((DWORD)lp[3] << 24);
+}
+
+HDIB LoadDIB(HINSTANCE hInstance, LPCSTR lpszName)
+{
+    HRSRC hRsrc;
+    HGLOBAL hRes;
+    const BYTE FAR* lpRes;
+    DWORD cbRes, cbTotal, offBits;
+    HDIB hDIB, hNew;
+    LPBITMAPINFOHEADER lpbi;
+
+    hRsrc = FindResource(hInstance, lpszName, "DIB");
+    if (!hRsrc)
+        return NULL;
+    hRes = LoadResource(hInstance, hRsrc);
+    if (!hRes)
+        return NULL;
+    lpRes = (const BYTE FAR*)LockResource(hRes);
+    if (!lpRes) {
+        FreeResource(hRes);
+        return NULL;
+    }
+
+    /* Both headers must be there, and the file must say "BM". */
+    cbRes = SizeofResource(hInstance, hRsrc);
+    if (cbRes < CB_FILEHEADER + CB_INFOHEADER || lpRes[0] != 'B' || lpRes[1] != 'M') {
+        FreeResource(hRes);
+        return NULL;
+    }
+    offBits = ReadDword(lpRes + 10);
+
+    hDIB = GlobalAlloc(GHND, CB_INFOHEADER);
+    if (!hDIB) {
+        FreeResource(hRes);
+        return NULL;
+    }
+    lpbi = (LPBITMAPINFOHEADER)GlobalLock(hDIB);
+    if (!lpbi) {
+        GlobalFree(hDIB);
+        FreeResource(hRes);
+        return NULL;
+    }
+
+    hmemcpy(lpbi, lpRes + CB_FILEHEADER, CB_INFOHEADER);
+
+    /* The colour table and the bits must lie inside the resource. */
+    if (!FixHeader(lpbi, &cbTotal) ||
+        CB_FILEHEADER + CB_INFOHEADER + 4LL * lpbi->biClrUsed > (long long)cbRes ||
+        (long long)offBits + lpbi->biSizeImage > (long long)cbRes) {
+        GlobalUnlock(hDIB);
+        GlobalFree(hDIB);
+        FreeResource(hRes);
+        return NULL;
+    }
+
+    GlobalUnlock(hDIB);
+    hNew = GlobalReAlloc(hDIB, cbTotal, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    if (!hNew) {
+        GlobalFree(hDIB);
+        FreeResource(hRes);
+        return NULL;
+    }
+    hDIB = hNew;
+
+    lpbi = (LPBITMAPINFOHEADER)GlobalLock(hDIB);
+    if (!lpbi) {
+        GlobalFree(hDIB);
+        FreeResource(hRes);
+        return NULL;
+    }
+    hmemcpy((BYTE FAR*)lpbi + CB_INFOHEADER, lpRes + CB_FILEHEADER + CB_INFOHEADER, 4L * (long)lpbi->biClrUsed);
+    hmemcpy((BYTE FAR*)lpbi + CB_INFOHEADER + 4L * (long)lpbi->biClrUsed, lpRes + offBits, (long)lpbi->biSizeImage);
+
+    GlobalUnlock(hDIB);
+    FreeResource(hRes);
+    return hDIB;
+}
+
+HDIB LoadDIBFile(LPCSTR lpszPath)
+{
+    OFSTRUCT of;
+    HFILE hf;
+    BITMAPFILEHEADER bf;
+    HDIB hDIB, hNew;
+    LPBITMAPINFOHEADER lpbi;
+    DWORD cbTotal;
+
+    if (!lpszPath)
+        return NULL;
+    hf = OpenFile(lpszPath, &of, OF_READ);
+    if (hf == HFILE_ERROR)
+        return NULL;
+
+    if (_lread(hf, &bf, CB_FILEHEADER) != CB_FILEHEADER || bf.bfType != BFT_BITMAP) {
+        _lclose(hf);
+        return NULL;
+    }
+
+    hDIB = GlobalAlloc(GHND, CB_INFOHEADER);
+    if (!hDIB) {
+        _lclose(hf);
+        return NULL;
+    }
+    lpbi = (LPBITMAPINFOHEADER)GlobalLock(hDIB);
+    if (!lpbi) {
+        GlobalFree(hDIB);
+        _lclose(hf);
+        return NULL;
+    }
+
+    if (_lread(hf, lpbi, CB_INFOHEADER) != CB_INFOHEADER || !FixHeader(lpbi, &cbTotal)) {
+        GlobalUnlock(hDIB);
+        GlobalFree(hDIB);
+        _lclose(hf);
+        return NULL;
+    }
+
+    GlobalUnlock(hDIB);
+    hNew = GlobalReAlloc(hDIB, cbTotal, GMEM_MOVEABLE | GMEM_ZEROINIT);
+    if (!hNew) {
+        GlobalFree(hDIB);
+        _lclose(hf);
+        return NULL;
+    }
+    hDIB = hNew;
+
+    lpbi = (LPBITMAPINFOHEADER)GlobalLock(hDIB);
+    if (!lpbi) {
+        GlobalFree(hDIB);
+        _lclose(hf);
+        return NULL;
+    }
+
+    /* A file that ends early still loads: what did not arrive stays zero. */
+    _lread(hf, (BYTE FAR*)lpbi + CB_INFOHEADER, (UINT)(4 * lpbi->biClrUsed));
+    _llseek(hf, (LONG)bf.bfOffBits, 0);
+    _hread(hf, (BYTE FAR*)lpbi + CB_INFOHEADER + 4L * (long)lpbi->biClrUsed, (long)lpbi->biSizeImage);
+
+    GlobalUnlock(hDIB);
+    _lclose(hf);
+    return hDIB;
+}
+
+HDIB DuplicateDIB(HDIB hDIB)
+{
+    LPVOID lpSrc, lpDst;
+    DWORD cb;
+    HDIB hCopy;
+
+    if (!hDIB)
+        return NULL;
+    lpSrc = GlobalLock(hDIB);
+    if (!lpSrc)
+        return NULL;
+
+    /* The whole block, as large as the heap made it. */
+    cb = GlobalSize(hDIB);
+    hCopy = GlobalAlloc(GHND, cb);
+    if (!hCopy) {
+        GlobalUnlock(hDIB);
+        return NULL;
+    }
+    lpDst = GlobalLock(hCopy);
+    if (!lpDst) {
+        GlobalFree(hCopy);
+        GlobalUnlock(hDIB);
+        return NULL;
+    }
+    hmemcpy(lpDst, lpSrc, (long)cb);
+
+    GlobalUnlock(hCopy);
+    GlobalUnlock(hDIB);
+    return hCopy;
+}
+
+void DeleteDIB(HDIB hDIB)
+{
+    GlobalFree(hDIB);
+}
+
+DWORD GetDIBSize(HDIB hDIB)
+{
+    LPBITMAPINFOHEADER lpbi;
+    DWORD dwSize;
+
+    if (!hDIB)
+        return 0xFFFFFFFFL;
+    lpbi = (LPBITMAPINFOHEADER)GlobalLock(hDIB);
+    if (!lpbi)
+        return 0xFFFFFFFFL;
+    dwSize = (DWORD)MAKELONG(LOWORD(lpbi->biWidth), LOWORD(lpbi->biHeight));
+    GlobalUnlock(hDIB);
+    return dwSize;
+}
