@@ -11,17 +11,17 @@
 namespace nubo::gdi {
 namespace {
 
-bool InitialFastPaths() {
-    const char* v = std::getenv("NUBO_GDI_NOFAST");
-    return !(v && std::strcmp(v, "1") == 0);
-}
-
 bool& fastPaths() {
-    static bool on = InitialFastPaths();
+    static bool on = FastPathsFromEnvironment();
     return on;
 }
 
 }  // namespace
+
+bool FastPathsFromEnvironment() {
+    const char* v = std::getenv("NUBO_GDI_NOFAST");
+    return !(v && std::strcmp(v, "1") == 0);
+}
 
 uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
     // The result is the OR of the minterms whose truth-table bit is set.

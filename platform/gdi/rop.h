@@ -31,4 +31,7 @@ void RopRowGeneric(uint8_t code, uint32_t* d, const uint32_t* s, uint32_t p, int
 
 bool FastPathsOn();
 
+// The start-up setting: off when NUBO_GDI_NOFAST=1 is in the environment.
+bool FastPathsFromEnvironment();
+
 }  // namespace nubo::gdi
