@@ -13,8 +13,14 @@ struct Slot {
     std::unique_ptr<Object> obj;
 };
 
+// Values that SetWindowPos and SendMessage read as HWND_BOTTOM (1),
+// HWND_NOTOPMOST (0xFFFE) and HWND_TOPMOST or HWND_BROADCAST (0xFFFF) are
+// never handed out, so no object can be mistaken for one of them.
+constexpr std::size_t kFirstHandle = 2;
+constexpr std::size_t kLastHandle = 0xFFFD;
+
 struct Table {
-    std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 is the null handle
+    std::vector<Slot> slots = std::vector<Slot>(kFirstHandle);  // slot 0 is the null handle
     std::deque<uint16_t> freeList;
     std::array<std::size_t, static_cast<std::size_t>(Kind::Count)> live{};
 };
@@ -38,7 +44,7 @@ uint16_t HandleAlloc(Kind kind, std::unique_ptr<Object> obj) {
     Table& t = table();
     uint16_t h = 0;
     // Prefer fresh slots while the table grows; then reuse the oldest freed one.
-    if (t.slots.size() <= 0xFFFF && (t.freeList.size() < 1024 || t.slots.size() < 4096)) {
+    if (t.slots.size() <= kLastHandle && (t.freeList.size() < 1024 || t.slots.size() < 4096)) {
         h = static_cast<uint16_t>(t.slots.size());
         t.slots.emplace_back();
     } else if (!t.freeList.empty()) {
@@ -70,7 +76,9 @@ Kind HandleKind(uint16_t h) {
 
 bool HandleFree(uint16_t h, Kind kind) {
     Table& t = table();
-    if (h == 0 || h >= t.slots.size()) return false;
+    // A free slot has kind None: "freeing" it again would put it on the free
+    // list twice and hand it out twice.
+    if (h == 0 || h >= t.slots.size() || kind == Kind::None) return false;
     Slot& s = t.slots[h];
     if (s.kind != kind || s.permanent) return false;
     // Detach first: an object's destructor may free further handles.

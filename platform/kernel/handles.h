@@ -3,7 +3,8 @@
 // freed handle or a made-up value is recognised and refused.
 //
 // Freed slots are reused in the order they were freed (oldest first), so a
-// stale handle stays invalid for as long as possible.
+// stale handle stays invalid for as long as possible.  The values 1, 0xFFFE
+// and 0xFFFF, which some calls take as special window handles, are never used.
 #pragma once
 
 #include <cstddef>

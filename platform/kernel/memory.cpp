@@ -16,7 +16,8 @@ namespace {
 struct GlobalBlock : Object {
     std::unique_ptr<uint8_t[]> data;
     DWORD requested = 0;
-    DWORD size = 0;  // what GlobalSize reports: the request rounded up
+    DWORD size = 0;      // what GlobalSize reports: the request rounded up
+    DWORD capacity = 0;  // bytes behind data; a shrunk block keeps its buffer
     UINT flags = 0;
     int locks = 0;
 };
@@ -31,15 +32,23 @@ constexpr uint8_t kUninitialised = 0xA5;
 
 GlobalBlock* Block(HGLOBAL h) { return HandleAs<GlobalBlock>(h, Kind::Global); }
 
-bool Fill(GlobalBlock& b, DWORD cb, UINT flags, const GlobalBlock* old) {
+// Gives b room for cb bytes.  The bytes kept from before stay; the ones that
+// come new (or come back after a shrink) are zero with GMEM_ZEROINIT and a
+// pattern otherwise.  The block stays where it is when it does not grow past
+// its buffer; it moves only when canMove allows.
+bool Resize(GlobalBlock& b, DWORD cb, UINT flags, bool canMove) {
     if (cb > kGlobalMaxBlock) return false;
     DWORD size = RoundedSize(cb == 0 ? 1 : cb);
-    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]);
-    if (!data) return false;
-    DWORD kept = old ? std::min(old->size, size) : 0;
-    if (kept) std::memcpy(data.get(), old->data.get(), kept);
-    std::memset(data.get() + kept, (flags & GMEM_ZEROINIT) ? 0 : kUninitialised, size - kept);
-    b.data = std::move(data);
+    DWORD kept = std::min(b.size, size);
+    if (size > b.capacity) {
+        if (!canMove) return false;
+        std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size]);
+        if (!data) return false;
+        if (kept) std::memcpy(data.get(), b.data.get(), kept);
+        b.data = std::move(data);
+        b.capacity = size;
+    }
+    std::memset(b.data.get() + kept, (flags & GMEM_ZEROINIT) ? 0 : kUninitialised, size - kept);
     b.requested = cb;
     b.size = size;
     return true;
@@ -59,7 +68,7 @@ using namespace nubo;
 HGLOBAL WINAPI GlobalAlloc(UINT fuAlloc, DWORD cbAlloc) {
     if (FailHere("GlobalAlloc")) return NULL;
     auto b = std::make_unique<GlobalBlock>();
-    if (!Fill(*b, cbAlloc, fuAlloc, nullptr)) return NULL;
+    if (!Resize(*b, cbAlloc, fuAlloc, true)) return NULL;
     b->flags = fuAlloc;
     return HandleAlloc(Kind::Global, std::move(b));
 }
@@ -72,13 +81,11 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hglb, DWORD cbNewSize, UINT fuAlloc) {
         b->flags = (b->flags & ~(GMEM_MOVEABLE | GMEM_DISCARDABLE)) | (fuAlloc & (GMEM_MOVEABLE | GMEM_DISCARDABLE));
         return hglb;
     }
-    // A block that is locked may only move when the caller allows it.
-    if (b->locks > 0 && !(fuAlloc & GMEM_MOVEABLE) && RoundedSize(cbNewSize ? cbNewSize : 1) > b->size) return NULL;
-    GlobalBlock grown;
-    if (!Fill(grown, cbNewSize, fuAlloc, b)) return NULL;
-    b->data = std::move(grown.data);
-    b->requested = grown.requested;
-    b->size = grown.size;
+    // A locked block never moves: the pointer GlobalLock gave stays good
+    // until GlobalUnlock.  (Win16 could move it behind the same selector; a
+    // flat pointer cannot follow.)  So a locked block may shrink or grow
+    // within its buffer, and nothing more.
+    if (!Resize(*b, cbNewSize, fuAlloc, b->locks == 0)) return NULL;
     return hglb;
 }
 
