@@ -9,41 +9,6 @@ namespace {
 
 constexpr uint32_t kGrey = 0x808080;
 
-uint32_t Expand5(uint32_t c) { return (c << 3) | (c >> 2); }
-
-// A picture of w x h whose pixel (x, y) (top-down) has a colour of its own
-// (as far as the depth allows); Colour() says which.
-struct Picture {
-    TestDib dib;
-    std::vector<uint32_t> colour;  // top-down, what each pixel must show
-    int w, h;
-
-    Picture(int width, int height, int bpp, bool topDown) : dib(width, topDown ? -height : height, bpp), w(width), h(height) {
-        colour.resize(static_cast<std::size_t>(w * h));
-        int n = dib.nColors;
-        for (int i = 0; i < n; ++i) dib.SetColor(i, 0x010203u * static_cast<uint32_t>(i + 1) + 0x400000u * (i & 1));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                uint32_t want;
-                if (bpp <= 8) {
-                    int idx = (x * 3 + y * 7) % n;
-                    dib.Set(x, y, static_cast<uint32_t>(idx));
-                    const RGBQUAD& q = dib.Colors()[idx];
-                    want = uint32_t{q.rgbRed} << 16 | uint32_t{q.rgbGreen} << 8 | q.rgbBlue;
-                } else if (bpp == 16) {
-                    uint32_t r = static_cast<uint32_t>(x * 5 % 32), g = static_cast<uint32_t>(y * 9 % 32), b = static_cast<uint32_t>((x + y) % 32);
-                    dib.Set(x, y, r << 19 | g << 11 | b << 3);
-                    want = Expand5(r) << 16 | Expand5(g) << 8 | Expand5(b);
-                } else {
-                    want = static_cast<uint32_t>(0x100000 * (x + 1) + 0x1000 * (y + 1) + 0x11 * (x ^ y));
-                    dib.Set(x, y, want);
-                }
-                colour[static_cast<std::size_t>(y * w + x)] = want;
-            }
-    }
-    uint32_t Colour(int x, int y) const { return colour[static_cast<std::size_t>(y * w + x)]; }
-};
-
 const int kDepths[] = {1, 4, 8, 16, 24, 32};
 
 }  // namespace

@@ -10,16 +10,6 @@ using namespace gditest;
 
 namespace {
 
-// The rule as Windows defines it: result bit = bit (p << 2 | s << 1 | d) of the code.
-uint32_t ExpectedRop(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
-    uint32_t r = 0;
-    for (int bit = 0; bit < 24; ++bit) {
-        int idx = static_cast<int>(((p >> bit) & 1) << 2 | ((s >> bit) & 1) << 1 | ((d >> bit) & 1));
-        r |= static_cast<uint32_t>((code >> idx) & 1) << bit;
-    }
-    return r;
-}
-
 struct Triple {
     uint32_t p, s, d;
 };
