@@ -498,6 +498,14 @@ BOOL WINAPI PtInRect(const RECT FAR* lprc, POINT pt);
 #define WM_GETDLGCODE 0x0087
 #define WM_NCMOUSEMOVE 0x00A0
 #define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONUP 0x00A2
+#define WM_NCLBUTTONDBLCLK 0x00A3
+#define WM_NCRBUTTONDOWN 0x00A4
+#define WM_NCRBUTTONUP 0x00A5
+#define WM_NCRBUTTONDBLCLK 0x00A6
+#define WM_NCMBUTTONDOWN 0x00A7
+#define WM_NCMBUTTONUP 0x00A8
+#define WM_NCMBUTTONDBLCLK 0x00A9
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
@@ -521,6 +529,32 @@ BOOL WINAPI PtInRect(const RECT FAR* lprc, POINT pt);
 #define WM_MBUTTONUP 0x0208
 #define WM_MBUTTONDBLCLK 0x0209
 #define WM_USER 0x0400
+
+/* Hit-test codes (WM_NCHITTEST, WM_SETCURSOR) and mouse activation */
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTGROWBOX 4
+#define HTMENU 5
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTREDUCE 8
+#define HTZOOM 9
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
+#define HTBORDER 18
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
 
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
@@ -945,6 +979,12 @@ LRESULT WINAPI DefHookProc(int code, WPARAM wParam, LPARAM lParam, HHOOK FAR* lp
 
 /* Cursor, input and screen */
 BOOL WINAPI GetCursorPos(POINT FAR* lppt);
+HWND WINAPI SetCapture(HWND hwnd);
+void WINAPI ReleaseCapture(void);
+HWND WINAPI GetCapture(void);
+void WINAPI ClientToScreen(HWND hwnd, POINT FAR* lppt);
+void WINAPI ScreenToClient(HWND hwnd, POINT FAR* lppt);
+HWND WINAPI WindowFromPoint(POINT pt);
 void WINAPI SetCursorPos(int x, int y);
 HCURSOR WINAPI SetCursor(HCURSOR hcur);
 int WINAPI ShowCursor(BOOL fShow);

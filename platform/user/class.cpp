@@ -1,0 +1,60 @@
+// Window classes: registered by name, names compared ignoring case.
+#include <memory>
+#include <string>
+
+#include "platform/kernel/fail.h"
+#include "platform/user/internal.h"
+#include "platform/user/user.h"
+
+#include <windows.h>
+
+namespace nubo::user {
+
+std::shared_ptr<WndClass> FindClass(LPCSTR name) {
+    if (!name || IS_INTRESOURCE(name)) return nullptr;
+    for (auto& c : S().classes)
+        if (lstrcmpi(c->name.c_str(), name) == 0) return c;
+    return nullptr;
+}
+
+}  // namespace nubo::user
+
+using namespace nubo::user;
+
+BOOL WINAPI RegisterClass(const WNDCLASS FAR* lpwc) {
+    if (nubo::FailHere("RegisterClass")) return FALSE;
+    if (!lpwc || !lpwc->lpfnWndProc || !lpwc->lpszClassName || IS_INTRESOURCE(lpwc->lpszClassName) ||
+        !*lpwc->lpszClassName)
+        return FALSE;
+    if (lpwc->cbClsExtra < 0 || lpwc->cbWndExtra < 0 || lpwc->cbWndExtra > 0x4000) return FALSE;
+    if (FindClass(lpwc->lpszClassName)) return FALSE;  // already registered
+    auto c = std::make_shared<WndClass>();
+    c->name = lpwc->lpszClassName;
+    c->style = lpwc->style;
+    c->proc = lpwc->lpfnWndProc;
+    c->cbClsExtra = lpwc->cbClsExtra;
+    c->cbWndExtra = lpwc->cbWndExtra;
+    c->hInstance = lpwc->hInstance;
+    c->hIcon = lpwc->hIcon;
+    c->hCursor = lpwc->hCursor;
+    c->hbrBackground = lpwc->hbrBackground;
+    S().classes.push_back(std::move(c));
+    return TRUE;
+}
+
+BOOL WINAPI UnregisterClass(LPCSTR lpszClassName, HINSTANCE hinst) {
+    (void)hinst;
+    auto c = FindClass(lpszClassName);
+    if (!c || c->windows > 0) return FALSE;  // windows of the class still exist
+    auto& v = S().classes;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (*it == c) {
+            v.erase(it);
+            break;
+        }
+    return TRUE;
+}
+
+namespace nubo {
+std::size_t UserLiveClasses() { return user::S().classes.size(); }
+}  // namespace nubo

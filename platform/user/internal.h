@@ -1,0 +1,199 @@
+// The window system's own records, shared by the files of platform/user.
+//
+// One thread, one queue, one set of windows: everything lives in one State
+// record that PlatformStart makes and PlatformStop (or UserReset) clears.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/gdi/pixmap.h"
+#include "platform/kernel/handles.h"
+
+#include <windows.h>
+
+namespace nubo::user {
+
+struct WndClass {
+    std::string name;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    int cbClsExtra = 0;
+    int cbWndExtra = 0;
+    HINSTANCE hInstance = 0;
+    HICON hIcon = 0;
+    HCURSOR hCursor = 0;
+    HBRUSH hbrBackground = 0;
+    int windows = 0;  // live windows of the class: it cannot go while any exist
+};
+
+struct Window : Object {
+    HWND hwnd = 0;
+    std::shared_ptr<WndClass> cls;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rcWindow{};  // in the parent's client coordinates (screen for top-level)
+    RECT rcClient{};  // same coordinates as rcWindow
+    HWND parent = 0;  // a child's parent, else 0
+    HWND owner = 0;   // a top-level window's owner, else 0
+    WORD id = 0;
+    HINSTANCE hInstance = 0;
+    std::string text;
+    std::vector<HWND> children;  // z-order, top first
+    std::vector<BYTE> extra;     // cbWndExtra bytes
+
+    RECT rcUpdate{};  // client coordinates; empty when nothing to paint
+    bool fErase = false;
+
+    std::unique_ptr<Pixmap> store;  // top-level windows: the backing store
+    HMENU hSysMenu = 0;
+    bool destroying = false;
+};
+
+// A message waiting in the queue.
+struct QMsg {
+    MSG msg{};
+    bool input = false;    // from the backend (or SetCursorPos): mouse/keys
+    int keyVk = -1;        // a key or button that changes state on retrieval
+    bool keyDown = false;
+};
+
+struct Timer {
+    HWND hwnd = 0;
+    UINT id = 0;
+    DWORD period = 0;  // rounded to the system tick
+    TIMERPROC proc = nullptr;
+    LPARAM token = 0;  // what WM_TIMER's lParam carries for a callback
+    DWORD due = 0;
+};
+
+struct Hook {
+    int idHook = 0;
+    HOOKPROC proc = nullptr;
+};
+
+struct DcEntry {
+    HDC hdc = 0;
+    HWND hwnd = 0;  // 0 for the screen DC
+};
+
+struct State {
+    Backend* backend = nullptr;
+
+    std::vector<std::shared_ptr<WndClass>> classes;
+    std::vector<HWND> topLevel;  // z-order, top first
+    HWND active = 0;
+    HWND focus = 0;
+    HWND capture = 0;
+
+    std::deque<QMsg> queue;
+    bool quit = false;
+    int quitCode = 0;
+    bool stopped = false;  // the backend ended the run
+
+    std::vector<Timer> timers;
+    UINT nextTimerId = 1;
+    LPARAM nextTimerToken = 1;
+    UINT systemTick = 55;
+
+    std::vector<Hook> hooks;  // newest first
+    std::vector<std::string> registered;  // RegisterWindowMessage names
+
+    POINT cursor{};
+    HCURSOR hCursor = 0;
+    int cursorCount = 0;  // ShowCursor's display count
+    bool cursorShown = true;
+    std::array<BYTE, 256> asyncKeys{};  // as input arrives
+    std::array<BYTE, 256> syncKeys{};   // as messages are retrieved (GetKeyState)
+    DWORD lastClickTime = 0;
+    int lastClickButton = -1;
+    POINT lastClickPos{};
+    HWND lastClickWnd = 0;
+
+    Pixmap desktop;  // what the screen showed at start
+    Pixmap screen;   // the composition
+    std::vector<RECT> composeDamage;  // screen rectangles to recompose
+    std::vector<RECT> presentDamage;  // screen rectangles to show
+    std::vector<DcEntry> dcs;         // DCs handed out by GetDC/BeginPaint
+
+    std::vector<HANDLE> userObjects;  // icons, cursors, menus made by USER
+    HCURSOR hArrow = 0;
+};
+
+State& S();
+
+// ---- windows (window.cpp) ----
+Window* Win(HWND hwnd);       // a live window, or nullptr
+Window* TopOf(Window* w);     // the top-level window a window lies in
+bool ReallyVisible(Window* w);  // it and its parents are visible
+POINT ClientToStore(Window* w);  // client (0,0) in its top-level's store
+RECT ClientRectInStore(Window* w);  // the visible client area in store coordinates
+POINT ClientToScreenPt(Window* w);  // client (0,0) on the screen
+LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void DestroyAllWindows();
+HWND WindowFromScreenPoint(POINT pt);
+void ActivateWindow(HWND hwnd, WORD how);
+void CalcClient(DWORD style, DWORD exStyle, const RECT& rcWindow, RECT* rcClient);
+
+// ---- painting and composition (paint.cpp, compose.cpp) ----
+void InvalidateClient(Window* w, const RECT* rc, bool erase);
+bool NeedsPaint(Window* w);
+void Damage(const RECT& rcScreen);            // recompose and present
+void DamagePresentOnly(const RECT& rcScreen);  // present only (screen DC)
+void ComposeDamage();
+void PresentDamage();
+void FillStoreFromScreen(Window* w);  // what the screen shows under it, it left out
+void ReleaseWindowDCs(HWND hwnd);
+
+// ---- queue (queue.cpp) ----
+void PostInput(const InputEvent& ev);
+void PurgeWindowMessages(HWND hwnd);
+void QueueMouseMove();  // the cursor moved without an event (SetCursorPos)
+
+// ---- timers (timer.cpp) ----
+void KillWindowTimers(HWND hwnd);
+bool NextTimerDue(DWORD* due);
+
+// ---- objects (icon.cpp, menu.cpp) ----
+void FreeUserObjects();
+HCURSOR StockArrow();
+
+// Rectangle helpers.
+inline bool RcEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline RECT RcIntersect(const RECT& a, const RECT& b) {
+    RECT r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+           a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+    if (RcEmpty(r)) r = RECT{0, 0, 0, 0};
+    return r;
+}
+inline RECT RcUnion(const RECT& a, const RECT& b) {
+    if (RcEmpty(a)) return b;
+    if (RcEmpty(b)) return a;
+    return RECT{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+inline RECT RcOffset(RECT r, int dx, int dy) {
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+    return r;
+}
+inline bool RcContains(const RECT& outer, const RECT& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+inline bool RcHasPoint(const RECT& r, POINT p) {
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+DWORD Now();
+
+}  // namespace nubo::user

@@ -1,0 +1,171 @@
+// Update regions, painting and window DCs.
+//
+// A window's update region is kept as one rectangle (the bounding box of what
+// was invalidated).  A window DC draws into the backing store of the window's
+// top-level window, its origin at the client area, clipped to it; what it
+// writes is damage on the screen.
+#include <algorithm>
+
+#include "platform/gdi/gdi.h"
+#include "platform/user/internal.h"
+#include "platform/user/user.h"
+
+#include <windows.h>
+
+namespace nubo::user {
+
+void InvalidateClient(Window* w, const RECT* rc, bool erase) {
+    RECT client{0, 0, w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top};
+    RECT r = rc ? RcIntersect(*rc, client) : client;
+    if (RcEmpty(r)) return;
+    w->rcUpdate = RcUnion(w->rcUpdate, r);
+    if (erase) w->fErase = true;
+    // Children lie over their parent's pixels: what is invalid in the parent
+    // is invalid in them too.
+    for (HWND c : w->children) {
+        Window* cw = Win(c);
+        if (!cw || !(cw->style & WS_VISIBLE)) continue;
+        RECT cr = RcIntersect(r, cw->rcWindow);
+        if (RcEmpty(cr)) continue;
+        // Into the child's client coordinates.
+        cr = RcOffset(cr, -cw->rcClient.left, -cw->rcClient.top);
+        InvalidateClient(cw, &cr, erase);
+    }
+}
+
+bool NeedsPaint(Window* w) { return !RcEmpty(w->rcUpdate); }
+
+namespace {
+
+HDC MakeWindowDC(Window* w, const RECT* clipClient) {
+    Window* top = TopOf(w);
+    if (!top || !top->store) return 0;
+    POINT origin = ClientToStore(w);
+    RECT clip = ClientRectInStore(w);
+    if (clipClient) clip = RcIntersect(clip, RcOffset(*clipClient, origin.x, origin.y));
+    HWND hTop = top->hwnd;
+    HDC hdc = GdiCreateSurfaceDC(top->store.get(), origin, clip, [hTop](const RECT& rc) {
+        Window* t = Win(hTop);
+        if (t && (t->style & WS_VISIBLE)) Damage(RcOffset(rc, t->rcWindow.left, t->rcWindow.top));
+    });
+    if (hdc) S().dcs.push_back(DcEntry{hdc, w->hwnd});
+    return hdc;
+}
+
+bool DropDC(HWND hwnd, HDC hdc) {
+    auto& v = S().dcs;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (it->hdc == hdc && it->hwnd == hwnd) {
+            v.erase(it);
+            GdiDeleteSurfaceDC(hdc);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+void ReleaseWindowDCs(HWND hwnd) {
+    auto& v = S().dcs;
+    for (std::size_t i = 0; i < v.size();) {
+        if (v[i].hwnd == hwnd) {
+            HDC h = v[i].hdc;
+            v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+            GdiDeleteSurfaceDC(h);
+        } else {
+            ++i;
+        }
+    }
+}
+
+}  // namespace nubo::user
+
+using namespace nubo;
+using namespace nubo::user;
+
+void WINAPI InvalidateRect(HWND hwnd, const RECT FAR* lprc, BOOL fErase) {
+    if (!hwnd) {
+        // The whole screen: every window.
+        for (HWND h : S().topLevel)
+            if (Window* w = Win(h)) InvalidateClient(w, nullptr, fErase != 0);
+        return;
+    }
+    Window* w = Win(hwnd);
+    if (w) InvalidateClient(w, lprc, fErase != 0);
+}
+
+void WINAPI ValidateRect(HWND hwnd, const RECT FAR* lprc) {
+    Window* w = Win(hwnd);
+    if (!w) return;
+    if (!lprc) {
+        w->rcUpdate = RECT{0, 0, 0, 0};
+        w->fErase = false;
+        return;
+    }
+    // One rectangle can only shrink when the validated part covers a whole side.
+    RECT u = w->rcUpdate;
+    RECT v = *lprc;
+    if (RcEmpty(u) || RcEmpty(v)) return;
+    if (RcContains(v, u)) {
+        w->rcUpdate = RECT{0, 0, 0, 0};
+        w->fErase = false;
+        return;
+    }
+    bool spansX = v.left <= u.left && v.right >= u.right;
+    bool spansY = v.top <= u.top && v.bottom >= u.bottom;
+    if (spansX && v.top <= u.top && v.bottom > u.top) u.top = v.bottom;
+    else if (spansX && v.bottom >= u.bottom && v.top < u.bottom) u.bottom = v.top;
+    else if (spansY && v.left <= u.left && v.right > u.left) u.left = v.right;
+    else if (spansY && v.right >= u.right && v.left < u.right) u.right = v.left;
+    w->rcUpdate = RcEmpty(u) ? RECT{0, 0, 0, 0} : u;
+}
+
+void WINAPI UpdateWindow(HWND hwnd) {
+    Window* w = Win(hwnd);
+    if (!w) return;
+    if (ReallyVisible(w) && NeedsPaint(w)) Send(hwnd, WM_PAINT, 0, 0);
+    w = Win(hwnd);
+    if (!w) return;
+    auto kids = w->children;
+    for (HWND c : kids) UpdateWindow(c);
+}
+
+HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT FAR* lpps) {
+    Window* w = Win(hwnd);
+    if (!w || !lpps) return 0;
+    RECT rc = w->rcUpdate;
+    bool erase = w->fErase;
+    w->rcUpdate = RECT{0, 0, 0, 0};
+    w->fErase = false;
+    *lpps = PAINTSTRUCT{};
+    HDC hdc = MakeWindowDC(w, &rc);
+    if (!hdc) return 0;
+    lpps->hdc = hdc;
+    lpps->rcPaint = rc;
+    lpps->fErase = FALSE;
+    if (erase && !RcEmpty(rc)) {
+        if (!Send(hwnd, WM_ERASEBKGND, hdc, 0)) lpps->fErase = TRUE;
+    }
+    return hdc;
+}
+
+void WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT FAR* lpps) {
+    if (!lpps) return;
+    DropDC(hwnd, lpps->hdc);
+}
+
+HDC WINAPI GetDC(HWND hwnd) {
+    State& s = S();
+    if (!hwnd) {
+        if (!s.backend) return 0;
+        HDC hdc = GdiCreateSurfaceDC(&s.screen, POINT{0, 0}, RECT{0, 0, s.screen.cx, s.screen.cy},
+                                     [](const RECT& rc) { DamagePresentOnly(rc); });
+        if (hdc) s.dcs.push_back(DcEntry{hdc, 0});
+        return hdc;
+    }
+    Window* w = Win(hwnd);
+    if (!w) return 0;
+    return MakeWindowDC(w, nullptr);
+}
+
+int WINAPI ReleaseDC(HWND hwnd, HDC hdc) { return DropDC(hwnd, hdc) ? 1 : 0; }
