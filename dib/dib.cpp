@@ -1,6 +1,6 @@
 /*
  * dib.cpp -- packed DIBs: loading from a "DIB" resource or a bitmap file,
- * copying, measuring and freeing.
+ * copying, measuring, drawing and freeing.
  *
  * A packed DIB is one movable block: the 40-byte BITMAPINFOHEADER with
  * biClrUsed and biSizeImage made explicit, biClrUsed colour-table entries,
@@ -271,4 +271,90 @@ DWORD GetDIBSize(HDIB hDIB)
     dwSize = (DWORD)MAKELONG(LOWORD(lpbi->biWidth), LOWORD(lpbi->biHeight));
     GlobalUnlock(hDIB);
     return dwSize;
+}
+
+/* The bits follow the header and its biClrUsed colour-table entries. */
+static const void FAR* DIBBits(const BITMAPINFOHEADER FAR* lpbi)
+{
+    return (const BYTE FAR*)lpbi + CB_INFOHEADER + 4L * (long)lpbi->biClrUsed;
+}
+
+/*
+ * Draws the picture one to one with its upper-left corner at (x, y).  It
+ * goes through a palette made from its own colour table, so that a palette
+ * device shows its colours as well as it can; the DC's palette is put back
+ * afterwards.  Without memory for the palette it is drawn all the same.
+ */
+void DrawDIB(HDC hdc, HDIB hDIB, short x, short y, DWORD dwRop)
+{
+    LPBITMAPINFOHEADER lpbi;
+    const RGBQUAD FAR* lprgb;
+    HGLOBAL hPalMem;
+    LPLOGPALETTE lpPal;
+    HPALETTE hPal = NULL, hPalOld = NULL;
+    short cx, cy;
+    WORD i;
+
+    if (!hDIB)
+        return;
+    lpbi = (LPBITMAPINFOHEADER)GlobalLock(hDIB);
+    if (!lpbi)
+        return;
+
+    hPalMem = GlobalAlloc(GHND, 4 * (lpbi->biClrUsed + 2));
+    lpPal = hPalMem ? (LPLOGPALETTE)GlobalLock(hPalMem) : NULL;
+    if (lpPal) {
+        lpPal->palVersion = 0x300;
+        lpPal->palNumEntries = (WORD)lpbi->biClrUsed;
+        lprgb = (const RGBQUAD FAR*)((const BYTE FAR*)lpbi + CB_INFOHEADER);
+        for (i = 0; i < (WORD)lpbi->biClrUsed; i++) {
+            lpPal->palPalEntry[i].peRed = lprgb[i].rgbRed;
+            lpPal->palPalEntry[i].peGreen = lprgb[i].rgbGreen;
+            lpPal->palPalEntry[i].peBlue = lprgb[i].rgbBlue;
+            lpPal->palPalEntry[i].peFlags = 0;
+        }
+        hPal = CreatePalette(lpPal);
+        if (hPal) {
+            UnrealizeObject(hPal);
+            hPalOld = SelectPalette(hdc, hPal, FALSE);
+            if (hPalOld) {
+                RealizePalette(hdc);
+            } else {
+                /* Not selected (no such DC): nothing to put back later. */
+                DeleteObject(hPal);
+                hPal = NULL;
+            }
+        }
+        GlobalUnlock(hPalMem);
+    }
+    if (hPalMem)
+        GlobalFree(hPalMem);
+
+    cx = (short)LOWORD(lpbi->biWidth);
+    cy = (short)LOWORD(lpbi->biHeight);
+    StretchDIBits(hdc, x, y, cx, cy, 0, 0, cx, cy, DIBBits(lpbi), (const BITMAPINFO FAR*)lpbi, DIB_RGB_COLORS,
+                  dwRop);
+
+    if (hPal) {
+        UnrealizeObject(hPalOld);
+        DeleteObject(SelectPalette(hdc, hPalOld, FALSE));
+        RealizePalette(hdc);
+    }
+
+    GlobalUnlock(hDIB);
+}
+
+/* Draws the whole picture scaled into the given rectangle, without a palette. */
+void StretchDIB(HDC hdc, HDIB hDIB, short x, short y, short cx, short cy, DWORD dwRop)
+{
+    LPBITMAPINFOHEADER lpbi;
+
+    if (!hDIB)
+        return;
+    lpbi = (LPBITMAPINFOHEADER)GlobalLock(hDIB);
+    if (!lpbi)
+        return;
+    StretchDIBits(hdc, x, y, cx, cy, 0, 0, (short)LOWORD(lpbi->biWidth), (short)LOWORD(lpbi->biHeight),
+                  DIBBits(lpbi), (const BITMAPINFO FAR*)lpbi, DIB_RGB_COLORS, dwRop);
+    GlobalUnlock(hDIB);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include <windows.h>
 
+#include "dib/dib.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"
 
@@ -136,6 +138,32 @@ public:
 private:
     std::string path_;
 };
+
+// A packed DIB made directly in a block, as the loaders leave it: the header
+// with biClrUsed and biSizeImage explicit, the table, the bits (bottom row
+// first, rows padded to 32-bit words by the caller).
+inline HDIB MakeDIB(int32_t width, int32_t height, uint16_t bits, const std::vector<RGBQUAD>& table,
+                    const std::vector<uint8_t>& image) {
+    const DWORD cb = static_cast<DWORD>(40 + 4 * table.size() + image.size());
+    HGLOBAL h = GlobalAlloc(GHND, cb);
+    auto* p = static_cast<uint8_t*>(GlobalLock(h));
+    if (!p) return 0;
+    BITMAPINFOHEADER bi{};
+    bi.biSize = 40;
+    bi.biWidth = width;
+    bi.biHeight = height;
+    bi.biPlanes = 1;
+    bi.biBitCount = bits;
+    bi.biSizeImage = static_cast<DWORD>(image.size());
+    bi.biClrUsed = static_cast<DWORD>(table.size());
+    std::memcpy(p, &bi, sizeof bi);
+    if (!table.empty()) std::memcpy(p + 40, table.data(), 4 * table.size());
+    if (!image.empty()) std::memcpy(p + 40 + 4 * table.size(), image.data(), image.size());
+    GlobalUnlock(h);
+    return h;
+}
+
+inline RGBQUAD Quad(uint8_t r, uint8_t g, uint8_t b) { return RGBQUAD{b, g, r, 0}; }
 
 inline std::size_t LiveGlobals() { return nubo::HandleLiveCount(nubo::Kind::Global); }
 inline std::size_t LiveResources() { return nubo::HandleLiveCount(nubo::Kind::Resource); }
