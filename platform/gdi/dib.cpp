@@ -97,8 +97,11 @@ inline uint32_t PixelAt(const Dib& dib, const uint8_t* row, int x) {
     }
 }
 
-// n pixels of a row from pixel x on, in order: the 1:1 path.
-void ConvertSpan(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out) {
+// n pixels of a row from pixel x on, in order (the 1:1 path), each combined
+// with its destination pixel by op(d, s).  A template, so that the
+// conversion and the raster operation are one loop with no call per pixel.
+template <class Op>
+void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op op) {
     const uint32_t* lut = dib.lut;
     int i = 0;
     switch (dib.bpp) {
@@ -106,7 +109,7 @@ void ConvertSpan(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out
         const uint8_t* p = row + (x >> 3);
         int bit = x & 7;
         for (; i < n && bit != 0; ++i) {
-            out[i] = lut[(*p >> (7 - bit)) & 1];
+            out[i] = op(out[i], lut[(*p >> (7 - bit)) & 1]);
             if (++bit == 8) {
                 bit = 0;
                 ++p;
@@ -114,34 +117,56 @@ void ConvertSpan(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out
         }
         for (; i + 8 <= n; i += 8, ++p) {
             unsigned b = *p;
-            out[i] = lut[b >> 7];
-            out[i + 1] = lut[(b >> 6) & 1];
-            out[i + 2] = lut[(b >> 5) & 1];
-            out[i + 3] = lut[(b >> 4) & 1];
-            out[i + 4] = lut[(b >> 3) & 1];
-            out[i + 5] = lut[(b >> 2) & 1];
-            out[i + 6] = lut[(b >> 1) & 1];
-            out[i + 7] = lut[b & 1];
+            for (int k = 0; k < 8; ++k) out[i + k] = op(out[i + k], lut[(b >> (7 - k)) & 1]);
         }
-        for (int k = 0; i < n; ++i, ++k) out[i] = lut[(*p >> (7 - k)) & 1];
+        for (int k = 0; i < n; ++i, ++k) out[i] = op(out[i], lut[(*p >> (7 - k)) & 1]);
         return;
     }
     case 4: {
         const uint8_t* p = row + (x >> 1);
-        if ((x & 1) && i < n) out[i++] = lut[*p++ & 15];
-        for (; i + 2 <= n; i += 2, ++p) {
-            out[i] = lut[*p >> 4];
-            out[i + 1] = lut[*p & 15];
+        if ((x & 1) && i < n) {
+            out[i] = op(out[i], lut[*p++ & 15]);
+            ++i;
         }
-        if (i < n) out[i] = lut[*p >> 4];
+        for (; i + 2 <= n; i += 2, ++p) {
+            out[i] = op(out[i], lut[*p >> 4]);
+            out[i + 1] = op(out[i + 1], lut[*p & 15]);
+        }
+        if (i < n) out[i] = op(out[i], lut[*p >> 4]);
         return;
     }
     case 8:
-        for (const uint8_t* p = row + x; i < n; ++i) out[i] = lut[p[i]];
+        for (const uint8_t* p = row + x; i < n; ++i) out[i] = op(out[i], lut[p[i]]);
+        return;
+    case 16:
+        for (const uint8_t* p = row + 2 * static_cast<std::size_t>(x); i < n; ++i, p += 2)
+            out[i] = op(out[i], Unpack16(p));
+        return;
+    case 24:
+        for (const uint8_t* p = row + 3 * static_cast<std::size_t>(x); i < n; ++i, p += 3)
+            out[i] = op(out[i], Unpack24(p));
         return;
     default:
-        for (; i < n; ++i) out[i] = PixelAt(dib, row, x + i);
+        for (const uint8_t* p = row + 4 * static_cast<std::size_t>(x); i < n; ++i, p += 4)
+            out[i] = op(out[i], Unpack24(p));
         return;
+    }
+}
+
+inline void ConvertSpan(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out) {
+    SpanOp(dib, row, x, n, out, [](uint32_t, uint32_t s) { return s; });
+}
+
+// The fused conversions for the operations pictures and masks use; each gives
+// exactly what the general rule gives (converted pixels have no X byte, the
+// destination's is cleared).  False for any other operation.
+bool FusedSpan(uint8_t code, const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out) {
+    switch (code) {
+    case 0xCC: ConvertSpan(dib, row, x, n, out); return true;
+    case 0x88: SpanOp(dib, row, x, n, out, [](uint32_t d, uint32_t s) { return d & s; }); return true;
+    case 0xEE: SpanOp(dib, row, x, n, out, [](uint32_t d, uint32_t s) { return (d | s) & kXrgbMask; }); return true;
+    case 0x22: SpanOp(dib, row, x, n, out, [](uint32_t d, uint32_t s) { return d & ~s & kXrgbMask; }); return true;
+    default: return false;
     }
 }
 
@@ -217,7 +242,7 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
 
     std::vector<uint32_t>& tmp = scratch();
     tmp.resize(static_cast<std::size_t>(n));
-    bool direct = identity && code == 0xCC && FastPathsOn();
+    bool fused = identity && FastPathsOn();
     int64_t lastRow = -1;
     int64_t rowFirst = d.bottom, rowLast = d.top - 1;
     for (int64_t Y = d.top; Y < d.bottom; ++Y) {
@@ -227,10 +252,7 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
         rowLast = Y;
         const uint8_t* row = dib.Row(static_cast<int>(r));
         uint32_t* out = dc->target->Row(static_cast<int>(Y)) + colFirst;
-        if (direct) {
-            ConvertSpan(dib, row, srcCol0, n, out);
-            continue;
-        }
+        if (fused && FusedSpan(code, dib, row, srcCol0, n, out)) continue;
         if (r != lastRow) {
             if (identity) {
                 ConvertSpan(dib, row, srcCol0, n, tmp.data());
