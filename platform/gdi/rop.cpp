@@ -40,43 +40,58 @@ void RopRowGeneric(uint8_t code, uint32_t* d, const uint32_t* s, uint32_t p, int
     for (int i = 0; i < n; ++i) d[i] = Rop3(code, p, s ? s[i] : 0, d[i]);
 }
 
+namespace {
+
+// Four pixels at a time in the compiler's portable vector type, so that the
+// fast paths run as SIMD whatever the optimisation flags; a vector and a
+// scalar mix freely in the operations below.
+using Quad = uint32_t __attribute__((vector_size(16)));
+
+inline Quad Load(const uint32_t* p) {
+    Quad q;
+    std::memcpy(&q, p, sizeof q);
+    return q;
+}
+
+inline void Store(uint32_t* p, Quad q) { std::memcpy(p, &q, sizeof q); }
+
+// d[i] = op(d[i], s[i]).  s is read before d is written in each group of
+// four, so s == d is fine; other overlaps are excluded by the callers.
+template <class Op>
+void Rows(uint32_t* d, const uint32_t* s, int n, Op op) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) Store(d + i, op(Load(d + i), Load(s + i)));
+    for (; i < n; ++i) d[i] = op(d[i], s[i]);
+}
+
+// d[i] = op(d[i]), for the operations without source.
+template <class Op>
+void Rows(uint32_t* d, int n, Op op) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) Store(d + i, op(Load(d + i)));
+    for (; i < n; ++i) d[i] = op(d[i]);
+}
+
+}  // namespace
+
 void RopRow(uint8_t code, uint32_t* d, const uint32_t* s, uint32_t p, int n) {
     if (!fastPaths()) {
         RopRowGeneric(code, d, s, p, n);
         return;
     }
     // Each fast path gives exactly what Rop3 gives, X byte cleared included.
+    const uint32_t m = kXrgbMask;
     switch (code) {
-    case 0xCC:  // SRCCOPY: S
-        for (int i = 0; i < n; ++i) d[i] = s[i] & kXrgbMask;
-        return;
-    case 0x88:  // SRCAND: S & D
-        for (int i = 0; i < n; ++i) d[i] = d[i] & s[i] & kXrgbMask;
-        return;
-    case 0xEE:  // SRCPAINT: S | D
-        for (int i = 0; i < n; ++i) d[i] = (d[i] | s[i]) & kXrgbMask;
-        return;
-    case 0x22:  // ~S & D: black marks over a picture
-        for (int i = 0; i < n; ++i) d[i] = d[i] & ~s[i] & kXrgbMask;
-        return;
-    case 0x66:  // SRCINVERT: S ^ D
-        for (int i = 0; i < n; ++i) d[i] = (d[i] ^ s[i]) & kXrgbMask;
-        return;
-    case 0xF0:  // PATCOPY: P
-        for (int i = 0; i < n; ++i) d[i] = p & kXrgbMask;
-        return;
-    case 0x00:  // BLACKNESS
-        for (int i = 0; i < n; ++i) d[i] = 0;
-        return;
-    case 0xFF:  // WHITENESS
-        for (int i = 0; i < n; ++i) d[i] = kXrgbMask;
-        return;
-    case 0x55:  // DSTINVERT: ~D
-        for (int i = 0; i < n; ++i) d[i] = ~d[i] & kXrgbMask;
-        return;
-    default:
-        RopRowGeneric(code, d, s, p, n);
-        return;
+    case 0xCC: Rows(d, s, n, [m](auto, auto sv) { return sv & m; }); return;             // SRCCOPY: S
+    case 0x88: Rows(d, s, n, [m](auto dv, auto sv) { return dv & sv & m; }); return;     // SRCAND: S & D
+    case 0xEE: Rows(d, s, n, [m](auto dv, auto sv) { return (dv | sv) & m; }); return;   // SRCPAINT: S | D
+    case 0x22: Rows(d, s, n, [m](auto dv, auto sv) { return dv & ~sv & m; }); return;    // ~S & D: black marks
+    case 0x66: Rows(d, s, n, [m](auto dv, auto sv) { return (dv ^ sv) & m; }); return;   // SRCINVERT: S ^ D
+    case 0xF0: Rows(d, n, [pm = p & m](auto dv) { return decltype(dv){} | pm; }); return; // PATCOPY: P
+    case 0x00: Rows(d, n, [](auto dv) { return decltype(dv){}; }); return;                // BLACKNESS
+    case 0xFF: Rows(d, n, [m](auto dv) { return decltype(dv){} | m; }); return;           // WHITENESS
+    case 0x55: Rows(d, n, [m](auto dv) { return ~dv & m; }); return;                      // DSTINVERT: ~D
+    default: RopRowGeneric(code, d, s, p, n); return;
     }
 }
 
