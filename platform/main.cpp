@@ -171,6 +171,7 @@ int main(int argc, char** argv) {
                      kDefaultRecording);
     }
     if (!opts.record.empty() && !backend.Record(opts.record.c_str(), &err)) return Error(err);
+    backend.KeepFrames(!opts.record.empty() || !opts.screenshot.empty());
     std::FILE* trace = nullptr;
     if (!opts.trace.empty()) {
         trace = std::fopen(opts.trace.c_str(), "w");

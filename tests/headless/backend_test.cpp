@@ -262,6 +262,21 @@ TEST(HeadlessScreen, PresentShowsTheClippedRectangleOnly) {
     EXPECT_EQ(b.Pixel(0, 0), before[0]);
 }
 
+TEST(HeadlessScreen, ARunThatKeepsNoFramesLetsTheStartUpPictureGo) {
+    HeadlessBackend b(4, 2);
+    const uint32_t pic[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    b.SetDesktop(pic, 4, 2);
+    b.KeepFrames(false);
+    std::vector<uint32_t> got(8, 0);
+    b.CaptureScreen(got.data(), 4);
+    EXPECT_EQ(got, std::vector<uint32_t>(pic, pic + 8));
+    EXPECT_TRUE(b.Frame().empty());
+    b.Present(pic, 4, RECT{0, 0, 4, 2});  // shown nowhere, and no harm
+    EXPECT_EQ(b.Pixel(0, 0), 0u);
+    std::string err;
+    EXPECT_FALSE(b.Record("/tmp/never.gif", &err));
+}
+
 TEST(HeadlessScreen, CaptureGivesTheStartUpPicture) {
     HeadlessBackend b(5, 3);
     const uint32_t pic[] = {1, 2, 3, 4, 5, 6};  // 3 x 2

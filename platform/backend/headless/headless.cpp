@@ -50,6 +50,10 @@ void HeadlessBackend::NoteStep() {
 }
 
 bool HeadlessBackend::Record(const char* path, std::string* err) {
+    if (frame_.empty() || recorder_) {
+        *err = "a recording starts once, before the platform";
+        return false;
+    }
     auto rec = std::make_unique<GifRecorder>();
     if (!rec->Open(path, cx_, cy_, err)) return false;
     rec->Change(frame_.data(), cx_, RECT{0, 0, cx_, cy_}, elapsed_);
@@ -108,18 +112,20 @@ void HeadlessBackend::AdvanceClock(uint32_t ms) {
 }
 
 uint32_t HeadlessBackend::Pixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= cx_ || y >= cy_) return 0;
+    if (frame_.empty() || x < 0 || y < 0 || x >= cx_ || y >= cy_) return 0;
     return frame_[size_t(y) * size_t(cx_) + size_t(x)];
 }
 
 void HeadlessBackend::CaptureScreen(uint32_t* pixels, int stride) {
+    if (frame_.empty()) return;  // let go already: the platform has it
     for (int y = 0; y < cy_; ++y)
         std::memcpy(pixels + size_t(y) * size_t(stride), frame_.data() + size_t(y) * size_t(cx_),
                     size_t(cx_) * sizeof(uint32_t));
+    if (!keepFrames_ && !recorder_) std::vector<uint32_t>().swap(frame_);
 }
 
 void HeadlessBackend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
-    if (frozen_ || !pixels) return;
+    if (frozen_ || !pixels || frame_.empty()) return;
     RECT rc{std::max(rcIn.left, 0), std::max(rcIn.top, 0), std::min(rcIn.right, cx_), std::min(rcIn.bottom, cy_)};
     if (rc.left >= rc.right || rc.top >= rc.bottom) return;
     ++presents_;

@@ -72,6 +72,12 @@ public:
     bool CursorVisible() const { return cursorVisible_; }
     bool Stopped() const { return stopped_; }
 
+    // Whether presented frames are kept (for Pixel, Frame, a screenshot or a
+    // recording; the default).  A run that needs none of them says false
+    // before PlatformStart: the start-up picture is then let go once the
+    // platform has taken it, and presents cost nothing.
+    void KeepFrames(bool keep) { keepFrames_ = keep; }
+
     // Keeps the screen as it is: later presents are not shown (nor recorded).
     // The program calls it when WinMain returns, so the last frame is the
     // saver's and not the desktop uncovered while everything is taken down.
@@ -116,6 +122,7 @@ private:
     bool cursorVisible_ = true;
     long presents_ = 0;
     std::unique_ptr<GifRecorder> recorder_;
+    bool keepFrames_ = true;
     bool frozen_ = false;
     bool dirty_ = false;
     RECT dirtyRc_{};

@@ -1,0 +1,126 @@
+// The nubo program's command line as a user meets it: help, errors, the
+// saver's switches, a second instance, and the first run on a fresh machine.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "runner.h"
+
+namespace e2e {
+namespace {
+
+TEST(NuboCommandLine, HelpShowsTheModuleDescriptionAndTheOptions) {
+    Result r = RunNubo({"--help"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("SCRNSAVE :Nubo"), std::string::npos) << r.out;
+    for (const char* o : {"--screen", "--record", "--screenshot", "--trace", "--steps", "--seconds", "--input", "--ticks"})
+        EXPECT_NE(r.out.find(o), std::string::npos) << o;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(NuboCommandLine, BadOptionsAreOneLineErrorsAndNothingRuns) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--foo", "/s"}, "nubo: unknown option '--foo'\n"},                                               // 1
+        {{"/s", "--screen", "big"}, "nubo: bad value 'big' for --screen (expected WxH, each 1 to 8192)\n"},  // 2
+        {{"--steps"}, "nubo: option '--steps' needs a value\n"},                                           // 3
+        {{"-root"}, "nubo: -root is not supported on the headless backend yet\n"},                        // 4
+        {{"-window-id", "0x40001"}, "nubo: -window-id is not supported on the headless backend yet\n"},   // 5
+        {{"--desktop", "/nonexistent.png", "/s"}, "nubo: cannot read the desktop picture '/nonexistent.png'\n"},  // 6
+    };
+    for (const Case& c : cases) {
+        TempDir cwd;
+        Result r = RunNubo(c.args, At(cwd.path));
+        EXPECT_EQ(r.exitCode, 2) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(Exists(cwd.File("nubo.gif"))) << c.err;
+    }
+}
+
+TEST(NuboCommandLine, ABadInputScriptNamesItsLineAndNothingRuns) {
+    TempDir dir;
+    std::string script = dir.File("in.txt");
+    WriteFile(script, "# ends the saver\n1000 key SPACE\n1200 key FOO\n");
+    std::string trace = dir.File("trace.txt");
+    Result r = RunNubo({"--input", script, "--trace", trace, "/s"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "nubo: " + script + ":3: unknown key 'FOO'\n");
+    EXPECT_FALSE(Exists(trace));
+    r = RunNubo({"--input", dir.File("missing.txt"), "/s"});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "nubo: " + dir.File("missing.txt") + ": cannot read: No such file or directory\n");
+}
+
+TEST(NuboCommandLine, TheSixSaverSwitchesRunTheSaverEverythingElseConfigures) {
+    struct Case {
+        std::string cmd;  // "" : no command line at all
+        bool saver;
+    } cases[] = {
+        {"/s", true}, {"-s", true}, {"s", true}, {"/S", true}, {"-S", true}, {"S", true},
+        {"/c", false}, {"-c", false}, {"c", false}, {"/C", false}, {"", false}, {"/x", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::string trace = dir.File("trace.txt"), script = dir.File("in.txt");
+        // Escape closes the settings dialog where one comes up; the saver ends before it.
+        WriteFile(script, "10000 key ESCAPE\n");
+        std::vector<std::string> args{"--trace", trace, "--steps", "2", "--input", script};
+        if (!c.cmd.empty()) args.push_back(c.cmd);
+        Result r = RunNubo(args, At(dir.path));
+        EXPECT_EQ(r.exitCode, c.saver ? 0 : 1) << "'" << c.cmd << "' " << r.err;
+        EXPECT_EQ(ReadTrace(trace).size(), c.saver ? 2u : 0u) << "'" << c.cmd << "'";
+    }
+    // Several words are one command line, which is not a saver switch.
+    TempDir dir;
+    std::string trace = dir.File("trace.txt");
+    Result r = RunNubo({"--trace", trace, "--steps", "2", "/s", "now"}, At(dir.path));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_TRUE(ReadTrace(trace).empty());
+}
+
+TEST(NuboCommandLine, ASecondInstanceDoesNotStartTheSaver) {
+    TempDir windir;
+    std::string lock = windir.File("nubo-headless.lock");
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // as a running nubo holds it
+
+    TempDir dir;
+    std::string trace = dir.File("trace.txt");
+    Result r = RunNubo({"--trace", trace, "--steps", "3", "/s"}, At(dir.path, windir.path));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(Exists(trace));
+    EXPECT_TRUE(ReadTrace(trace).empty()) << "no saver window, no steps";
+
+    // The lock goes with its holder: then the saver runs.
+    close(fd);
+    r = RunNubo({"--trace", trace, "--steps", "3", "/s"}, At(dir.path, windir.path));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadTrace(trace).size(), 3u);
+}
+
+TEST(NuboCommandLine, WithoutADisplayOrOutputTheSaverRecordsThirtySeconds) {
+    TempDir dir;
+    Result r = RunNubo({"/s"}, At(dir.path));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "nubo: no display; recording 30 seconds to nubo.gif\n");
+    GifInfo g = ReadGif(dir.File("nubo.gif"));
+    ASSERT_TRUE(g.ok);
+    EXPECT_EQ(g.cx, 640);
+    EXPECT_EQ(g.cy, 480);
+    // One frame per animation step (every 165 ms) and a few more.
+    EXPECT_GE(g.delaysCs.size(), 30000u / 165);
+    int total = std::accumulate(g.delaysCs.begin(), g.delaysCs.end(), 0);
+    EXPECT_NEAR(total, 3000, 1) << "plays at the pace of the run";
+}
+
+}  // namespace
+}  // namespace e2e
