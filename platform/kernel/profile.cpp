@@ -17,6 +17,7 @@ struct Line {
     bool terminated = false;  // ends with LF
     LineKind kind = LineKind::Other;
     std::string_view name;  // section name or key, trimmed
+    std::size_t afterEq = 0;     // entries: just after the '='
     std::size_t valueBegin = 0;  // entries: where the value starts, after '=' and blanks
     std::string_view value;      // entries: the value, trimmed
 };
@@ -45,6 +46,7 @@ Line ReadLine(std::string_view text, std::size_t pos) {
         ln.kind = LineKind::Entry;
         ln.name = Trim(content.substr(0, eq));
         std::size_t v = eq + 1;
+        ln.afterEq = ln.begin + v;
         while (v < content.size() && IsBlank(content[v])) ++v;
         ln.valueBegin = ln.begin + v;
         ln.value = Trim(content.substr(eq + 1));
@@ -212,8 +214,11 @@ std::string Write(std::string_view text, std::string_view section, std::optional
     for (const Line& ln : s.body) {
         if (ln.kind == LineKind::Entry && AnsiEqualNoCase(ln.name, k)) {
             // Only the value changes; the key keeps its spelling and spacing.
+            // A value that brings blanks of its own replaces the old ones, so
+            // writing it again changes nothing.
+            bool ownBlanks = !value->empty() && IsBlank((*value)[0]);
             out.reserve(text.size() + value->size());
-            out.append(text.substr(0, ln.valueBegin));
+            out.append(text.substr(0, ownBlanks ? ln.afterEq : ln.valueBegin));
             out.append(*value);
             out.append(text.substr(ln.end));
             return out;

@@ -192,6 +192,8 @@ const WriteCase kWriteCases[] = {
     // The rest of the file stays byte for byte: odd lines, garbage, NULs.
     /* 25 */ {"\xEF\xBB\xBF; c\n\x01\x02\n[s]\nk=1\n\0zz\n"s, "s", "k", "2", "\xEF\xBB\xBF; c\n\x01\x02\n[s]\nk=2\n\0zz\n"s},
     /* 26 */ {"[s]\nk=1\r\r\n", "s", "k", "2", "[s]\nk=2\r\n"},           // stray CRs belong to the old value
+    /* 27 */ {"[s]\nk = 1\n", "s", "k", "  2", "[s]\nk =  2\n"},           // blanks of the value replace the old ones
+    /* 28 */ {"[s]\nk=  1\n", "s", "k", "\t2", "[s]\nk=\t2\n"},
 };
 
 TEST(ProfileWrite, Table) {
@@ -204,8 +206,10 @@ TEST(ProfileWrite, Table) {
         std::string got = Write(c.text, c.section, key, value);
         EXPECT_EQ(got, c.want);
         // What was written reads back; what was deleted is gone.
+        // Writing the same again changes nothing.
+        EXPECT_EQ(Write(got, c.section, key, value), got);
         if (key && value) {
-            EXPECT_EQ(Find(got, c.section, *key).value_or("<missing>"), std::string(*value));
+            EXPECT_EQ(Find(got, c.section, *key).value_or("<missing>"), std::string(nubo::profile::Trim(*value)));
         } else if (key) {
             EXPECT_FALSE(Find(got, c.section, *key).has_value());
         } else {
