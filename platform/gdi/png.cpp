@@ -45,6 +45,9 @@ bool ReadPng(const char* path, Pixmap* out) {
         png_image_free(&image);
         return false;
     }
+    // A 16-bit file that does not say otherwise is taken as sRGB like every
+    // other picture, not as linear light (which would brighten it).
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) {
