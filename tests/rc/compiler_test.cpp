@@ -303,6 +303,20 @@ TEST(RcPreprocessor, IncludesResolveBesideTheIncluderThenOnThePath) {
     EXPECT_EQ(s.dependencies, deps);
 }
 
+TEST(RcPreprocessor, HeadersAsTheCompilerOfCWritesThem) {
+    rc::Script s = Compile({
+        {"a.rc", "#include \"a.h\"\nSTRINGTABLE BEGIN FROM_A, \"a\" FROM_B, \"b\" GUARDED, \"g\" END\n"},
+        // Each includes the other, guarded only by #pragma once.
+        {"a.h", "#pragma once\n#include \"b.h\"\n#define FROM_A 1\n"},
+        {"b.h", "#pragma once\n#include \"a.h\"\n#define FROM_B 2\n#include_next <b.h>\n#sccs \"id\"\n"
+                "#ifndef RC_INVOKED\n#error the C compiler's part\n#endif\n"
+                "#if RC_INVOKED\n#define GUARDED 3\n#endif\n"},
+    });
+    EXPECT_EQ(StringOf(s, 1), "a");
+    EXPECT_EQ(StringOf(s, 2), "b");
+    EXPECT_EQ(StringOf(s, 3), "g");
+}
+
 TEST(RcPreprocessor, BackslashesInFileNamesAreFolderSeparators) {
     rc::Script s = Compile({{"a.rc", "#include \"sub\\part.rc\"\n1 DIB \"sub\\\\data.bin\"\n"},
                             {"sub/part.rc", "2 DIB \"data.bin\"\n"},

@@ -113,7 +113,7 @@ TEST_F(FixtureModule, StringsFromHeaderDefines) {
 TEST_F(FixtureModule, DefinitionAndExports) {
     const nubo::ModuleImage* img = nubo::ModuleImageOf(hinst);
     EXPECT_STREQ(img->name, "FIXTURE");
-    EXPECT_STREQ(img->description, "It's a \"fixture\" \\ ??= module");
+    EXPECT_STREQ(img->description, "It's a \"fixture\" \\ ?\?= module");
     EXPECT_STREQ(img->exeType, "WINDOWS");
     EXPECT_EQ(img->heapSize, 1024);
     EXPECT_EQ(img->stackSize, 0x2000);

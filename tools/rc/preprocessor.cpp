@@ -447,6 +447,12 @@ constexpr std::size_t kMaxIncludeDepth = 32;
 
 Preprocessor::Preprocessor(const Options& options, Script& script)
     : options_(options), script_(script), files_(options.files) {
+    // As the Windows resource compiler does, so headers can tell who reads them.
+    Token one;
+    one.kind = Tok::Number;
+    one.text = "1";
+    one.value = 1;
+    macros_["RC_INVOKED"].body.push_back(one);
     if (!files_) {
         static DiskFiles disk;
         files_ = &disk;
@@ -502,6 +508,7 @@ void Preprocessor::Push(const std::string& name, const std::string& shown, const
         std::string pathOrWhy;
         auto bytes = Find(name, stack_.back()->dir, from->text == "\"", &pathOrWhy);
         if (!bytes) FailAt(*from, "cannot open include file " + shown + ": " + pathOrWhy);
+        if (onceOnly_.count(pathOrWhy)) return;
         src->text = std::move(*bytes);
         src->path = pathOrWhy;
     }
@@ -659,9 +666,13 @@ void Preprocessor::Directive(const std::string& text, const std::string& file, i
         std::string msg = text.substr(d.end);
         msg.erase(0, msg.find_first_not_of(" \t"));
         FailAt(at, "#error " + msg);
-    } else if (name == "pragma" || name == "line" || name == "ident" || name == "warning") {
+    } else if (name == "pragma") {
+        Token what = lx.Next();
+        if (what.Is(Tok::Ident, "once")) onceOnly_.insert(stack_.back()->path);
+    } else if (name == "line" || name == "ident" || name == "warning") {
         // nothing to do for resources
-    } else {
+    } else if (!stack_.back()->header) {
+        // A header may hold directives of the C compiler's own; a script may not.
         FailAt(at, "unknown directive #" + name);
     }
 }

@@ -6,7 +6,8 @@
 // count, so a script may include <windows.h> or the program's own headers
 // for their constants.  A <header> found nowhere on the include path is
 // skipped inside a header (a standard library header carries nothing for a
-// resource script) and is an error in a script.
+// resource script) and is an error in a script, and so is a directive the
+// compiler does not know.  RC_INVOKED is defined, and #pragma once is kept.
 #pragma once
 
 #include <cstdint>
@@ -117,6 +118,7 @@ private:
     std::vector<std::unique_ptr<Source>> stack_;
     std::vector<Cond> conds_;
     std::map<std::string, Macro> macros_;
+    std::set<std::string> onceOnly_;  // files that said #pragma once
     std::deque<Token> pending_;
     Token peeked_;
     bool hasPeeked_ = false;
