@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -804,6 +805,14 @@ TEST_F(RcProgram, ErrorsFailTheBuildWithFileAndLine) {
               "/exp.cpp");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, dir + "/bad.def:3: no function named NOSUCHPROC is declared in " + dir + "/procs.h\n");
+
+    // A folder is not an empty picture.
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
+    Write("folder.rc", "\n1 DIB \"folder\"\n");
+    r = RunRc(dir + "/folder.rc --resources " + dir + "/out.cpp");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, dir + "/folder.rc:2: cannot open \"folder\": not a file\n");
+    EXPECT_FALSE(Exists("out.cpp"));
 }
 
 TEST_F(RcProgram, WritesSourcesAndDependencies) {

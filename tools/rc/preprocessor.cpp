@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +17,16 @@ Error::Error(const std::string& f, int l, const std::string& m)
     : std::runtime_error(l > 0 ? f + ":" + std::to_string(l) + ": " + m : f + ": " + m), file(f), line(l), message(m) {}
 
 std::optional<std::string> DiskFiles::Read(const std::string& path, std::string* why) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        if (why) *why = ec ? ec.message() : "No such file or directory";
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(status)) {  // a folder would read as nothing
+        if (why) *why = "not a file";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         if (why) *why = std::strerror(errno);
