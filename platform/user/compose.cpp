@@ -17,14 +17,17 @@ constexpr std::size_t kMaxRects = 16;
 
 RECT ClipToScreen(const RECT& rc) { return RcIntersect(rc, RECT{0, 0, S().screen.cx, S().screen.cy}); }
 
+long long Area(const RECT& r) { return static_cast<long long>(r.right - r.left) * (r.bottom - r.top); }
+
 void AddRect(std::vector<RECT>& list, RECT rc) {
     rc = ClipToScreen(rc);
     if (RcEmpty(rc)) return;
-    // Overlapping rectangles merge, so a moving sprite stays one rectangle.
+    // Overlapping rectangles merge, and so do those whose union wastes
+    // nothing: a moving sprite stays one rectangle.
     for (bool merged = true; merged;) {
         merged = false;
         for (auto it = list.begin(); it != list.end(); ++it) {
-            if (!RcEmpty(RcIntersect(*it, rc))) {
+            if (!RcEmpty(RcIntersect(*it, rc)) || Area(RcUnion(*it, rc)) <= Area(*it) + Area(rc)) {
                 rc = RcUnion(*it, rc);
                 list.erase(it);
                 merged = true;

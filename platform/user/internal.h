@@ -61,6 +61,8 @@ struct Window : Object {
 struct QMsg {
     MSG msg{};
     bool input = false;    // from the backend (or SetCursorPos): mouse/keys
+    bool mouse = false;    // a mouse message, hit-tested when it is taken
+    POINT screenPt{};      // where the mouse was
     int keyVk = -1;        // a key or button that changes state on retrieval
     bool keyDown = false;
 };

@@ -103,9 +103,8 @@ HWND KeyTarget(bool* sys) {
     return s.active && Win(s.active) ? s.active : 0;
 }
 
-// Hit-tests the window under the cursor (or the capture) and queues the mouse
-// message: client messages get client coordinates, the rest the non-client
-// form with the hit code.
+// Queues a mouse message for the window under the cursor (or the capture).
+// It is hit-tested when it is taken (see TakeMouse).
 void QueueMouse(UINT clientMsg, int vkChange, bool down, bool mayDouble) {
     State& s = S();
     POINT pt = s.cursor;
@@ -113,13 +112,8 @@ void QueueMouse(UINT clientMsg, int vkChange, bool down, bool mayDouble) {
     Window* w = Win(hwnd);
     if (!w) return;
     Window* top = TopOf(w);
+    // A disabled window gets no mouse input.
     if ((w->style & WS_DISABLED) || (top && (top->style & WS_DISABLED))) return;
-    int hit = HTCLIENT;
-    if (hwnd != s.capture) {
-        hit = static_cast<short>(Send(hwnd, WM_NCHITTEST, 0, MAKELONG(pt.x, pt.y)));
-        if (!(w = Win(hwnd))) return;
-        if (hit <= HTNOWHERE) return;
-    }
     UINT message = clientMsg;
     if (mayDouble) {
         bool dbl = w->cls && (w->cls->style & CS_DBLCLKS) && s.lastClickWnd == hwnd &&
@@ -139,19 +133,16 @@ void QueueMouse(UINT clientMsg, int vkChange, bool down, bool mayDouble) {
     }
     QMsg q;
     q.input = true;
+    q.mouse = true;
+    q.screenPt = pt;
     q.keyVk = vkChange;
     q.keyDown = down;
-    if (hit == HTCLIENT) {
-        POINT o = ClientToScreenPt(w);
-        q.msg = MakeMsg(hwnd, message, MouseKeys(), MAKELONG(pt.x - o.x, pt.y - o.y));
-    } else {
-        q.msg = MakeMsg(hwnd, message - (WM_MOUSEMOVE - WM_NCMOUSEMOVE), static_cast<WPARAM>(hit),
-                        MAKELONG(pt.x, pt.y));
-    }
+    POINT o = ClientToScreenPt(w);
+    q.msg = MakeMsg(hwnd, message, MouseKeys(), MAKELONG(pt.x - o.x, pt.y - o.y));
     // Mouse moves not yet read coalesce, as in the system queue.
     if (message == WM_MOUSEMOVE && !s.queue.empty()) {
         QMsg& last = s.queue.back();
-        if (last.input && last.msg.message == q.msg.message && last.msg.hwnd == q.msg.hwnd) {
+        if (last.mouse && last.msg.message == WM_MOUSEMOVE && last.msg.hwnd == hwnd) {
             last = q;
             return;
         }
@@ -170,33 +161,37 @@ void ApplyKeyState(const QMsg& q) {
     }
 }
 
-bool IsMouseMessage(UINT m) {
-    return (m >= WM_MOUSEMOVE && m <= WM_MBUTTONDBLCLK) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
-}
-
 bool IsButtonDown(UINT m) {
     return m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN || m == WM_LBUTTONDBLCLK ||
            m == WM_RBUTTONDBLCLK || m == WM_MBUTTONDBLCLK || m == WM_NCLBUTTONDOWN || m == WM_NCRBUTTONDOWN ||
            m == WM_NCMBUTTONDOWN;
 }
 
-// What happens as a mouse message is taken: activation by a click, then
-// WM_SETCURSOR.  False when the click was eaten.
-bool TakeMouse(const MSG& m) {
+// What happens as a mouse message is taken: the hit test (a message outside
+// the client area takes its non-client form), activation by a click, then
+// WM_SETCURSOR.  False when the message goes nowhere or the click was eaten.
+bool TakeMouse(QMsg& q) {
     State& s = S();
-    Window* w = Win(m.hwnd);
-    if (!w) return false;
-    WORD hit = IsMouseMessage(m.message) && m.message < WM_MOUSEMOVE ? m.wParam : HTCLIENT;
-    UINT clientMsg = m.message < WM_MOUSEMOVE ? m.message + (WM_MOUSEMOVE - WM_NCMOUSEMOVE) : m.message;
-    if (IsButtonDown(m.message)) {
-        Window* top = TopOf(w);
+    MSG& m = q.msg;
+    if (!Win(m.hwnd)) return false;
+    UINT clientMsg = m.message;
+    int hit = HTCLIENT;
+    if (s.capture != m.hwnd) {
+        hit = static_cast<short>(Send(m.hwnd, WM_NCHITTEST, 0, MAKELONG(q.screenPt.x, q.screenPt.y)));
+        if (!Win(m.hwnd) || hit <= HTNOWHERE) return false;
+    }
+    if (hit != HTCLIENT) {
+        m.message = clientMsg - (WM_MOUSEMOVE - WM_NCMOUSEMOVE);
+        m.wParam = static_cast<WPARAM>(hit);
+        m.lParam = MAKELONG(q.screenPt.x, q.screenPt.y);
+    }
+    if (IsButtonDown(clientMsg)) {
+        Window* top = TopOf(Win(m.hwnd));
         if (top && top->hwnd != s.active) {
             LRESULT r = Send(m.hwnd, WM_MOUSEACTIVATE, top->hwnd, MAKELONG(hit, clientMsg));
-            if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) {
-                if (Win(top->hwnd)) {
-                    ZOrderTop(top->hwnd);
-                    ActivateWindow(top->hwnd, WA_CLICKACTIVE);
-                }
+            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && Win(top->hwnd)) {
+                ZOrderTop(top->hwnd);
+                ActivateWindow(top->hwnd, WA_CLICKACTIVE);
             }
             if (r == MA_ACTIVATEANDEAT || r == 4 /* MA_NOACTIVATEANDEAT */) return false;
         }
@@ -267,7 +262,7 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove, bool block) {
             }
             s.queue.erase(s.queue.begin() + static_cast<std::ptrdiff_t>(i));
             ApplyKeyState(q);
-            if (q.input && IsMouseMessage(q.msg.message) && !TakeMouse(q.msg)) {
+            if (q.mouse && !TakeMouse(q)) {
                 restart = true;
                 break;
             }
