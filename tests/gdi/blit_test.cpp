@@ -2,8 +2,6 @@
 // clipping keeps, and copies of a bitmap onto itself.
 #include "tests/gdi/gdi_fixture.h"
 
-#include "platform/gdi/rop.h"
-
 using namespace gditest;
 
 namespace {
@@ -29,7 +27,6 @@ TEST_F(GdiTest, BitBltOntoItselfInEveryDirection) {
             for (int dx = -1; dx <= 1; ++dx) {
                 MemDC m(kSize, kSize);
                 Number(m);
-                nubo::Pixmap before = m.Pm();
                 const int sx = 3, sy = 3, w = 6, h = 5;
                 int tx = sx + 2 * dx, ty = sy + 2 * dy;
                 for (DWORD rop : kRops) {
@@ -38,14 +35,13 @@ TEST_F(GdiTest, BitBltOntoItselfInEveryDirection) {
                     for (int y = 0; y < h; ++y)
                         for (int x = 0; x < w; ++x) {
                             uint32_t s = srcCopy.At(sx + x, sy + y), d = expect.At(tx + x, ty + y);
-                            uint32_t r = rop == SRCCOPY ? s : rop == SRCINVERT ? (s ^ d) : nubo::gdi::Rop3(0x1D, 0xFFFFFF, s, d);
+                            uint32_t r = rop == SRCCOPY ? s : rop == SRCINVERT ? (s ^ d) : ExpectedRop(0x1D, 0xFFFFFF, s, d);
                             expect.At(tx + x, ty + y) = r;
                         }
                     ASSERT_TRUE(BitBlt(m.hdc, tx, ty, w, h, m.hdc, sx, sy, rop));
                     EXPECT_EQ(m.Pm(), expect) << "dx " << dx << " dy " << dy << " rop " << std::hex << rop
                                               << " fast " << fast;
                 }
-                (void)before;
             }
     }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <vector>
@@ -23,6 +24,22 @@ inline bool operator==(const RECT& a, const RECT& b) {
 inline std::ostream& operator<<(std::ostream& os, const RECT& r) {
     return os << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
 }
+
+// Pixmaps print as their size and, when small, their pixels in hex.
+namespace nubo {
+inline void PrintTo(const Pixmap& pm, std::ostream* os) {
+    *os << pm.cx << "x" << pm.cy;
+    if (!pm.Valid() || pm.cx > 24 || pm.cy > 24) return;
+    char buf[16];
+    for (int y = 0; y < pm.cy; ++y) {
+        *os << "\n ";
+        for (int x = 0; x < pm.cx; ++x) {
+            std::snprintf(buf, sizeof buf, " %06X", pm.At(x, y));
+            *os << buf;
+        }
+    }
+}
+}  // namespace nubo
 
 namespace gditest {
 
