@@ -170,8 +170,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nubo: %srecording %s to %s\n", haveDisplay ? "" : "no display; ", length.c_str(),
                      kDefaultRecording);
     }
-    if (!opts.record.empty() && !backend.Record(opts.record.c_str(), &err)) return Error(err);
-    backend.KeepFrames(!opts.record.empty() || !opts.screenshot.empty());
     std::FILE* trace = nullptr;
     if (!opts.trace.empty()) {
         trace = std::fopen(opts.trace.c_str(), "w");
@@ -180,6 +178,8 @@ int main(int argc, char** argv) {
         struct stat st;
         if (fstat(fileno(trace), &st) == 0 && !S_ISREG(st.st_mode)) std::setvbuf(trace, nullptr, _IOLBF, 0);
     }
+    if (!opts.record.empty() && !backend.Record(opts.record.c_str(), &err)) return Error(err);
+    backend.KeepFrames(!opts.record.empty() || !opts.screenshot.empty());
     nubo::StepTrace steps(trace, [&backend] { backend.NoteStep(); },
                           [](std::string_view line) {
                               std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());

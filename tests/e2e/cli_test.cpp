@@ -122,5 +122,23 @@ TEST(NuboCommandLine, WithoutADisplayOrOutputTheSaverRecordsThirtySeconds) {
     EXPECT_NEAR(total, 3000, 1) << "plays at the pace of the run";
 }
 
+TEST(NuboCommandLine, WithADisplayButNoBackendForItTheRunIsHeadlessToo) {
+    // There is no display backend yet: the run is the same, only the words differ.
+    TempDir dir;
+    Result r = RunNubo({"--seconds", "2.5", "/s"}, WithEnv(At(dir.path), "DISPLAY", ":99"));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "nubo: recording 2.5 seconds to nubo.gif\n");
+    GifInfo g = ReadGif(dir.File("nubo.gif"));
+    ASSERT_TRUE(g.ok);
+    EXPECT_NEAR(std::accumulate(g.delaysCs.begin(), g.delaysCs.end(), 0), 250, 1);
+    // An output of its own: nothing else is recorded.
+    TempDir other;
+    r = RunNubo({"--steps", "3", "--screenshot", other.File("s.png"), "/s"}, At(other.path));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(Exists(other.File("s.png")));
+    EXPECT_FALSE(Exists(other.File("nubo.gif")));
+}
+
 }  // namespace
 }  // namespace e2e
