@@ -371,6 +371,8 @@ void WINAPI OutputDebugString(LPCSTR lpszOutputString);
 /* The C runtime's random numbers (those of the 16-bit Microsoft C library). */
 extern "C" int rand(void) noexcept;
 extern "C" void srand(unsigned int seed) noexcept;
+#undef RAND_MAX
+#define RAND_MAX 0x7FFF
 
 /* ================================= GDI ================================= */
 

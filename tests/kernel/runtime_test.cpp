@@ -34,6 +34,7 @@ TEST(Rand, SeedsAndRange) {
     }
     srand(0);
     EXPECT_EQ(rand(), 38);  // (2531011 >> 16) & 0x7FFF
+    static_assert(RAND_MAX == 32767, "the 16-bit runtime's range");
 }
 
 TEST(Rand, OursReplaceTheCLibrarys) {
