@@ -191,6 +191,35 @@ TEST_F(NuboResources, TruncationKeepsTheStart) {
     EXPECT_STREQ(buf, "Screen");
 }
 
+TEST_F(NuboResources, PicturesAndIconAreFoundByNumber) {
+    std::vector<int> ids;
+    for (int first : {300, 400})
+        for (int i = 0; i < 44; ++i) ids.push_back(first + i);
+    for (int i = 0; i < 8; ++i) ids.push_back(500 + i);
+    for (int id : ids) {
+        std::string bytes = Load(hinst, MAKEINTRESOURCE(id), "DIB");
+        ASSERT_GE(bytes.size(), 62u) << id;
+        EXPECT_EQ(bytes.substr(0, 2), "BM") << id;
+    }
+    EXPECT_EQ(FindResource(hinst, MAKEINTRESOURCE(344), "DIB"), 0);
+
+    // One 32 x 32 picture in 16 colours.
+    std::string group = Load(hinst, MAKEINTRESOURCE(100), RT_GROUP_ICON);
+    ASSERT_EQ(group.size(), 6u + 14u);
+    EXPECT_EQ(static_cast<uint8_t>(group[6]), 32);
+    EXPECT_EQ(static_cast<uint8_t>(group[7]), 32);
+    EXPECT_EQ(static_cast<uint8_t>(group[8]), 16);
+    EXPECT_EQ(static_cast<uint8_t>(group[12]), 4) << "bits per pixel";
+    WORD iconId = static_cast<WORD>(static_cast<uint8_t>(group[18]) | static_cast<uint8_t>(group[19]) << 8);
+    std::string image = Load(hinst, MAKEINTRESOURCE(iconId), RT_ICON);
+    ASSERT_GE(image.size(), 40u);
+    BITMAPINFOHEADER bih;
+    std::memcpy(&bih, image.data(), sizeof bih);
+    EXPECT_EQ(bih.biWidth, 32);
+    EXPECT_EQ(bih.biHeight, 64) << "image and mask";
+    EXPECT_EQ(bih.biBitCount, 4);
+}
+
 TEST_F(NuboResources, ModuleDefinition) {
     const nubo::ModuleImage& m = nubo::g_moduleNuboResources;
     EXPECT_STREQ(m.name, "NUBO");

@@ -1,4 +1,5 @@
 // Writes the module image as C++ source.
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -43,13 +44,16 @@ std::string EmitResources(const Script& script, const ModuleDefinition& def, con
     for (std::size_t i = 0; i < script.resources.size(); ++i) {
         const Resource& r = script.resources[i];
         if (r.data.empty()) continue;
-        o << "// " << r.where << "\nconst BYTE kData" << i << "[" << r.data.size() << "] = {";
-        for (std::size_t k = 0; k < r.data.size(); ++k) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "0x%02x,", r.data[k]);
-            o << (k % 16 == 0 ? "\n    " : " ") << buf;
+        // A string literal compiles far faster than a list of numbers; the
+        // array has room for the literal's terminating zero, which is not
+        // part of the resource.
+        o << "// " << r.where << "\nconst BYTE kData" << i << "[" << r.data.size() + 1 << "] =";
+        for (std::size_t k = 0; k < r.data.size(); k += 64) {
+            std::size_t n = std::min<std::size_t>(64, r.data.size() - k);
+            o << "\n    " << Literal(std::string(r.data.begin() + static_cast<std::ptrdiff_t>(k),
+                                               r.data.begin() + static_cast<std::ptrdiff_t>(k + n)));
         }
-        o << "\n};\n\n";
+        o << ";\n\n";
     }
     o << "}  // namespace\n\nnamespace nubo {\n\n";
     o << "extern const ResourceEntry " << variable << "_resources[];\n";
