@@ -66,6 +66,9 @@ TEST_F(FixtureModule, PicturesAreTheFilesByteForByte) {
     EXPECT_EQ(Load(hinst, "logo", "Dib"), four);
     EXPECT_EQ(FindResource(hinst, MAKEINTRESOURCE(300), RT_BITMAP), 0);
     EXPECT_EQ(FindResource(hinst, MAKEINTRESOURCE(302), "DIB"), 0);
+    const std::string all = FixtureFile("allbytes.bin");
+    ASSERT_EQ(all.size(), 256u * 2 + 13);
+    EXPECT_EQ(Load(hinst, MAKEINTRESOURCE(1), "RawData"), all);
 }
 
 TEST_F(FixtureModule, IconGroupNamesItsImages) {
