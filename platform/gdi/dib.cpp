@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/gdi/clip.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/quad.h"
 #include "platform/gdi/rop.h"
 #include "platform/kernel/fail.h"
 
@@ -30,6 +32,7 @@ struct Dib {
     std::size_t stride = 0;  // bytes per row, whole 32-bit words
     const uint8_t* bits = nullptr;
     uint32_t lut[256] = {};  // colour of each index (bpp <= 8); unused indices are black
+    uint64_t pairs[256];  // 4 bpp: the two pixels of each byte, first in the low half
 
     const uint8_t* Row(int topDownIndex) const {
         int r = topDown ? topDownIndex : height - 1 - topDownIndex;
@@ -55,7 +58,6 @@ bool ReadDib(const BITMAPINFO* bmi, const void* bits, UINT usage, const DcObj& d
     dib->stride = (static_cast<std::size_t>(bpp) * static_cast<std::size_t>(h.biWidth) + 31) / 32 * 4;
     dib->bits = static_cast<const uint8_t*>(bits);
     if (bpp > 8) return true;
-
     std::size_t maxColors = std::size_t{1} << bpp;
     std::size_t n = h.biClrUsed ? std::min<std::size_t>(h.biClrUsed, maxColors) : maxColors;
     const uint8_t* table = reinterpret_cast<const uint8_t*>(bmi) + h.biSize;
@@ -73,6 +75,10 @@ bool ReadDib(const BITMAPINFO* bmi, const void* bits, UINT usage, const DcObj& d
             dib->lut[i] = uint32_t{e.peRed} << 16 | uint32_t{e.peGreen} << 8 | e.peBlue;
         }
     }
+    if (bpp == 4)
+        for (unsigned b = 0; b < 256; ++b) {
+            dib->pairs[b] = uint64_t{dib->lut[b & 15]} << 32 | dib->lut[b >> 4];
+        }
     return true;
 }
 
@@ -115,9 +121,15 @@ void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op 
                 ++p;
             }
         }
+        // Whole bytes: each bit selects one of the two colours, four lanes at once.
+        const Quad hiBits = {0x80, 0x40, 0x20, 0x10}, loBits = {0x08, 0x04, 0x02, 0x01};
+        const uint32_t c0 = lut[0], flip = lut[0] ^ lut[1];
         for (; i + 8 <= n; i += 8, ++p) {
-            unsigned b = *p;
-            for (int k = 0; k < 8; ++k) out[i + k] = op(out[i + k], lut[(b >> (7 - k)) & 1]);
+            uint32_t b = *p;
+            Quad hi = c0 ^ (flip & reinterpret_cast<Quad>((b & hiBits) != 0));
+            Quad lo = c0 ^ (flip & reinterpret_cast<Quad>((b & loBits) != 0));
+            StoreQuad(out + i, op(LoadQuad(out + i), hi));
+            StoreQuad(out + i + 4, op(LoadQuad(out + i + 4), lo));
         }
         for (int k = 0; i < n; ++i, ++k) out[i] = op(out[i], lut[(*p >> (7 - k)) & 1]);
         return;
@@ -127,6 +139,12 @@ void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op 
         if ((x & 1) && i < n) {
             out[i] = op(out[i], lut[*p++ & 15]);
             ++i;
+        }
+        // Two bytes, four pixels, at a time through the table of pairs.
+        for (; i + 4 <= n; i += 4, p += 2) {
+            using Halves = uint64_t __attribute__((vector_size(16)));
+            Halves h = {dib.pairs[p[0]], dib.pairs[p[1]]};
+            StoreQuad(out + i, op(LoadQuad(out + i), reinterpret_cast<Quad>(h)));
         }
         for (; i + 2 <= n; i += 2, ++p) {
             out[i] = op(out[i], lut[*p >> 4]);
@@ -154,7 +172,7 @@ void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op 
 }
 
 inline void ConvertSpan(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out) {
-    SpanOp(dib, row, x, n, out, [](uint32_t, uint32_t s) { return s; });
+    SpanOp(dib, row, x, n, out, [](auto, auto s) { return s; });
 }
 
 // The fused conversions for the operations pictures and masks use; each gives
@@ -163,9 +181,9 @@ inline void ConvertSpan(const Dib& dib, const uint8_t* row, int x, int n, uint32
 bool FusedSpan(uint8_t code, const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out) {
     switch (code) {
     case 0xCC: ConvertSpan(dib, row, x, n, out); return true;
-    case 0x88: SpanOp(dib, row, x, n, out, [](uint32_t d, uint32_t s) { return d & s; }); return true;
-    case 0xEE: SpanOp(dib, row, x, n, out, [](uint32_t d, uint32_t s) { return (d | s) & kXrgbMask; }); return true;
-    case 0x22: SpanOp(dib, row, x, n, out, [](uint32_t d, uint32_t s) { return d & ~s & kXrgbMask; }); return true;
+    case 0x88: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & s; }); return true;
+    case 0xEE: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return (d | s) & kXrgbMask; }); return true;
+    case 0x22: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & ~s & kXrgbMask; }); return true;
     default: return false;
     }
 }
@@ -232,17 +250,18 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
     }
     if (colFirst > colLast) return lines;
     int n = static_cast<int>(colLast - colFirst + 1);
-    bool identity = !mirrorX && sw == dw;
+    // A 1:1 row converts as one span; without the fast paths every pixel goes
+    // the plain way, one lookup each, so that the two can be compared.
+    bool spans = !mirrorX && sw == dw && FastPathsOn();
     int srcCol0 = static_cast<int>(sx + MapIndex(colFirst - dx, dw, sw, mirrorX));
     std::vector<int> xmap;
-    if (!identity) {
+    if (!spans) {
         xmap.resize(static_cast<std::size_t>(n));
         for (int k = 0; k < n; ++k) xmap[k] = static_cast<int>(sx + MapIndex(colFirst + k - dx, dw, sw, mirrorX));
     }
 
     std::vector<uint32_t>& tmp = scratch();
     tmp.resize(static_cast<std::size_t>(n));
-    bool fused = identity && FastPathsOn();
     int64_t lastRow = -1;
     int64_t rowFirst = d.bottom, rowLast = d.top - 1;
     for (int64_t Y = d.top; Y < d.bottom; ++Y) {
@@ -252,9 +271,9 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
         rowLast = Y;
         const uint8_t* row = dib.Row(static_cast<int>(r));
         uint32_t* out = dc->target->Row(static_cast<int>(Y)) + colFirst;
-        if (fused && FusedSpan(code, dib, row, srcCol0, n, out)) continue;
+        if (spans && FusedSpan(code, dib, row, srcCol0, n, out)) continue;
         if (r != lastRow) {
-            if (identity) {
+            if (spans) {
                 ConvertSpan(dib, row, srcCol0, n, tmp.data());
             } else {
                 for (int k = 0; k < n; ++k) tmp[k] = PixelAt(dib, row, xmap[k]);

@@ -37,8 +37,10 @@ const Pixmap* GdiBitmapPixmap(HBITMAP hbm);
 // The pixels a DC draws into (a memory DC: its selected bitmap's), or nullptr.
 Pixmap* GdiDCPixmap(HDC hdc);
 
-// The raster engine's fast paths (on by default; NUBO_GDI_NOFAST=1 in the
-// environment turns them off at start).  Results are the same either way.
+// The raster engine's fast paths: the raster operations done four pixels at
+// a time, pictures converted and combined in one loop.  On by default;
+// NUBO_GDI_NOFAST=1 in the environment turns them off at start, leaving the
+// plain rule pixel by pixel.  Results are the same either way.
 void GdiSetFastPaths(bool on);
 bool GdiFastPaths();
 

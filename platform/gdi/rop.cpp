@@ -7,6 +7,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/pixmap.h"
+#include "platform/gdi/quad.h"
 
 namespace nubo::gdi {
 namespace {
@@ -42,25 +43,12 @@ void RopRowGeneric(uint8_t code, uint32_t* d, const uint32_t* s, uint32_t p, int
 
 namespace {
 
-// Four pixels at a time in the compiler's portable vector type, so that the
-// fast paths run as SIMD whatever the optimisation flags; a vector and a
-// scalar mix freely in the operations below.
-using Quad = uint32_t __attribute__((vector_size(16)));
-
-inline Quad Load(const uint32_t* p) {
-    Quad q;
-    std::memcpy(&q, p, sizeof q);
-    return q;
-}
-
-inline void Store(uint32_t* p, Quad q) { std::memcpy(p, &q, sizeof q); }
-
-// d[i] = op(d[i], s[i]).  s is read before d is written in each group of
+// d[i] = op(d[i], s[i]), four at a time.  s is read before d is written in each group of
 // four, so s == d is fine; other overlaps are excluded by the callers.
 template <class Op>
 void Rows(uint32_t* d, const uint32_t* s, int n, Op op) {
     int i = 0;
-    for (; i + 4 <= n; i += 4) Store(d + i, op(Load(d + i), Load(s + i)));
+    for (; i + 4 <= n; i += 4) StoreQuad(d + i, op(LoadQuad(d + i), LoadQuad(s + i)));
     for (; i < n; ++i) d[i] = op(d[i], s[i]);
 }
 
@@ -68,7 +56,7 @@ void Rows(uint32_t* d, const uint32_t* s, int n, Op op) {
 template <class Op>
 void Rows(uint32_t* d, int n, Op op) {
     int i = 0;
-    for (; i + 4 <= n; i += 4) Store(d + i, op(Load(d + i)));
+    for (; i + 4 <= n; i += 4) StoreQuad(d + i, op(LoadQuad(d + i)));
     for (; i < n; ++i) d[i] = op(d[i]);
 }
 
