@@ -207,7 +207,13 @@ int main(int argc, char** argv) {
     nubo::ModuleUnregister(hInstance);
     if (lockFd >= 0) close(lockFd);
 
-    int exitCode = backend.Stopped() ? backend.StopCode() : result;
+    int exitCode = result;
+    if (backend.Stopped()) {
+        // Say why: a run that waits for input no one will give looks like a failure otherwise.
+        std::fprintf(stderr, "nubo: the run did not end; stopped at %s virtual seconds\n",
+                     SecondsText(uint32_t(backend.Elapsed())).c_str());
+        exitCode = backend.StopCode();
+    }
     if (trace && std::fclose(trace) != 0) exitCode = Error("cannot write '" + opts.trace + "'");
     if (!backend.FinishRecording(&err)) exitCode = Error(err);
     if (!opts.screenshot.empty()) {

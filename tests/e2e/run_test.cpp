@@ -108,6 +108,7 @@ TEST(NuboRun, APasswordPromptThatIsNotAnsweredIsStopped) {
     TempDir dir;
     Result r = RunNubo({"--steps", "3", "--trace", dir.File("t.txt"), "/s"}, At(dir.path, windir.path));
     EXPECT_EQ(r.exitCode, 124) << r.err;
+    EXPECT_NE(r.err.find("nubo: the run did not end; stopped at "), std::string::npos) << r.err;
     EXPECT_GE(ReadTrace(dir.File("t.txt")).size(), 3u);
 }
 
