@@ -3,7 +3,7 @@
 // bitmap reader of this test's own; and the art generator, which must make
 // exactly these files every time.
 #include <gtest/gtest.h>
-
+#include <png.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -469,8 +469,8 @@ struct TempDir {
   }
 };
 
-int RunArtgen(const fs::path& out) {
-  std::string cmd = std::string("'") + NUBO_ARTGEN + "' --out '" + out.string() + "' > /dev/null";
+int RunArtgen(const fs::path& out, const std::string& more = "") {
+  std::string cmd = std::string("'") + NUBO_ARTGEN + "' --out '" + out.string() + "'" + more + " > /dev/null";
   int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -497,6 +497,38 @@ TEST(Artgen, SameOutputEveryRunAndEqualToTheCommittedFiles) {
   EXPECT_TRUE(stale.empty()) << stale.size() << " committed files differ from the generator's output, first "
                              << (stale.empty() ? "" : stale[0])
                              << "; regenerate with nubo_artgen --out res --sheet docs/sprites.png";
+}
+
+// Pixels of a PNG file as RGB, or nothing.
+std::optional<std::vector<uint8_t>> ReadPng(const fs::path& p, int* w, int* h) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, p.string().c_str())) return std::nullopt;
+  img.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> px(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, px.data(), 0, nullptr)) {
+    png_image_free(&img);
+    return std::nullopt;
+  }
+  *w = int(img.width);
+  *h = int(img.height);
+  return px;
+}
+
+// The contact sheet in docs/ shows the pictures as they are now. Compared
+// by pixels, since compressed bytes depend on the zlib at hand.
+TEST(Artgen, ContactSheetIsCurrent) {
+  TempDir d;
+  ASSERT_FALSE(d.path.empty());
+  ASSERT_EQ(RunArtgen(d.path, " --sheet '" + (d.path / "sheet.png").string() + "'"), 0);
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  auto made = ReadPng(d.path / "sheet.png", &w1, &h1);
+  auto committed = ReadPng(fs::path(NUBO_SOURCE_DIR) / "docs" / "sprites.png", &w2, &h2);
+  ASSERT_TRUE(made.has_value());
+  ASSERT_TRUE(committed.has_value()) << "docs/sprites.png is missing or unreadable";
+  EXPECT_EQ(w1, w2);
+  EXPECT_EQ(h1, h2);
+  EXPECT_TRUE(*made == *committed) << "docs/sprites.png is stale; regenerate with nubo_artgen --out res --sheet docs/sprites.png";
 }
 
 TEST(Artgen, RefusesBadArguments) {

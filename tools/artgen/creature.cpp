@@ -47,8 +47,6 @@ Shape Mapped(const Affine& m, const Shape& s) {
   return out;
 }
 
-Poly MappedPoly(const Affine& m, const Poly& p) { return Map(m, p); }
-
 // ---- head, in its own coordinates: the jaw joint at the origin --------------
 
 Shape UpperHead() {
@@ -61,9 +59,6 @@ Shape LowerJaw() {
   return SmoothClosed({Sharp(4, 1), Sharp(-83, 1), {{-87, 9}}, {{-80, 20}}, {{-58, 27}},
                        {{-30, 28}}, {{-6, 24}}, {{10, 13}}});
 }
-
-// Where the lower jaw's top edge is at x (jaw coordinates), for teeth.
-Affine JawMap(double jaw) { return Rotation(-jaw); }
 
 void Tooth(Shape& s, Vec root, Vec tip, double halfWidth) {
   Vec u = Normalised(tip - root), v = Perp(u);
@@ -78,7 +73,7 @@ void DrawEye(Painter& pt, const Affine& H, const EyeSpot& e, const Pose& p) {
   double inward = e.near ? 1.0 : -1.0;
   bool yellow = p.eyes == Eyes::Open || p.eyes == Eyes::Heavy || p.eyes == Eyes::Angry;
   pt.Part(ball, yellow ? Ink::Solid(kYellow) : kSkin, 1);
-  auto line = [&](Poly pts, double w) { pt.Stroke(MappedPoly(H, SmoothOpen(pts)), w * H.Scale(), kBlack); };
+  auto line = [&](Poly pts, double w) { pt.Stroke(Map(H, SmoothOpen(pts)), w * H.Scale(), kBlack); };
   auto pupil = [&](Vec at, double pr) {
     pt.Fill(Mapped(H, Shape(Ellipse(at, pr, pr))), Ink::Solid(kBlack));
     Vec glint = at + Vec{-0.4 * pr, -0.4 * pr};
@@ -137,7 +132,7 @@ void DrawEye(Painter& pt, const Affine& H, const EyeSpot& e, const Pose& p) {
 
 void DrawHead(Painter& pt, const Pose& p) {
   Affine H = Then(Rotation(p.head), Translation(p.hinge));
-  Affine J = Then(JawMap(p.jaw), H);  // lower jaw coordinates to world
+  Affine J = Then(Rotation(-p.jaw), H);  // lower jaw coordinates to world
   bool open = p.jaw > 0.5;
   if (open) {
     // The inside of the mouth, between the two jaws.
@@ -289,10 +284,12 @@ void DrawLeg(Painter& pt, Vec hip, const Leg& l) {
 }
 
 void DrawTail(Painter& pt, Vec root, double turn) {
-  Vec a = root + Polar(17, -18 + turn);
-  Vec b = a + Polar(13, -62 + turn);
+  // A short tail curling up at the tip.
+  Vec a = root + Polar(14, -8 + turn);
+  Vec b = a + Polar(11, -40 + turn);
+  Vec c = b + Polar(8, -82 + turn);
   Shape s;
-  s.Add(Capsule(root, a, 10, 7)).Add(Capsule(a, b, 7, 2.5));
+  s.Add(Capsule(root, a, 10, 7)).Add(Capsule(a, b, 7, 4.5)).Add(Capsule(b, c, 4.5, 2));
   pt.Part(s, kSkin, 1);
 }
 

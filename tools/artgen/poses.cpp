@@ -139,7 +139,7 @@ Pose FramePose(int f) {
       p.eyes = Eyes::Open;
       p.brows = Brows::Raised;
       p.mouth = Mouth::Jagged;
-      p.nearArm = {{46, 166}, 1, Hand::Open};
+      p.nearArm = {{20, 152}, 1, Hand::Open};
       break;
     case 7:  // crouching, jaws open to the ground, eyes shut, arm up behind
       // The open mouth hangs over the spot where the mark is left, its

@@ -124,14 +124,6 @@ void Canvas::Paint(const Mask& m, Ink ink) {
       }
 }
 
-void Canvas::Clear(const Mask& m) {
-  for (size_t i = 0; i < px.size(); ++i)
-    if (m.on[i]) {
-      px[i] = kBlack;
-      solid[i] = 0;
-    }
-}
-
 Mask Canvas::Silhouette() const {
   Mask m(w, h);
   m.on = solid;
@@ -170,8 +162,6 @@ void Painter::Fill(const Shape& s, Ink ink) { c_.Paint(Rasterise(s), ink); }
 void Painter::FillClipped(const Shape& s, const Shape& clip, Ink ink) {
   c_.Paint(Intersect(Rasterise(s), Rasterise(clip)), ink);
 }
-
-void Painter::Erase(const Shape& s) { c_.Clear(Rasterise(s)); }
 
 void Painter::Stroke(const Poly& pts, double width, uint8_t colour) {
   Shape s;

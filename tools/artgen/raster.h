@@ -55,8 +55,6 @@ struct Canvas {
   std::vector<uint8_t> solid;  // 1 inside the silhouette
   Canvas(int w_, int h_) : w(w_), h(h_), px(size_t(w_) * h_, kBlack), solid(size_t(w_) * h_, 0) {}
   void Paint(const Mask& m, Ink ink);
-  // Pixels painted over with no colour change still leave the silhouette.
-  void Clear(const Mask& m);
   Mask Silhouette() const;
   // Edge the silhouette on the outside with one pixel of light grey.
   void AddRim();
@@ -92,7 +90,6 @@ class Painter {
   void FillClipped(const Shape& s, const Shape& clip, Ink ink);
   // A line through the points, width in the creature's units, round ends.
   void Stroke(const Poly& pts, double width, uint8_t colour);
-  void Erase(const Shape& s);
 
  private:
   Canvas& c_;
