@@ -35,6 +35,8 @@ TEST(NuboCommandLine, BadOptionsAreOneLineErrorsAndNothingRuns) {
         {{"-root"}, "nubo: -root is not supported on the headless backend yet\n"},                        // 4
         {{"-window-id", "0x40001"}, "nubo: -window-id is not supported on the headless backend yet\n"},   // 5
         {{"--desktop", "/nonexistent.png", "/s"}, "nubo: cannot read the desktop picture '/nonexistent.png'\n"},  // 6
+        {{"--trace", "/nonexistent/t.txt", "/s"}, "nubo: cannot write '/nonexistent/t.txt': No such file or directory\n"},  // 7
+        {{"--record", "/nonexistent/r.gif", "/s"}, "nubo: cannot write '/nonexistent/r.gif': Failed to open given file\n"},  // 8
     };
     for (const Case& c : cases) {
         TempDir cwd;
@@ -43,6 +45,13 @@ TEST(NuboCommandLine, BadOptionsAreOneLineErrorsAndNothingRuns) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_FALSE(Exists(cwd.File("nubo.gif"))) << c.err;
     }
+}
+
+TEST(NuboCommandLine, AScreenshotThatCannotBeWrittenFailsTheRun) {
+    TempDir dir;
+    Result r = RunNubo({"--steps", "2", "--screenshot", "/nonexistent/s.png", "/s"}, At(dir.path));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "nubo: cannot write '/nonexistent/s.png'\n");
 }
 
 TEST(NuboCommandLine, ABadInputScriptNamesItsLineAndNothingRuns) {
