@@ -52,6 +52,7 @@ void ActivateWindow(HWND hwnd, WORD how) {
     }
     if (!(nw = hwnd ? Win(hwnd) : nullptr)) hwnd = 0;
     s.active = hwnd;
+    if (hwnd) ZOrderTop(hwnd);  // the active window comes to the top of its band
     if (!hwnd) {
         if (old) SendActivateApp(FALSE);
         if (s.focus) SetFocus(0);
@@ -107,7 +108,6 @@ HWND WINAPI SetActiveWindow(HWND hwnd) {
     HWND prev = s.active;
     Window* w = Win(hwnd);
     if (!w || w->parent) return 0;
-    ZOrderTop(hwnd);
     ActivateWindow(hwnd, WA_ACTIVE);
     return prev;
 }

@@ -22,7 +22,6 @@ namespace nubo::user {
 
 bool TakeTimer(HWND hwnd, UINT lo, UINT hi, bool remove, MSG* out);
 bool TimerMatchesDue(HWND hwnd, UINT lo, UINT hi, DWORD* due);
-void ZOrderTop(HWND h);
 
 namespace {
 
@@ -189,10 +188,8 @@ bool TakeMouse(QMsg& q) {
         Window* top = TopOf(Win(m.hwnd));
         if (top && top->hwnd != s.active) {
             LRESULT r = Send(m.hwnd, WM_MOUSEACTIVATE, top->hwnd, MAKELONG(hit, clientMsg));
-            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && Win(top->hwnd)) {
-                ZOrderTop(top->hwnd);
+            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && Win(top->hwnd))
                 ActivateWindow(top->hwnd, WA_CLICKACTIVE);
-            }
             if (r == MA_ACTIVATEANDEAT || r == 4 /* MA_NOACTIVATEANDEAT */) return false;
         }
     }

@@ -500,10 +500,7 @@ void ShowInternal(Window* w, bool show, bool activate) {
         if (s.focus && IsDescendant(hwnd, s.focus)) SetFocus(parent);
         return;
     }
-    if (show && activate && !w->parent && Win(hwnd)) {
-        ZOrderTop(hwnd);
-        ActivateWindow(hwnd, WA_ACTIVE);
-    }
+    if (show && activate && !w->parent && Win(hwnd)) ActivateWindow(hwnd, WA_ACTIVE);
 }
 
 }  // namespace nubo::user

@@ -201,15 +201,18 @@ TEST_F(Windows, DestroyTakesOwnedWindowsAndChildren) {
 TEST_F(Windows, DeactivationRefusedByNcActivateKeepsTheWindowActive) {
     HWND first = Popup();
     ncActivateAnswer = FALSE;
-    HWND second = Popup(0, WS_POPUP, {0, 0, 10, 10});
+    HWND second = Popup(WS_EX_TOPMOST, WS_POPUP, {0, 0, 10, 10});
+    SetWindowPos(second, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Log().clear();
     EXPECT_EQ(SetActiveWindow(second), first);
     EXPECT_EQ(GetActiveWindow(), first);
+    EXPECT_EQ(UserTopLevelWindows().front(), first) << "a refused activation raises nothing";
     EXPECT_TRUE(Sequence({{WM_NCACTIVATE, sent | wparam, FALSE, 0, &first}}, "refused deactivation"));
     ncActivateAnswer = -1;
     EXPECT_EQ(SetActiveWindow(second), first);
     EXPECT_EQ(GetActiveWindow(), second);
     EXPECT_EQ(GetFocus(), second);
+    EXPECT_EQ(UserTopLevelWindows().front(), second);
     EXPECT_TRUE(Sequence({{WM_NCACTIVATE, sent | wparam, FALSE, 0, &first},
                           {WM_ACTIVATE, sent | wparam | lparam, WA_INACTIVE, MAKELONG(second, 0), &first},
                           {WM_NCACTIVATE, sent | wparam, TRUE, 0, &second},
