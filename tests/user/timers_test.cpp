@@ -174,5 +174,51 @@ TEST_F(Timers, IdsWindowsAndRestarts) {
     UserReset();
 }
 
+TEST_F(Timers, AWindowTimerWithACallbackCallsItWithTheWindow) {
+    WNDCLASS wc{};
+    wc.lpszClassName = "W";
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_TIMER) ADD_FAILURE() << "the callback takes the tick, not the window";
+        return DefWindowProc(h, m, w, l);
+    };
+    RegisterClass(&wc);
+    HWND h = CreateWindowEx(0, "W", "", WS_POPUP, 0, 0, 4, 4, 0, 0, 0, nullptr);
+    EXPECT_EQ(SetTimer(h, 9, 55, Record), 9u);
+    RunTicks(1);
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(ticks[0].hwnd, h);
+    EXPECT_EQ(ticks[0].id, 9u);
+    // A made-up WM_TIMER naming no live timer calls nothing.
+    MSG fake{};
+    fake.hwnd = h;
+    fake.message = WM_TIMER;
+    fake.wParam = 9;
+    fake.lParam = 0x5555;
+    DispatchMessage(&fake);
+    EXPECT_EQ(ticks.size(), 1u);
+    DestroyWindow(h);
+}
+
+TEST_F(Timers, AFilteredLoopDoesNotSpinOnAnotherWindowsTimer) {
+    WNDCLASS wc{};
+    wc.lpszClassName = "F";
+    wc.lpfnWndProc = DefWindowProc;
+    RegisterClass(&wc);
+    HWND h = CreateWindowEx(0, "F", "", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, 0, 0, 0, nullptr);
+    Pump();
+    UINT id = SetTimer(0, 0, 10, Record);
+    backend.now += 1000;  // due, but not for this window
+    backend.Key(backend.now + 20, 'K', true);
+    backend.waits.clear();
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, h, 0, 0));
+    EXPECT_EQ(m.message, WM_KEYDOWN);
+    ASSERT_FALSE(backend.waits.empty());
+    EXPECT_EQ(backend.waits.back(), kWaitForever) << "no deadline from a timer the loop does not take";
+    EXPECT_LE(backend.waits.size(), 3u);
+    KillTimer(0, id);
+    DestroyWindow(h);
+}
+
 }  // namespace
 }  // namespace nubo::test
