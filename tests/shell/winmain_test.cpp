@@ -264,6 +264,15 @@ INSTANTIATE_TEST_SUITE_P(Lines, OtherLineTest,
                                            "ss",      // 9
                                            "/a"), RowName());    // 10
 
+TEST_F(WinMainTest, NoCommandLineAtAllConfiguresWithoutOwner) {
+    StartPlatform();
+    MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, 100, 100);
+    g.calls.clear();
+    EXPECT_EQ(WinMain(hInst_, 0, nullptr, SW_SHOWNORMAL), 1);
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"hook -1", "dialog classes", "dialog 2003", "unhook -1"}));
+    EXPECT_EQ(g.owner, 0);
+}
+
 TEST_F(WinMainTest, AnotherInstanceMakesNoWindow) {
     StartPlatform();
     EXPECT_EQ(Run("/s", hInst_), 0);
