@@ -4,6 +4,16 @@
 // draws windows into pixmaps it owns (backing stores, the screen) through
 // surface DCs: ordinary DCs, usable with every drawing call, whose pixels
 // belong to someone else and whose every write is reported as damage.
+//
+// Rules of this GDI a program can notice:
+// - Every DC and compatible bitmap is 32-bit XRGB, whatever DC it is made
+//   compatible with; only the 1x1 stock bitmap of a new memory DC reports
+//   1 bit per pixel.  CreateCompatibleBitmap needs a live DC (NULL fails) and
+//   answers an empty size with that stock bitmap.
+// - DeleteObject refuses stock objects and any object still selected into a
+//   DC (Windows 3.1 deleted it and left the DC dangling).
+// - RealizePalette maps no entries on the true-colour screen: 0.
+// - A raster operation that uses the pattern draws nothing with NULL_BRUSH.
 #pragma once
 
 #include <functional>

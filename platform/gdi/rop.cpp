@@ -43,8 +43,9 @@ void RopRowGeneric(uint8_t code, uint32_t* d, const uint32_t* s, uint32_t p, int
 
 namespace {
 
-// d[i] = op(d[i], s[i]), four at a time.  s is read before d is written in each group of
-// four, so s == d is fine; other overlaps are excluded by the callers.
+// d[i] = op(d[i], s[i]), four at a time.  s is read before d is written in
+// each group of four, so s == d is fine; other overlaps are excluded by the
+// callers.
 template <class Op>
 void Rows(uint32_t* d, const uint32_t* s, int n, Op op) {
     int i = 0;
