@@ -267,7 +267,8 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove, bool block) {
             return true;
         }
         if (restart) continue;
-        if (s.quit && RangeHas(lo, hi, WM_QUIT)) {
+        // WM_QUIT comes whatever the filter: a filtered loop ends too.
+        if (s.quit) {
             *out = QuitMsg();
             if (remove && !s.stopped) s.quit = false;
             return true;

@@ -176,7 +176,6 @@ HWND WindowFromScreenPoint(POINT pt) {
 // whose background is never painted goes on showing what was there.
 void FillStoreFromScreen(Window* w) {
     if (!w->store) return;
-    ComposeDamage();
     State& s = S();
     Pixmap& st = *w->store;
     // What lies under it: the desktop and the windows below it in z-order.

@@ -140,8 +140,12 @@ TEST_F(Messages, StopFromTheBackendEndsEveryLoop) {
     // A nested loop sees the end too, without waiting again.
     EXPECT_FALSE(GetMessage(&m, 0, 0, 0));
     EXPECT_EQ(m.wParam, 124);
-    EXPECT_FALSE(PeekMessage(&m, 0, WM_USER, WM_USER, PM_REMOVE));
     EXPECT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
+    // Whatever the filter: a loop waiting for its own messages ends as well.
+    EXPECT_FALSE(GetMessage(&m, hwnd, WM_USER, WM_USER));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_TRUE(PeekMessage(&m, 0, WM_USER, WM_USER, PM_REMOVE));
     EXPECT_EQ(m.message, WM_QUIT);
     PostQuitMessage(0);
     EXPECT_FALSE(GetMessage(&m, 0, 0, 0));
@@ -190,8 +194,10 @@ TEST_F(Messages, PostAndSend) {
     EXPECT_EQ(m.message, WM_USER + 2);
     // Messages for a window that is destroyed go with it.
     PostMessage(hwnd, WM_USER + 4, 0, 0);
-    DestroyWindow(hwnd);
-    EXPECT_FALSE(PeekMessage(&m, 0, WM_USER, WM_USER + 100, PM_REMOVE));
+    DestroyWindow(hwnd);  // its WM_DESTROY posts the quit message
+    EXPECT_TRUE(PeekMessage(&m, 0, WM_USER, WM_USER + 100, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
+    EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
 }
 
 TEST_F(Messages, PostMessageFailureInjection) {
