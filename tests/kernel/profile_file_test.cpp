@@ -243,6 +243,18 @@ TEST_F(ProfileFileTest, DirectoryInsteadOfFile) {
     EXPECT_FALSE(WritePrivateProfileString("s", "k", "1", "dir.ini"));
 }
 
+TEST_F(ProfileFileTest, OversizedFileIsNeitherReadNorReplaced) {
+    // Far beyond any settings file (64 MB): sparse, so it costs no disk.
+    WriteFile("huge.ini", "[s]\r\nk=1\r\n");
+    const off_t size = (64 << 20) + 1;
+    ASSERT_EQ(truncate(Path("huge.ini").c_str(), size), 0);
+    EXPECT_EQ(GetPrivateProfileInt("s", "k", 7, "huge.ini"), 7u);
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "2", "huge.ini"));
+    struct stat st;
+    ASSERT_EQ(stat(Path("huge.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, size);
+}
+
 TEST_F(ProfileFileTest, SymlinkedFileStaysLinked) {
     WriteFile("real.ini", "[s]\nk=1\n");
     ASSERT_EQ(symlink(Path("real.ini").c_str(), Path("control.ini").c_str()), 0);
