@@ -15,8 +15,6 @@
 
 namespace nubo::user {
 
-void ZOrderTop(HWND h);
-
 namespace {
 
 bool Within(HWND ancestor, HWND h) {

@@ -125,8 +125,6 @@ struct State {
     std::vector<RECT> presentDamage;  // screen rectangles to show
     std::vector<DcEntry> dcs;         // DCs handed out by GetDC/BeginPaint
 
-    std::vector<HANDLE> userObjects;  // icons, cursors, menus made by USER
-    HCURSOR hArrow = 0;
 };
 
 State& S();
@@ -142,6 +140,7 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void DestroyAllWindows();
 HWND WindowFromScreenPoint(POINT pt);
 void ActivateWindow(HWND hwnd, WORD how);
+void ZOrderTop(HWND h);
 void CalcClient(DWORD style, DWORD exStyle, const RECT& rcWindow, RECT* rcClient);
 
 // ---- painting and composition (paint.cpp, compose.cpp) ----
@@ -161,7 +160,9 @@ void QueueMouseMove();  // the cursor moved without an event (SetCursorPos)
 
 // ---- timers (timer.cpp) ----
 void KillWindowTimers(HWND hwnd);
-bool NextTimerDue(DWORD* due);
+bool TimerMatchesDue(HWND hwnd, UINT lo, UINT hi, DWORD* due);
+bool TakeTimer(HWND hwnd, UINT lo, UINT hi, bool remove, MSG* out);
+bool DispatchTimer(const MSG& m);
 
 // ---- objects (icon.cpp, menu.cpp) ----
 void FreeUserObjects();

@@ -510,10 +510,6 @@ BOOL WINAPI TranslateMessage(const MSG FAR* lpmsg) {
     return TRUE;
 }
 
-namespace nubo::user {
-bool DispatchTimer(const MSG& m);
-}
-
 LONG WINAPI DispatchMessage(const MSG FAR* lpmsg) {
     if (!lpmsg) return 0;
     if (lpmsg->message == WM_TIMER && lpmsg->lParam != 0) {

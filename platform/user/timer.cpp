@@ -28,16 +28,15 @@ DWORD Round(UINT timeout) {
 
 }  // namespace
 
+// The earliest due time among the timers a loop with this filter takes.
 bool TimerMatchesDue(HWND hwnd, UINT lo, UINT hi, DWORD* due) {
     if (!RangeHas(lo, hi, WM_TIMER)) return false;
-    DWORD now = Now();
     bool any = false;
     for (const Timer& t : S().timers) {
         if (!Matches(t, hwnd)) continue;
         if (!any || static_cast<int32_t>(t.due - *due) < 0) *due = t.due;
         any = true;
     }
-    (void)now;
     return any;
 }
 
@@ -80,8 +79,6 @@ void KillWindowTimers(HWND hwnd) {
     auto& v = S().timers;
     v.erase(std::remove_if(v.begin(), v.end(), [hwnd](const Timer& t) { return t.hwnd == hwnd; }), v.end());
 }
-
-bool NextTimerDue(DWORD* due) { return TimerMatchesDue(0, 0, 0, due); }
 
 }  // namespace nubo::user
 
