@@ -561,6 +561,34 @@ TEST_F(SpriteTest, AMissingCellLeavesTheLastPictureAndLeaksNothing) {
     EXPECT_EQ(Counts::Now(), running);
 }
 
+// A ShowCell that cannot make a surface: the first allocation of the step is
+// the work surface (the saved background is still alive and must not leak);
+// the second is the new background, made after the old one was freed (it
+// must not be freed twice).  Either way the tick stores no surface and the
+// next step draws afresh with one surface alive again.
+class ShowCellFailureTest : public SpriteTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShowCellFailureTest, TheTickDropsTheBackgroundWithoutLeakOrDoubleFree) {
+    StartSaver();
+    LPSCREENSAVERSTATE s = State();
+    g_script.push_back(Decision{1, 0, 0, 100, 100});
+    Step();
+    ASSERT_NE(s->hSurface, 0);
+    const Counts running = Counts::Now();
+    nubo::FailNth("GlobalAlloc", GetParam());
+    g_script.push_back(Decision{2, 0, 1, 116, 100});
+    Step();
+    nubo::FailReset();
+    EXPECT_EQ(s->hSurface, 0);
+    EXPECT_NE(Counts::Now(), running) << "the saved background is gone";
+    g_script.push_back(Decision{1, 0, 0, 132, 100});
+    Step();
+    EXPECT_NE(s->hSurface, 0);
+    EXPECT_EQ(Counts::Now(), running);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkOrNewSurface, ShowCellFailureTest, ::testing::Values(1, 2));
+
 TEST_F(SpriteTest, TheEndFreesEverything) {
     StartSaver();
     for (int i = 0; i < 60; i++) Step();  // the real creature, marks included
