@@ -6,7 +6,7 @@
 //               resident memory of the process (from wait4).
 //   FirstFrame: from starting the program to the first animation step's
 //               trace line on a pipe (the step's frame is presented right
-//               after it).
+//               after it), on the default 640x480 screen and on 1920x1080.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -103,9 +103,10 @@ BENCHMARK(Steps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void FirstFrame(benchmark::State& state) {
     WinDir dir;
+    const std::string screen = std::to_string(state.range(0)) + "x" + std::to_string(state.range(1));
     for (auto _ : state) {
         auto t0 = Clock::now();
-        Child c = Start({"--steps", "1", "--trace", "/dev/stdout", "/s"}, true, dir.path);
+        Child c = Start({"--screen", screen, "--steps", "1", "--trace", "/dev/stdout", "/s"}, true, dir.path);
         char ch = 0;
         while (read(c.outFd, &ch, 1) == 1 && ch != '\n') {
         }
@@ -118,6 +119,12 @@ void FirstFrame(benchmark::State& state) {
         state.SetIterationTime(s);
     }
 }
-BENCHMARK(FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(FirstFrame)
+    ->Args({640, 480})
+    ->Args({1920, 1080})
+    ->ArgNames({"cx", "cy"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace

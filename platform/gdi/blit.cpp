@@ -64,6 +64,7 @@ BOOL PatBltCore(DcObj& dc, int64_t X, int64_t Y, int64_t W, int64_t H, uint8_t c
     s = Intersect(s, DeviceClip(dc));
     if (s.Empty()) return TRUE;
     RECT rc = ToRect(s);
+    ReadyFor(dc, rc, code);
     for (int row = rc.top; row < rc.bottom; ++row)
         RopRow(code, dc.target->Row(row) + rc.left, nullptr, pat, rc.right - rc.left);
     Damage(dc, rc);
@@ -109,6 +110,8 @@ BOOL WINAPI BitBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight,
     if (!ClipCopy(X + dst->origin.x, Y + dst->origin.y, W, H, DeviceClip(*dst), XS + src->origin.x,
                   YS + src->origin.y, DeviceClip(*src), &r))
         return TRUE;
+    Ready(*src);
+    ReadyFor(*dst, r.dst, code);
     BlitRows(*dst->target, r.dst, *src->target, r.sx, r.sy, code, pat);
     Damage(*dst, r.dst);
     return TRUE;
@@ -135,6 +138,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int nXPos, int nYPos, COLORREF clrref) {
     DcObj* dc = GetDc(hdc);
     int x, y;
     if (!dc || !DevicePoint(*dc, nXPos, nYPos, &x, &y)) return CLR_INVALID;
+    Ready(*dc);
     // A true-colour device shows every colour exactly.
     dc->target->At(x, y) = XrgbFromColorref(clrref);
     Damage(*dc, RECT{x, y, x + 1, y + 1});
@@ -145,5 +149,6 @@ COLORREF WINAPI GetPixel(HDC hdc, int nXPos, int nYPos) {
     DcObj* dc = GetDc(hdc);
     int x, y;
     if (!dc || !DevicePoint(*dc, nXPos, nYPos, &x, &y)) return CLR_INVALID;
+    Ready(*dc);
     return ColorrefFromXrgb(dc->target->At(x, y));
 }

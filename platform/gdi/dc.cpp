@@ -5,6 +5,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/pool.h"
 #include "platform/kernel/fail.h"
 
 #include <windows.h>
@@ -48,9 +49,13 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int nWidth, int nHeight) {
         return 0;
     if (FailHere("CreateCompatibleBitmap")) return 0;
     // Every DC of this platform has the screen's format: 32-bit XRGB.  The
-    // contents are undefined in Windows; here they start black.
+    // contents are undefined in Windows; here they start black.  A recycled
+    // buffer is cleared only when something first looks at it: most bitmaps
+    // are copied into whole before anything else.
     auto bm = std::make_unique<BitmapObj>();
-    bm->pm = Pixmap(nWidth, nHeight, 0);
+    bm->pm.cx = nWidth;
+    bm->pm.cy = nHeight;
+    bm->pm.px = TakePixels(static_cast<std::size_t>(nWidth) * static_cast<std::size_t>(nHeight), &bm->fBlank);
     bm->bitsPixel = 32;
     return HandleAlloc(Kind::Bitmap, std::move(bm));
 }
@@ -105,12 +110,21 @@ bool GdiDeleteSurfaceDC(HDC hdc) {
 
 const Pixmap* GdiBitmapPixmap(HBITMAP hbm) {
     BitmapObj* bm = GetBitmap(hbm);
-    return bm ? &bm->pm : nullptr;
+    if (!bm) return nullptr;
+    Ready(*bm);
+    return &bm->pm;
 }
 
 Pixmap* GdiDCPixmap(HDC hdc) {
     DcObj* dc = GetDc(hdc);
-    return dc ? dc->target : nullptr;
+    if (!dc) return nullptr;
+    if (BitmapObj* bm = BitmapOf(*dc)) {
+        Ready(*bm);
+        bm->fExposed = true;
+    }
+    return dc->target;
 }
+
+void GdiFreeCaches() { DrainPixels(); }
 
 }  // namespace nubo

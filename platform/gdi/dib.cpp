@@ -103,11 +103,55 @@ inline uint32_t PixelAt(const Dib& dib, const uint8_t* row, int x) {
     }
 }
 
+// Runs of one colour.  Under SRCAND, SRCPAINT and their kin a run of one
+// colour often cannot change the destination (a white run of a mask under
+// SRCAND, a black run of a picture under SRCPAINT), or sets it to a colour of
+// its own whatever it was (a black run of a mask under SRCAND).  The 1:1
+// spans then leave those pixels alone or fill them, instead of reading and
+// writing them.  What a colour does comes from the general rule itself, so it
+// holds for every colour table, whichever index is black or white.
+enum class RunKind : uint8_t {
+    General,  // the pixels go the ordinary way
+    Keep,     // the result is D: nothing to write
+    Fill,     // the result is one colour, whatever D is
+};
+
+struct Runs {
+    RunKind kind[16] = {};  // by colour index, 1 and 4 bits per pixel
+    uint32_t fill[16] = {};
+};
+
+// The run classes of a picture's colours under an operation without
+// pattern.  keepOk: the destination's X bytes are all 0; otherwise the rule
+// would clear them where D is kept, and a kept run must be written after all.
+// False when no colour has a class worth a test per run.
+bool MakeRuns(uint8_t code, const Dib& dib, bool keepOk, Runs* runs) {
+    if ((dib.bpp != 1 && dib.bpp != 4) || RopUsesPat(code)) return false;
+    bool any = false;
+    for (int i = 0; i < (1 << dib.bpp); ++i) {
+        // Each result bit depends on its own D bit alone: the results for D
+        // all 0 and D all 1 tell the whole function of D.
+        uint32_t c = dib.lut[i];
+        uint32_t r0 = Rop3(code, 0, c, 0), r1 = Rop3(code, 0, c, kXrgbMask);
+        if (r0 == r1) {
+            runs->kind[i] = RunKind::Fill;
+            runs->fill[i] = r0;
+            any = true;
+        } else if (keepOk && r0 == 0 && r1 == kXrgbMask) {
+            runs->kind[i] = RunKind::Keep;
+            any = true;
+        }
+    }
+    return any;
+}
+
 // n pixels of a row from pixel x on, in order (the 1:1 path), each combined
 // with its destination pixel by op(d, s).  A template, so that the
 // conversion and the raster operation are one loop with no call per pixel.
+// With runs, whole bytes of one colour (8 pixels of 1 bit, 4 of 4 bits in
+// two bytes) go by their class.
 template <class Op>
-void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op op) {
+void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op op, const Runs* runs = nullptr) {
     const uint32_t* lut = dib.lut;
     int i = 0;
     switch (dib.bpp) {
@@ -126,6 +170,16 @@ void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op 
         const uint32_t c0 = lut[0], flip = lut[0] ^ lut[1];
         for (; i + 8 <= n; i += 8, ++p) {
             uint32_t b = *p;
+            if (runs && (b == 0 || b == 0xFF)) {
+                RunKind k = runs->kind[b & 1];
+                if (k == RunKind::Keep) continue;
+                if (k == RunKind::Fill) {
+                    Quad f = Quad{} + runs->fill[b & 1];
+                    StoreQuad(out + i, f);
+                    StoreQuad(out + i + 4, f);
+                    continue;
+                }
+            }
             Quad hi = c0 ^ (flip & reinterpret_cast<Quad>((b & hiBits) != 0));
             Quad lo = c0 ^ (flip & reinterpret_cast<Quad>((b & loBits) != 0));
             StoreQuad(out + i, op(LoadQuad(out + i), hi));
@@ -142,6 +196,14 @@ void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op 
         }
         // Two bytes, four pixels, at a time through the table of pairs.
         for (; i + 4 <= n; i += 4, p += 2) {
+            if (runs && p[0] == p[1] && (p[0] >> 4) == (p[0] & 15)) {
+                RunKind k = runs->kind[p[0] & 15];
+                if (k == RunKind::Keep) continue;
+                if (k == RunKind::Fill) {
+                    StoreQuad(out + i, Quad{} + runs->fill[p[0] & 15]);
+                    continue;
+                }
+            }
             using Halves = uint64_t __attribute__((vector_size(16)));
             Halves h = {dib.pairs[p[0]], dib.pairs[p[1]]};
             StoreQuad(out + i, op(LoadQuad(out + i), reinterpret_cast<Quad>(h)));
@@ -178,12 +240,12 @@ inline void ConvertSpan(const Dib& dib, const uint8_t* row, int x, int n, uint32
 // The fused conversions for the operations pictures and masks use; each gives
 // exactly what the general rule gives (converted pixels have no X byte, the
 // destination's is cleared).  False for any other operation.
-bool FusedSpan(uint8_t code, const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out) {
+bool FusedSpan(uint8_t code, const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, const Runs* runs) {
     switch (code) {
     case 0xCC: ConvertSpan(dib, row, x, n, out); return true;
-    case 0x88: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & s; }); return true;
-    case 0xEE: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return (d | s) & kXrgbMask; }); return true;
-    case 0x22: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & ~s & kXrgbMask; }); return true;
+    case 0x88: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & s; }, runs); return true;
+    case 0xEE: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return (d | s) & kXrgbMask; }, runs); return true;
+    case 0x22: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & ~s & kXrgbMask; }, runs); return true;
     default: return false;
     }
 }
@@ -260,6 +322,11 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
         for (int k = 0; k < n; ++k) xmap[k] = static_cast<int>(sx + MapIndex(colFirst + k - dx, dw, sw, mirrorX));
     }
 
+    Ready(*dc);
+    // Runs by colour for the fused spans of the operations that have them.
+    Runs runs;
+    const Runs* pRuns = spans && code != 0xCC && MakeRuns(code, dib, XClean(*dc), &runs) ? &runs : nullptr;
+
     std::vector<uint32_t>& tmp = scratch();
     tmp.resize(static_cast<std::size_t>(n));
     int64_t lastRow = -1;
@@ -271,7 +338,7 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
         rowLast = Y;
         const uint8_t* row = dib.Row(static_cast<int>(r));
         uint32_t* out = dc->target->Row(static_cast<int>(Y)) + colFirst;
-        if (spans && FusedSpan(code, dib, row, srcCol0, n, out)) continue;
+        if (spans && FusedSpan(code, dib, row, srcCol0, n, out, pRuns)) continue;
         if (r != lastRow) {
             if (spans) {
                 ConvertSpan(dib, row, srcCol0, n, tmp.data());

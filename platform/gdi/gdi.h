@@ -45,10 +45,16 @@ bool GdiDeleteSurfaceDC(HDC hdc);
 const Pixmap* GdiBitmapPixmap(HBITMAP hbm);
 
 // The pixels a DC draws into (a memory DC: its selected bitmap's), or nullptr.
+// They may be written: from then on the GDI takes nothing for granted about
+// that bitmap's X bytes (which its own drawing always leaves 0).
 Pixmap* GdiDCPixmap(HDC hdc);
 
+// Frees the pixel buffers that deleted bitmaps left for the next ones.
+void GdiFreeCaches();
+
 // The raster engine's fast paths: the raster operations done four pixels at
-// a time, pictures converted and combined in one loop.  On by default;
+// a time, pictures converted and combined in one loop, runs of a picture
+// that cannot change the destination skipped.  On by default;
 // NUBO_GDI_NOFAST=1 in the environment turns them off at start, leaving the
 // plain rule pixel by pixel.  Results are the same either way.
 void GdiSetFastPaths(bool on);

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "platform/gdi/objects.h"
+#include "platform/gdi/pool.h"
+#include "platform/gdi/rop.h"
 
 #include <windows.h>
 
@@ -113,6 +115,33 @@ RECT DeviceClip(const DcObj& dc) {
     return rc;
 }
 
+BitmapObj* BitmapOf(const DcObj& dc) { return dc.fSurface ? nullptr : GetBitmap(dc.hbm); }
+
+void Ready(BitmapObj& bm) {
+    if (!bm.fBlank) return;
+    std::fill(bm.pm.px.begin(), bm.pm.px.end(), 0u);
+    bm.fBlank = false;
+}
+
+void Ready(DcObj& dc) {
+    if (BitmapObj* bm = BitmapOf(dc)) Ready(*bm);
+}
+
+void ReadyFor(DcObj& dc, const RECT& rc, uint8_t code) {
+    BitmapObj* bm = BitmapOf(dc);
+    if (!bm || !bm->fBlank) return;
+    if (!RopUsesDst(code) && rc.left <= 0 && rc.top <= 0 && rc.right >= bm->pm.cx && rc.bottom >= bm->pm.cy) {
+        bm->fBlank = false;
+        return;
+    }
+    Ready(*bm);
+}
+
+bool XClean(const DcObj& dc) {
+    const BitmapObj* bm = BitmapOf(dc);
+    return bm && !bm->fExposed;
+}
+
 void Damage(DcObj& dc, const RECT& rc) {
     if (dc.onDamage && rc.right > rc.left && rc.bottom > rc.top) dc.onDamage(rc);
 }
@@ -199,6 +228,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ hgdiobj) {
     // Windows 3.1 let a program delete an object still selected into a DC and
     // left the DC pointing at freed memory; refusing is the safe rule.
     if (o->nSelected > 0) return FALSE;
+    // The pixels serve the next bitmap of about that size.
+    if (kind == Kind::Bitmap) GivePixels(std::move(static_cast<BitmapObj*>(o)->pm.px));
     return HandleFree(hgdiobj, kind) ? TRUE : FALSE;
 }
 

@@ -20,6 +20,13 @@ struct GdiObject : Object {
 struct BitmapObj : GdiObject {
     Pixmap pm;
     int bitsPixel = 32;  // 1 only for the stock 1x1 bitmap of a new memory DC
+    // The pixels are owed as black: pm holds whatever a recycled buffer held,
+    // and the first use clears it (or a copy over all of it makes that moot).
+    bool fBlank = false;
+    // Someone outside the GDI was handed the pixels to write (GdiDCPixmap),
+    // so they may hold anything in the X byte.  Until then every pixel has
+    // been written by this GDI, which always clears it.
+    bool fExposed = false;
 };
 
 struct BrushObj : GdiObject {
@@ -64,6 +71,23 @@ PaletteObj* GetPalette(HPALETTE hpal);
 // The rectangle of the DC's pixmap that drawing may touch (device
 // coordinates); empty when there is nothing to draw on.
 RECT DeviceClip(const DcObj& dc);
+
+// The bitmap a memory DC draws into, or nullptr (a surface DC).
+BitmapObj* BitmapOf(const DcObj& dc);
+
+// Makes the DC's pixels real before they are read or partly written: a blank
+// bitmap is cleared to black.
+void Ready(DcObj& dc);
+void Ready(BitmapObj& bm);
+// The same before the raster operation `code` writes rc (device
+// coordinates, clipped): when it writes every pixel without reading any, a
+// blank bitmap needs no clearing.
+void ReadyFor(DcObj& dc, const RECT& rc, uint8_t code);
+
+// Whether every pixel of the DC's pixmap has its X byte 0, as this GDI writes
+// it: true for a bitmap whose pixels were never handed out.  A fast path may
+// then leave a pixel alone where the general rule would only clear its X byte.
+bool XClean(const DcObj& dc);
 
 // Reports a written rectangle (device coordinates, not empty).
 void Damage(DcObj& dc, const RECT& rc);
