@@ -7,10 +7,12 @@
 //   Pixman  -- the same step composed with pixman: four SRC copies and the
 //              4-bit image (PIXMAN_c4) through the 1-bit mask (PIXMAN_a1).
 // The cell walks left and right across the screen, so every step moves.
+// ShowCellSprites walks the saver's own pictures the same way.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <pixman.h>
@@ -117,6 +119,39 @@ void BM_ShowCell(benchmark::State& state) {
     nubo::GdiDeleteSurfaceDC(hdc);
 }
 BENCHMARK(BM_ShowCell);
+
+// The same walk with the saver's own pictures (frames 300-303 and their
+// masks 400-403, read from the resource files), whose outlines, runs of
+// black and white and colours are what the raster engine meets in a run.
+void BM_ShowCellSprites(benchmark::State& state) {
+    nubo::Pixmap screen = Desktop();
+    HDC hdc = nubo::GdiCreateSurfaceDC(&screen, POINT{0, 0}, RECT{0, 0, kScreenW, kScreenH});
+    std::vector<HCELL> cells;
+    for (int k = 0; k < 4; ++k) {
+        std::string image = std::string(NUBO_DIB_DIR) + "/" + std::to_string(300 + k) + ".bmp";
+        std::string mask = std::string(NUBO_DIB_DIR) + "/" + std::to_string(400 + k) + ".bmp";
+        HDIB hImage = LoadDIBFile(image.c_str()), hMask = LoadDIBFile(mask.c_str());
+        HCELL h = CreateCell(hImage, hMask, GetDIBSize(hImage), FALSE);
+        if (!h) {
+            state.SkipWithError("cannot load the saver's pictures");
+            return;
+        }
+        cells.push_back(h);
+    }
+    Walk w;
+    HSURFACE hSurface = 0;
+    std::size_t frame = 0;
+    for (auto _ : state) {
+        w.Next();
+        frame = (frame + 1) % cells.size();
+        hSurface = ShowCell(hdc, cells[frame], static_cast<short>(w.x), static_cast<short>(w.y), hSurface);
+        benchmark::DoNotOptimize(hSurface);
+    }
+    DeleteSurface(hSurface);
+    for (HCELL h : cells) DeleteCell(h);
+    nubo::GdiDeleteSurfaceDC(hdc);
+}
+BENCHMARK(BM_ShowCellSprites);
 
 // Copies a w x h rectangle of pixels between two buffers with their strides.
 inline void CopyRect(uint32_t* dst, int dstStride, const uint32_t* src, int srcStride, int w, int h) {

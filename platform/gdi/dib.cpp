@@ -106,10 +106,13 @@ inline uint32_t PixelAt(const Dib& dib, const uint8_t* row, int x) {
 // Runs of one colour.  Under SRCAND, SRCPAINT and their kin a run of one
 // colour often cannot change the destination (a white run of a mask under
 // SRCAND, a black run of a picture under SRCPAINT), or sets it to a colour of
-// its own whatever it was (a black run of a mask under SRCAND).  The 1:1
-// spans then leave those pixels alone or fill them, instead of reading and
-// writing them.  What a colour does comes from the general rule itself, so it
-// holds for every colour table, whichever index is black or white.
+// its own whatever it was (a black run of a mask under SRCAND).  A sprite's
+// rows begin and end with such runs, the background around the figure: the
+// 1:1 spans leave those pixels alone or fill them instead of reading and
+// writing them, and take the ordinary way, without a test per pixel, only
+// from the figure's first byte to its last.  What a colour does comes from
+// the general rule itself, so it holds for every colour table, whichever
+// index is black or white.
 enum class RunKind : uint8_t {
     General,  // the pixels go the ordinary way
     Keep,     // the result is D: nothing to write
@@ -117,14 +120,14 @@ enum class RunKind : uint8_t {
 };
 
 struct Runs {
-    RunKind kind[16] = {};  // by colour index, 1 and 4 bits per pixel
+    RunKind kind[16] = {};  // by colour index
     uint32_t fill[16] = {};
 };
 
 // The run classes of a picture's colours under an operation without
 // pattern.  keepOk: the destination's X bytes are all 0; otherwise the rule
 // would clear them where D is kept, and a kept run must be written after all.
-// False when no colour has a class worth a test per run.
+// False when every colour goes the ordinary way.
 bool MakeRuns(uint8_t code, const Dib& dib, bool keepOk, Runs* runs) {
     if ((dib.bpp != 1 && dib.bpp != 4) || RopUsesPat(code)) return false;
     bool any = false;
@@ -145,11 +148,54 @@ bool MakeRuns(uint8_t code, const Dib& dib, bool keepOk, Runs* runs) {
     return any;
 }
 
+inline uint16_t Load16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Pixels [from, to) of out as a run of colour index idx: left alone, filled,
+// or false for the ordinary way.
+inline bool ApplyRun(const Runs& runs, unsigned idx, uint32_t* out, int from, int to) {
+    switch (runs.kind[idx]) {
+    case RunKind::Keep: return true;
+    case RunKind::Fill: std::fill(out + from, out + to, runs.fill[idx]); return true;
+    default: return false;
+    }
+}
+
+// The units (bytes of 1-bit pixels, byte pairs of 4-bit ones) [*lo, *hi) of
+// p that lie between a leading and a trailing run of one colour index that
+// need not go the ordinary way; those runs are done here.  unit(k) is the
+// value of unit k; index(v) the colour index of a unit all of one index, or
+// -1; px the pixels per unit.
+template <class Unit, class Index>
+void TrimRuns(const Runs& runs, Unit unit, Index index, int px, uint32_t* out, int* lo, int* hi) {
+    if (*lo >= *hi) return;
+    auto first = unit(*lo);
+    int idx = index(first);
+    if (idx >= 0 && runs.kind[idx] != RunKind::General) {
+        int k = *lo;
+        while (k < *hi && unit(k) == first) ++k;
+        ApplyRun(runs, static_cast<unsigned>(idx), out, *lo * px, k * px);
+        *lo = k;
+    }
+    if (*lo >= *hi) return;
+    auto last = unit(*hi - 1);
+    idx = index(last);
+    if (idx >= 0 && runs.kind[idx] != RunKind::General) {
+        int k = *hi;
+        while (k > *lo && unit(k - 1) == last) --k;
+        ApplyRun(runs, static_cast<unsigned>(idx), out, k * px, *hi * px);
+        *hi = k;
+    }
+}
+
 // n pixels of a row from pixel x on, in order (the 1:1 path), each combined
 // with its destination pixel by op(d, s).  A template, so that the
 // conversion and the raster operation are one loop with no call per pixel.
-// With runs, whole bytes of one colour (8 pixels of 1 bit, 4 of 4 bits in
-// two bytes) go by their class.
+// With runs, the runs at the two ends of the row's whole bytes go by their
+// class (see above).
 template <class Op>
 void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op op, const Runs* runs = nullptr) {
     const uint32_t* lut = dib.lut;
@@ -166,25 +212,24 @@ void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op 
             }
         }
         // Whole bytes: each bit selects one of the two colours, four lanes at once.
+        int lo = 0, hi = (n - i) / 8;
+        const int bytes = hi;
+        if (runs)
+            TrimRuns(
+                *runs, [p](int k) { return p[k]; }, [](uint8_t b) { return b == 0 ? 0 : b == 0xFF ? 1 : -1; }, 8,
+                out + i, &lo, &hi);
         const Quad hiBits = {0x80, 0x40, 0x20, 0x10}, loBits = {0x08, 0x04, 0x02, 0x01};
         const uint32_t c0 = lut[0], flip = lut[0] ^ lut[1];
-        for (; i + 8 <= n; i += 8, ++p) {
-            uint32_t b = *p;
-            if (runs && (b == 0 || b == 0xFF)) {
-                RunKind k = runs->kind[b & 1];
-                if (k == RunKind::Keep) continue;
-                if (k == RunKind::Fill) {
-                    Quad f = Quad{} + runs->fill[b & 1];
-                    StoreQuad(out + i, f);
-                    StoreQuad(out + i + 4, f);
-                    continue;
-                }
-            }
-            Quad hi = c0 ^ (flip & reinterpret_cast<Quad>((b & hiBits) != 0));
-            Quad lo = c0 ^ (flip & reinterpret_cast<Quad>((b & loBits) != 0));
-            StoreQuad(out + i, op(LoadQuad(out + i), hi));
-            StoreQuad(out + i + 4, op(LoadQuad(out + i + 4), lo));
+        for (int k = lo; k < hi; ++k) {
+            uint32_t b = p[k];
+            uint32_t* o = out + i + 8 * k;
+            Quad q0 = c0 ^ (flip & reinterpret_cast<Quad>((b & hiBits) != 0));
+            Quad q1 = c0 ^ (flip & reinterpret_cast<Quad>((b & loBits) != 0));
+            StoreQuad(o, op(LoadQuad(o), q0));
+            StoreQuad(o + 4, op(LoadQuad(o + 4), q1));
         }
+        i += 8 * bytes;
+        p += bytes;
         for (int k = 0; i < n; ++i, ++k) out[i] = op(out[i], lut[(*p >> (7 - k)) & 1]);
         return;
     }
@@ -195,19 +240,24 @@ void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op 
             ++i;
         }
         // Two bytes, four pixels, at a time through the table of pairs.
-        for (; i + 4 <= n; i += 4, p += 2) {
-            if (runs && p[0] == p[1] && (p[0] >> 4) == (p[0] & 15)) {
-                RunKind k = runs->kind[p[0] & 15];
-                if (k == RunKind::Keep) continue;
-                if (k == RunKind::Fill) {
-                    StoreQuad(out + i, Quad{} + runs->fill[p[0] & 15]);
-                    continue;
-                }
-            }
-            using Halves = uint64_t __attribute__((vector_size(16)));
-            Halves h = {dib.pairs[p[0]], dib.pairs[p[1]]};
-            StoreQuad(out + i, op(LoadQuad(out + i), reinterpret_cast<Quad>(h)));
+        int lo = 0, hi = (n - i) / 4;
+        const int pairs = hi;
+        if (runs)
+            TrimRuns(
+                *runs, [p](int k) { return Load16(p + 2 * k); },
+                [](uint16_t v) {
+                    unsigned a = v & 15;
+                    return v == 0x1111 * a ? static_cast<int>(a) : -1;
+                },
+                4, out + i, &lo, &hi);
+        using Halves = uint64_t __attribute__((vector_size(16)));
+        for (int k = lo; k < hi; ++k) {
+            uint32_t* o = out + i + 4 * k;
+            Halves h = {dib.pairs[p[2 * k]], dib.pairs[p[2 * k + 1]]};
+            StoreQuad(o, op(LoadQuad(o), reinterpret_cast<Quad>(h)));
         }
+        i += 4 * pairs;
+        p += 2 * pairs;
         for (; i + 2 <= n; i += 2, ++p) {
             out[i] = op(out[i], lut[*p >> 4]);
             out[i + 1] = op(out[i + 1], lut[*p & 15]);
@@ -304,11 +354,17 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
     // Columns: the destination columns whose source pixel exists (a
     // contiguous run, since the mapping is monotonic).
     int64_t colFirst = d.right, colLast = d.left - 1;
-    for (int64_t X = d.left; X < d.right; ++X) {
-        int64_t c = sx + MapIndex(X - dx, dw, sw, mirrorX);
-        if (c < 0 || c >= dib.width) continue;
-        colFirst = std::min(colFirst, X);
-        colLast = std::max(colLast, X);
+    if (!mirrorX && sw == dw) {
+        // One to one: column X shows source column sx + (X - dx).
+        colFirst = std::max(d.left, dx - sx);
+        colLast = std::min(d.right, dx - sx + dib.width) - 1;
+    } else {
+        for (int64_t X = d.left; X < d.right; ++X) {
+            int64_t c = sx + MapIndex(X - dx, dw, sw, mirrorX);
+            if (c < 0 || c >= dib.width) continue;
+            colFirst = std::min(colFirst, X);
+            colLast = std::max(colLast, X);
+        }
     }
     if (colFirst > colLast) return lines;
     int n = static_cast<int>(colLast - colFirst + 1);
@@ -332,7 +388,7 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
     int64_t lastRow = -1;
     int64_t rowFirst = d.bottom, rowLast = d.top - 1;
     for (int64_t Y = d.top; Y < d.bottom; ++Y) {
-        int64_t r = sTop + MapIndex(Y - dy, dh, sh, mirrorY);
+        int64_t r = sTop + (!mirrorY && sh == dh ? Y - dy : MapIndex(Y - dy, dh, sh, mirrorY));
         if (r < 0 || r >= dib.height) continue;
         rowFirst = std::min(rowFirst, Y);
         rowLast = Y;

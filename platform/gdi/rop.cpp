@@ -43,12 +43,21 @@ void RopRowGeneric(uint8_t code, uint32_t* d, const uint32_t* s, uint32_t p, int
 
 namespace {
 
-// d[i] = op(d[i], s[i]), four at a time.  s is read before d is written in
-// each group of four, so s == d is fine; other overlaps are excluded by the
-// callers.
+// d[i] = op(d[i], s[i]), sixteen and then four at a time (the loop's own
+// work is then a small part of a copy's).  Each group's source is read
+// before its destination is written, so s == d is fine; other overlaps are
+// excluded by the callers.
 template <class Op>
 void Rows(uint32_t* d, const uint32_t* s, int n, Op op) {
     int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Quad s0 = LoadQuad(s + i), s1 = LoadQuad(s + i + 4), s2 = LoadQuad(s + i + 8), s3 = LoadQuad(s + i + 12);
+        Quad d0 = LoadQuad(d + i), d1 = LoadQuad(d + i + 4), d2 = LoadQuad(d + i + 8), d3 = LoadQuad(d + i + 12);
+        StoreQuad(d + i, op(d0, s0));
+        StoreQuad(d + i + 4, op(d1, s1));
+        StoreQuad(d + i + 8, op(d2, s2));
+        StoreQuad(d + i + 12, op(d3, s3));
+    }
     for (; i + 4 <= n; i += 4) StoreQuad(d + i, op(LoadQuad(d + i), LoadQuad(s + i)));
     for (; i < n; ++i) d[i] = op(d[i], s[i]);
 }
@@ -57,6 +66,13 @@ void Rows(uint32_t* d, const uint32_t* s, int n, Op op) {
 template <class Op>
 void Rows(uint32_t* d, int n, Op op) {
     int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Quad d0 = LoadQuad(d + i), d1 = LoadQuad(d + i + 4), d2 = LoadQuad(d + i + 8), d3 = LoadQuad(d + i + 12);
+        StoreQuad(d + i, op(d0));
+        StoreQuad(d + i + 4, op(d1));
+        StoreQuad(d + i + 8, op(d2));
+        StoreQuad(d + i + 12, op(d3));
+    }
     for (; i + 4 <= n; i += 4) StoreQuad(d + i, op(LoadQuad(d + i)));
     for (; i < n; ++i) d[i] = op(d[i]);
 }

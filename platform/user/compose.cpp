@@ -1,6 +1,17 @@
 // The screen: the composition of the top-level windows' backing stores in
 // z-order over the desktop picture.  Only damaged rectangles are recomposed,
 // and only those are presented.
+//
+// Most of the time one pixmap alone is the whole screen: the store of a
+// window that covers the screen exactly with no window above it (a screen
+// saver), or the desktop picture while no window shows.  Then that pixmap is
+// the composition itself: damage is presented straight from it, and the
+// screen keeps no copy of its own (a full screen of pixels saved, and a copy
+// of every damaged rectangle).  Under such a window the desktop picture
+// keeps only its packed runs (desktop.cpp).  The copy is made, composed whole, as soon as
+// the screen is more than one pixmap (a dialog over the saver, a window that
+// moved) or a screen DC wants to draw on it, and let go again once one
+// pixmap is the screen and no screen DC has drawings of its own on it.
 #include <algorithm>
 #include <cstring>
 
@@ -15,7 +26,9 @@ namespace {
 
 constexpr std::size_t kMaxRects = 16;
 
-RECT ClipToScreen(const RECT& rc) { return RcIntersect(rc, RECT{0, 0, S().screen.cx, S().screen.cy}); }
+RECT ScreenRect() { return RECT{0, 0, S().cxScreen, S().cyScreen}; }
+
+RECT ClipToScreen(const RECT& rc) { return RcIntersect(rc, ScreenRect()); }
 
 long long Area(const RECT& r) { return static_cast<long long>(r.right - r.left) * (r.bottom - r.top); }
 
@@ -43,6 +56,43 @@ void AddRect(std::vector<RECT>& list, RECT rc) {
     }
 }
 
+RECT StoreRect(const Window* w) {
+    return RECT{w->rcWindow.left, w->rcWindow.top, w->rcWindow.left + w->store->cx, w->rcWindow.top + w->store->cy};
+}
+
+bool Shows(const Window* w) { return w && (w->style & WS_VISIBLE) && w->store; }
+
+// What alone is the whole screen, pixel for pixel: the store of a window,
+// or the desktop picture, or nothing (the screen needs its copy).
+enum class Alone { Nothing, Store, Desktop };
+
+Alone WholeScreen(const Pixmap** store = nullptr) {
+    State& s = S();
+    RECT scr = ScreenRect();
+    for (HWND h : s.topLevel) {
+        Window* w = Win(h);
+        if (!Shows(w)) continue;
+        RECT wr = StoreRect(w);
+        if (RcEmpty(RcIntersect(wr, scr))) continue;
+        // The highest window on the screen: the screen only if it is all of it.
+        bool exact = wr.left == 0 && wr.top == 0 && wr.right == scr.right && wr.bottom == scr.bottom;
+        if (!exact || !w->store->Valid()) return Alone::Nothing;
+        if (store) *store = w->store.get();
+        return Alone::Store;
+    }
+    return s.desktop.cx == scr.right && s.desktop.cy == scr.bottom ? Alone::Desktop : Alone::Nothing;
+}
+
+// The pixels of what alone is the screen, or nullptr.
+const Pixmap* WholeScreenPixels() {
+    const Pixmap* store = nullptr;
+    switch (WholeScreen(&store)) {
+    case Alone::Store: return store;
+    case Alone::Desktop: return &DesktopPixels(S().desktop);
+    default: return nullptr;
+    }
+}
+
 void CopyRect(Pixmap& dst, const Pixmap& src, int sx, int sy, const RECT& rc) {
     // rc in dst coordinates; src pixel (x - sx, y - sy).
     int w = rc.right - rc.left;
@@ -58,9 +108,8 @@ void Recompose(const RECT& rc) {
     bool opaque = false;
     for (HWND h : s.topLevel) {
         Window* w = Win(h);
-        if (!w || !(w->style & WS_VISIBLE) || !w->store) continue;
-        RECT wr{w->rcWindow.left, w->rcWindow.top, w->rcWindow.left + w->store->cx,
-                w->rcWindow.top + w->store->cy};
+        if (!Shows(w)) continue;
+        RECT wr = StoreRect(w);
         if (RcEmpty(RcIntersect(wr, rc))) continue;
         layers.push_back(w);
         if (RcContains(wr, rc)) {
@@ -68,14 +117,40 @@ void Recompose(const RECT& rc) {
             break;
         }
     }
-    if (!opaque) CopyRect(s.screen, s.desktop, 0, 0, rc);
+    if (!opaque) DesktopCopy(s.desktop, rc, s.screen, 0, 0);
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         Window* w = *it;
-        RECT wr{w->rcWindow.left, w->rcWindow.top, w->rcWindow.left + w->store->cx,
-                w->rcWindow.top + w->store->cy};
-        RECT part = RcIntersect(wr, rc);
+        RECT part = RcIntersect(StoreRect(w), rc);
         if (!RcEmpty(part)) CopyRect(s.screen, *w->store, w->rcWindow.left, w->rcWindow.top, part);
     }
+    // What screen DCs drew there is gone now.
+    if (RcContains(rc, s.screenDrawn)) s.screenDrawn = RECT{0, 0, 0, 0};
+}
+
+// The screen's own copy, composed whole from what the windows hold now.
+void MakeScreenCopy() {
+    State& s = S();
+    if (s.screenCopy) return;
+    s.screen = Pixmap(s.cxScreen, s.cyScreen);
+    s.screenCopy = true;
+    Recompose(ScreenRect());
+}
+
+bool ScreenDCsOut() {
+    for (const DcEntry& d : S().dcs)
+        if (d.hwnd == 0) return true;
+    return false;
+}
+
+// Lets the copy go when one pixmap is the screen again.  Everything damaged
+// has been presented by then, and the copy holds nothing that pixmap lacks.
+void DropScreenCopy() {
+    State& s = S();
+    if (!s.screenCopy || ScreenDCsOut() || !RcEmpty(s.screenDrawn) || !s.composeDamage.empty() ||
+        !s.presentDamage.empty() || WholeScreen() == Alone::Nothing)
+        return;
+    s.screen = Pixmap();
+    s.screenCopy = false;
 }
 
 }  // namespace
@@ -94,8 +169,10 @@ void ComposeDamage() {
     State& s = S();
     auto list = std::move(s.composeDamage);
     s.composeDamage.clear();
+    // No longer one pixmap: the screen needs its copy, composed whole.
+    if (!s.screenCopy && WholeScreen() == Alone::Nothing) MakeScreenCopy();
     for (const RECT& rc : list) {
-        Recompose(rc);
+        if (s.screenCopy) Recompose(rc);
         AddRect(s.presentDamage, rc);
     }
 }
@@ -109,7 +186,23 @@ void PresentDamage() {
     }
     auto list = std::move(s.presentDamage);
     s.presentDamage.clear();
-    for (const RECT& rc : list) s.backend->Present(s.screen.px.data(), s.screen.cx, rc);
+    const Pixmap* src = s.screenCopy ? &s.screen : WholeScreenPixels();
+    if (src)
+        for (const RECT& rc : list) s.backend->Present(src->px.data(), src->cx, rc);
+    DropScreenCopy();
+    if (WholeScreen() == Alone::Store) DesktopHidden(s.desktop);
+}
+
+Pixmap* ScreenForDC() {
+    ComposeDamage();
+    MakeScreenCopy();
+    return &S().screen;
+}
+
+void ScreenDrawn(const RECT& rc) {
+    State& s = S();
+    s.screenDrawn = RcUnion(s.screenDrawn, ClipToScreen(rc));
+    DamagePresentOnly(rc);
 }
 
 }  // namespace nubo::user
@@ -117,8 +210,12 @@ void PresentDamage() {
 namespace nubo {
 
 const Pixmap& UserComposedScreen() {
-    user::ComposeDamage();
-    return user::S().screen;
+    using namespace user;
+    ComposeDamage();
+    State& s = S();
+    if (s.screenCopy) return s.screen;
+    const Pixmap* whole = WholeScreenPixels();
+    return whole ? *whole : s.screen;
 }
 
 void UserPresent() { user::PresentDamage(); }

@@ -34,8 +34,8 @@ BOOL WINAPI GetCursorPos(POINT FAR* lppt) {
 
 void WINAPI SetCursorPos(int x, int y) {
     State& s = S();
-    int cx = s.screen.cx > 0 ? s.screen.cx - 1 : 0;
-    int cy = s.screen.cy > 0 ? s.screen.cy - 1 : 0;
+    int cx = s.cxScreen > 0 ? s.cxScreen - 1 : 0;
+    int cy = s.cyScreen > 0 ? s.cyScreen - 1 : 0;
     POINT p{std::clamp(x, 0, cx), std::clamp(y, 0, cy)};
     if (p.x == s.cursor.x && p.y == s.cursor.y) return;
     s.cursor = p;
@@ -100,8 +100,8 @@ void WINAPI MessageBeep(UINT uAlert) { (void)uAlert; }
 // The values of Windows 3.1 on a VGA display.
 int WINAPI GetSystemMetrics(int nIndex) {
     State& s = S();
-    int cx = s.backend ? s.backend->ScreenWidth() : s.screen.cx;
-    int cy = s.backend ? s.backend->ScreenHeight() : s.screen.cy;
+    int cx = s.backend ? s.backend->ScreenWidth() : s.cxScreen;
+    int cy = s.backend ? s.backend->ScreenHeight() : s.cyScreen;
     switch (nIndex) {
     case SM_CXSCREEN: return cx;
     case SM_CYSCREEN: return cy;

@@ -81,6 +81,15 @@ struct Hook {
     HOOKPROC proc = nullptr;
 };
 
+// The desktop picture, as it was captured or packed in runs (desktop.cpp).
+struct Desktop {
+    int cx = 0, cy = 0;
+    Pixmap pixels;  // the pixels, unless only the runs are kept
+    bool packed = false;
+    std::vector<uint32_t> runs;     // (length, colour) pairs, row after row
+    std::vector<std::size_t> rows;  // where each row's runs start, and the end
+};
+
 struct DcEntry {
     HDC hdc = 0;
     HWND hwnd = 0;  // 0 for the screen DC
@@ -119,8 +128,14 @@ struct State {
     POINT lastClickPos{};
     HWND lastClickWnd = 0;
 
-    Pixmap desktop;  // what the screen showed at start
-    Pixmap screen;   // the composition
+    int cxScreen = 0, cyScreen = 0;
+    Desktop desktop;  // what the screen showed at start
+    // The composition, when it needs a copy of its own (see compose.cpp):
+    // while one pixmap alone makes the whole screen, the screen is that
+    // pixmap, and this one is empty.
+    Pixmap screen;
+    bool screenCopy = false;
+    RECT screenDrawn{};  // what screen DCs drew that was not recomposed since
     std::vector<RECT> composeDamage;  // screen rectangles to recompose
     std::vector<RECT> presentDamage;  // screen rectangles to show
     std::vector<DcEntry> dcs;         // DCs handed out by GetDC/BeginPaint
@@ -143,6 +158,18 @@ void ActivateWindow(HWND hwnd, WORD how);
 void ZOrderTop(HWND h);
 void CalcClient(DWORD style, DWORD exStyle, const RECT& rcWindow, RECT* rcClient);
 
+// ---- the desktop picture (desktop.cpp) ----
+void DesktopTake(Desktop& d, Pixmap&& pixels);  // packs it when that pays
+// Copies rc of the desktop (clipped to it) to dst, at rc's place moved by (dx, dy).
+void DesktopCopy(const Desktop& d, const RECT& rc, Pixmap& dst, int dx, int dy);
+const Pixmap& DesktopPixels(Desktop& d);  // the pixels, unpacked if need be
+void DesktopHidden(Desktop& d);           // no pixel shows: keep the runs only
+// A cx x cy pixmap for a window's store, its contents to be written: the
+// desktop's unpacked pixels when the runs hold them too (no new memory for
+// a window that covers the screen), else a new one.
+// *desktop tells whether it holds the desktop's pixels (else it is black).
+Pixmap DesktopSpare(Desktop& d, int cx, int cy, bool* desktop);
+
 // ---- painting and composition (paint.cpp, compose.cpp) ----
 void InvalidateClient(Window* w, const RECT* rc, bool erase);
 bool NeedsPaint(Window* w);
@@ -150,6 +177,8 @@ void Damage(const RECT& rcScreen);            // recompose and present
 void DamagePresentOnly(const RECT& rcScreen);  // present only (screen DC)
 void ComposeDamage();
 void PresentDamage();
+Pixmap* ScreenForDC();  // the composition as a pixmap to draw on (the screen DC)
+void ScreenDrawn(const RECT& rc);  // a screen DC drew there
 void FillStoreFromScreen(Window* w);  // what the screen shows under it, it left out
 void ReleaseWindowDCs(HWND hwnd);
 

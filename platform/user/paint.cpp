@@ -158,8 +158,10 @@ HDC WINAPI GetDC(HWND hwnd) {
     State& s = S();
     if (!hwnd) {
         if (!s.backend) return 0;
-        HDC hdc = GdiCreateSurfaceDC(&s.screen, POINT{0, 0}, RECT{0, 0, s.screen.cx, s.screen.cy},
-                                     [](const RECT& rc) { DamagePresentOnly(rc); });
+        // It draws over every window, on the screen's own copy, until the
+        // screen is recomposed there.
+        HDC hdc = GdiCreateSurfaceDC(ScreenForDC(), POINT{0, 0}, RECT{0, 0, s.cxScreen, s.cyScreen},
+                                     [](const RECT& rc) { ScreenDrawn(rc); });
         if (hdc) s.dcs.push_back(DcEntry{hdc, 0});
         return hdc;
     }

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/backend.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/clock.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
@@ -37,9 +39,15 @@ void PlatformStart(Backend& backend) {
 
     int cx = backend.ScreenWidth() > 0 ? backend.ScreenWidth() : 0;
     int cy = backend.ScreenHeight() > 0 ? backend.ScreenHeight() : 0;
-    s.desktop = Pixmap(cx, cy);
-    if (cx > 0 && cy > 0) backend.CaptureScreen(s.desktop.px.data(), cx);
-    s.screen = s.desktop;
+    s.cxScreen = cx;
+    s.cyScreen = cy;
+    Pixmap shown(cx, cy);
+    if (cx > 0 && cy > 0) backend.CaptureScreen(shown.px.data(), cx);
+    DesktopTake(s.desktop, std::move(shown));
+    // No window yet: the desktop is the screen (compose.cpp).
+    s.screen = Pixmap();
+    s.screenCopy = false;
+    s.screenDrawn = RECT{0, 0, 0, 0};
     s.cursor = POINT{cx / 2, cy / 2};
     s.hCursor = StockArrow();
 }
@@ -50,8 +58,12 @@ void PlatformStop() {
     UserReset();
     SetTickSource({});
     s.backend = nullptr;
-    s.desktop = Pixmap();
+    s.desktop = Desktop();
     s.screen = Pixmap();
+    s.screenCopy = false;
+    s.screenDrawn = RECT{0, 0, 0, 0};
+    s.cxScreen = s.cyScreen = 0;
+    GdiFreeCaches();
 }
 
 Backend* PlatformBackend() { return S().backend; }

@@ -354,8 +354,8 @@ void PostInput(const InputEvent& ev) {
         break;
     }
     case InputEvent::Type::MouseMove: {
-        int cx = s.screen.cx > 0 ? s.screen.cx - 1 : 0;
-        int cy = s.screen.cy > 0 ? s.screen.cy - 1 : 0;
+        int cx = s.cxScreen > 0 ? s.cxScreen - 1 : 0;
+        int cy = s.cyScreen > 0 ? s.cyScreen - 1 : 0;
         s.cursor = POINT{std::clamp(ev.x, 0, cx), std::clamp(ev.y, 0, cy)};
         QueueMouse(WM_MOUSEMOVE, -1, false, false);
         break;
@@ -366,8 +366,8 @@ void PostInput(const InputEvent& ev) {
         static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
         if (ev.button < 0 || ev.button > 2) return;
         bool down = ev.type == InputEvent::Type::ButtonDown;
-        int cx = s.screen.cx > 0 ? s.screen.cx - 1 : 0;
-        int cy = s.screen.cy > 0 ? s.screen.cy - 1 : 0;
+        int cx = s.cxScreen > 0 ? s.cxScreen - 1 : 0;
+        int cy = s.cyScreen > 0 ? s.cyScreen - 1 : 0;
         POINT p{std::clamp(ev.x, 0, cx), std::clamp(ev.y, 0, cy)};
         if (p.x != s.cursor.x || p.y != s.cursor.y) {
             s.cursor = p;

@@ -38,6 +38,8 @@ UINT UserSystemTick();
 // ---- the screen ----
 
 // The composed screen, brought up to date with every drawing made so far.
+// While one window covers the screen this is that window's store itself; the
+// reference is good until windows are next made, moved, shown or hidden.
 const Pixmap& UserComposedScreen();
 
 // A top-level window's backing store (the whole window, its non-client area

@@ -196,16 +196,20 @@ void FillStoreFromScreen(Window* w) {
             if (o && o != w && (o->style & WS_VISIBLE) && o->store) below.push_back(o);
         }
     }
+    // Off the screen it starts black.
+    int x0 = std::clamp(-w->rcWindow.left, 0, st.cx);
+    int x1 = std::clamp(s.desktop.cx - w->rcWindow.left, x0, st.cx);
     for (int y = 0; y < st.cy; ++y) {
         int sy = y + w->rcWindow.top;
         uint32_t* row = st.Row(y);
-        for (int x = 0; x < st.cx; ++x) row[x] = 0;
-        if (sy < 0 || sy >= s.desktop.cy) continue;
-        int x0 = std::max(0, -w->rcWindow.left);
-        int x1 = std::min(st.cx, s.desktop.cx - w->rcWindow.left);
-        if (x1 <= x0) continue;
-        std::memcpy(row + x0, s.desktop.Row(sy) + w->rcWindow.left + x0,
-                    static_cast<std::size_t>(x1 - x0) * sizeof(uint32_t));
+        if (sy < 0 || sy >= s.desktop.cy || x1 <= x0) {
+            std::fill(row, row + st.cx, 0u);
+            continue;
+        }
+        std::fill(row, row + x0, 0u);
+        std::fill(row + x1, row + st.cx, 0u);
+        DesktopCopy(s.desktop, RECT{w->rcWindow.left + x0, sy, w->rcWindow.left + x1, sy + 1}, st,
+                    -w->rcWindow.left, -w->rcWindow.top);
         // Bottom-most first, so that higher windows win.
         for (auto it = below.rbegin(); it != below.rend(); ++it) {
             Window* o = *it;
@@ -336,14 +340,15 @@ HWND WINAPI CreateWindowEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWin
         x = y = child ? 0 : 16 * (g_cascade++ % 8);
     }
     if (nWidth == CW_USEDEFAULT || (short)nWidth == (short)CW_USEDEFAULT) {
-        nWidth = child ? 0 : s.desktop.cx * 3 / 4;
-        nHeight = child ? 0 : s.desktop.cy * 3 / 4;
+        nWidth = child ? 0 : s.cxScreen * 3 / 4;
+        nHeight = child ? 0 : s.cyScreen * 3 / 4;
     }
     if (nWidth < 0) nWidth = 0;
     if (nHeight < 0) nHeight = 0;
 
     auto obj = std::make_unique<Window>();
     Window* w = obj.get();
+    bool holdsDesktop = false;  // the store already shows the desktop
     w->cls = cls;
     w->proc = cls->proc;
     w->style = dwStyle & ~static_cast<DWORD>(WS_VISIBLE);  // shown after WM_CREATE
@@ -358,7 +363,7 @@ HWND WINAPI CreateWindowEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWin
     } else {
         Window* ownerTop = TopOf(parent);
         w->owner = ownerTop ? ownerTop->hwnd : 0;
-        w->store = std::make_unique<Pixmap>(nWidth, nHeight);
+        w->store = std::make_unique<Pixmap>(DesktopSpare(s.desktop, nWidth, nHeight, &holdsDesktop));
     }
     HWND hwnd = HandleAlloc(Kind::Window, std::move(obj));
     if (!hwnd) return 0;
@@ -369,7 +374,13 @@ HWND WINAPI CreateWindowEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWin
     } else {
         SetOwnerAbove(w);
         InsertTop(hwnd);
-        FillStoreFromScreen(w);
+        // A store over the whole desktop with no window under it is the
+        // desktop already.
+        bool alone = std::none_of(s.topLevel.begin(), s.topLevel.end(), [hwnd](HWND h) {
+            Window* o = Win(h);
+            return h != hwnd && o && (o->style & WS_VISIBLE) && o->store;
+        });
+        if (!(holdsDesktop && x == 0 && y == 0 && alone)) FillStoreFromScreen(w);
     }
 
     auto* cs = static_cast<CREATESTRUCT*>(UserLowAlloc(sizeof(CREATESTRUCT)));

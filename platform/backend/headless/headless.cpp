@@ -12,18 +12,35 @@
 namespace nubo {
 
 HeadlessBackend::HeadlessBackend(int cx, int cy, DWORD startTicks)
-    : cx_(std::max(cx, 1)), cy_(std::max(cy, 1)), start_(startTicks),
-      frame_(size_t(cx_) * size_t(cy_)), cursor_{cx_ / 2, cy_ / 2} {
-    DrawBuiltinDesktop(frame_.data(), cx_, cy_);
-}
+    : cx_(std::max(cx, 1)), cy_(std::max(cy, 1)), start_(startTicks), cursor_{cx_ / 2, cy_ / 2} {}
 
 HeadlessBackend::~HeadlessBackend() = default;
 
+bool HeadlessBackend::HaveFrame() const {
+    if (released_) return false;
+    if (frame_.empty()) {
+        frame_.resize(size_t(cx_) * size_t(cy_));
+        DrawBuiltinDesktop(frame_.data(), cx_, cy_);
+    }
+    return true;
+}
+
+const std::vector<uint32_t>& HeadlessBackend::Frame() const {
+    HaveFrame();
+    return frame_;
+}
+
 void HeadlessBackend::SetDesktop(const uint32_t* px, int cx, int cy) {
+    if (released_) return;
+    frame_.resize(size_t(cx_) * size_t(cy_));
+    builtin_ = false;
     PlaceDesktopPicture(px, cx, cy, frame_.data(), cx_, cy_);
 }
 
-void HeadlessBackend::UseBuiltinDesktop() { DrawBuiltinDesktop(frame_.data(), cx_, cy_); }
+void HeadlessBackend::UseBuiltinDesktop() {
+    builtin_ = true;
+    if (!frame_.empty()) DrawBuiltinDesktop(frame_.data(), cx_, cy_);
+}
 
 void HeadlessBackend::Schedule(uint32_t ms, const InputEvent& event) {
     // Keep the order of the events: a new event goes after all that are due
@@ -50,7 +67,7 @@ void HeadlessBackend::NoteStep() {
 }
 
 bool HeadlessBackend::Record(const char* path, std::string* err) {
-    if (frame_.empty() || recorder_) {
+    if (!HaveFrame() || recorder_) {
         *err = "a recording starts once, before the platform";
         return false;
     }
@@ -112,20 +129,30 @@ void HeadlessBackend::AdvanceClock(uint32_t ms) {
 }
 
 uint32_t HeadlessBackend::Pixel(int x, int y) const {
-    if (frame_.empty() || x < 0 || y < 0 || x >= cx_ || y >= cy_) return 0;
+    if (x < 0 || y < 0 || x >= cx_ || y >= cy_ || !HaveFrame()) return 0;
     return frame_[size_t(y) * size_t(cx_) + size_t(x)];
 }
 
 void HeadlessBackend::CaptureScreen(uint32_t* pixels, int stride) {
-    if (frame_.empty()) return;  // let go already: the platform has it
-    for (int y = 0; y < cy_; ++y)
-        std::memcpy(pixels + size_t(y) * size_t(stride), frame_.data() + size_t(y) * size_t(cx_),
-                    size_t(cx_) * sizeof(uint32_t));
-    if (!keepFrames_ && !recorder_) std::vector<uint32_t>().swap(frame_);
+    if (released_) return;  // let go already: the platform has it
+    const bool keep = keepFrames_ || recorder_;
+    if (!keep && frame_.empty() && builtin_ && stride == cx_) {
+        // Nothing to keep: the picture goes straight where it is wanted.
+        DrawBuiltinDesktop(pixels, cx_, cy_);
+    } else {
+        HaveFrame();
+        for (int y = 0; y < cy_; ++y)
+            std::memcpy(pixels + size_t(y) * size_t(stride), frame_.data() + size_t(y) * size_t(cx_),
+                        size_t(cx_) * sizeof(uint32_t));
+    }
+    if (!keep) {
+        std::vector<uint32_t>().swap(frame_);
+        released_ = true;
+    }
 }
 
 void HeadlessBackend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
-    if (frozen_ || !pixels || frame_.empty()) return;
+    if (frozen_ || !pixels || !HaveFrame()) return;
     RECT rc{std::max(rcIn.left, 0), std::max(rcIn.top, 0), std::min(rcIn.right, cx_), std::min(rcIn.bottom, cy_)};
     if (rc.left >= rc.right || rc.top >= rc.bottom) return;
     ++presents_;

@@ -66,7 +66,7 @@ public:
     void AdvanceClock(uint32_t ms);
     uint64_t Elapsed() const { return elapsed_; }  // ms since the start
     uint32_t Pixel(int x, int y) const;             // of the last presented screen
-    const std::vector<uint32_t>& Frame() const { return frame_; }
+    const std::vector<uint32_t>& Frame() const;
     long Presents() const { return presents_; }
     POINT Cursor() const { return cursor_; }
     bool CursorVisible() const { return cursorVisible_; }
@@ -75,7 +75,8 @@ public:
     // Whether presented frames are kept (for Pixel, Frame, a screenshot or a
     // recording; the default).  A run that needs none of them says false
     // before PlatformStart: the start-up picture is then let go once the
-    // platform has taken it, and presents cost nothing.
+    // platform has taken it (the built-in one is drawn straight into the
+    // platform's screen, never here), and presents cost nothing.
     void KeepFrames(bool keep) { keepFrames_ = keep; }
 
     // Keeps the screen as it is: later presents are not shown (nor recorded).
@@ -104,11 +105,18 @@ private:
     void PressEndKey();
     void Deliver(InputEvent event, InputEvent* out);
     void FlushRecording();
+    // The screen in frame_, the built-in desktop drawn on first need; false
+    // once the frames were let go.
+    bool HaveFrame() const;
 
     int cx_, cy_;
     DWORD start_;
     uint64_t elapsed_ = 0;
-    std::vector<uint32_t> frame_;  // what the screen shows; at first the start-up picture
+    // What the screen shows; at first the start-up picture.  Empty until
+    // needed while builtin_, and for good once released_.
+    mutable std::vector<uint32_t> frame_;
+    bool builtin_ = true;    // the start-up picture is the built-in desktop
+    bool released_ = false;  // the frames were let go (KeepFrames(false))
     std::deque<InputEvent> injected_;
     std::vector<Timed> scheduled_;  // ordered by time, then by insertion
     size_t nextScheduled_ = 0;
