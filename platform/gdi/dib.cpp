@@ -212,7 +212,7 @@ void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op 
             }
         }
         // Whole bytes: each bit selects one of the two colours, four lanes at once.
-        int lo = 0, hi = (n - i) / 8;
+        int lo = 0, hi = (n - i) >> 3;
         const int bytes = hi;
         if (runs)
             TrimRuns(
@@ -240,7 +240,7 @@ void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op 
             ++i;
         }
         // Two bytes, four pixels, at a time through the table of pairs.
-        int lo = 0, hi = (n - i) / 4;
+        int lo = 0, hi = (n - i) >> 2;
         const int pairs = hi;
         if (runs)
             TrimRuns(

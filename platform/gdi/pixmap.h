@@ -18,9 +18,9 @@ struct Pixmap {
 
     Pixmap() = default;
     Pixmap(int width, int height, uint32_t fill = 0)
-        : cx(width > 0 && height > 0 ? width : 0),
-          cy(width > 0 && height > 0 ? height : 0),
-          px(static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy), fill) {}
+        : cx(width > 0 && height > 0 ? width : 0), cy(width > 0 && height > 0 ? height : 0) {
+        Allocate(fill);
+    }
 
     uint32_t* Row(int y) { return px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cx); }
     const uint32_t* Row(int y) const {
@@ -36,6 +36,12 @@ struct Pixmap {
     }
 
     bool operator==(const Pixmap&) const = default;
+
+private:
+    // cx * cy pixels of fill.  A screen-sized pixmap asks for large pages
+    // first: its first touch then costs a few faults instead of thousands,
+    // and rows far apart share a TLB entry.
+    void Allocate(uint32_t fill);
 };
 
 // Colour conversions between XRGB and a COLORREF (0x00BBGGRR).
