@@ -92,9 +92,16 @@ struct Walk {
     }
 };
 
+// The screen as the window system keeps a window's store: written only
+// through DCs, so that the GDI may put off copies out of it.
+HDC ScreenDC(nubo::Pixmap* screen) {
+    nubo::GdiTrackPixmap(screen);
+    return nubo::GdiCreateSurfaceDC(screen, POINT{0, 0}, RECT{0, 0, kScreenW, kScreenH});
+}
+
 void BM_ShowCell(benchmark::State& state) {
     nubo::Pixmap screen = Desktop();
-    HDC hdc = nubo::GdiCreateSurfaceDC(&screen, POINT{0, 0}, RECT{0, 0, kScreenW, kScreenH});
+    HDC hdc = ScreenDC(&screen);
     std::vector<uint8_t> img, mask;
     FigureBits(img, mask);
     // Bottom-up rows for the DIBs.
@@ -117,6 +124,7 @@ void BM_ShowCell(benchmark::State& state) {
     DeleteSurface(hSurface);
     DeleteCell(hCell);
     nubo::GdiDeleteSurfaceDC(hdc);
+    nubo::GdiUntrackPixmap(&screen);
 }
 BENCHMARK(BM_ShowCell);
 
@@ -125,7 +133,7 @@ BENCHMARK(BM_ShowCell);
 // black and white and colours are what the raster engine meets in a run.
 void BM_ShowCellSprites(benchmark::State& state) {
     nubo::Pixmap screen = Desktop();
-    HDC hdc = nubo::GdiCreateSurfaceDC(&screen, POINT{0, 0}, RECT{0, 0, kScreenW, kScreenH});
+    HDC hdc = ScreenDC(&screen);
     std::vector<HCELL> cells;
     for (int k = 0; k < 4; ++k) {
         std::string image = std::string(NUBO_DIB_DIR) + "/" + std::to_string(300 + k) + ".bmp";
@@ -134,6 +142,8 @@ void BM_ShowCellSprites(benchmark::State& state) {
         HCELL h = CreateCell(hImage, hMask, GetDIBSize(hImage), FALSE);
         if (!h) {
             state.SkipWithError("cannot load the saver's pictures");
+            nubo::GdiDeleteSurfaceDC(hdc);
+            nubo::GdiUntrackPixmap(&screen);
             return;
         }
         cells.push_back(h);
@@ -150,6 +160,7 @@ void BM_ShowCellSprites(benchmark::State& state) {
     DeleteSurface(hSurface);
     for (HCELL h : cells) DeleteCell(h);
     nubo::GdiDeleteSurfaceDC(hdc);
+    nubo::GdiUntrackPixmap(&screen);
 }
 BENCHMARK(BM_ShowCellSprites);
 

@@ -64,6 +64,7 @@ BOOL PatBltCore(DcObj& dc, int64_t X, int64_t Y, int64_t W, int64_t H, uint8_t c
     s = Intersect(s, DeviceClip(dc));
     if (s.Empty()) return TRUE;
     RECT rc = ToRect(s);
+    SettleFrom(dc.target);
     ReadyFor(dc, rc, code);
     for (int row = rc.top; row < rc.bottom; ++row)
         RopRow(code, dc.target->Row(row) + rc.left, nullptr, pat, rc.right - rc.left);
@@ -111,8 +112,11 @@ BOOL WINAPI BitBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight,
                   YS + src->origin.y, DeviceClip(*src), &r))
         return TRUE;
     Ready(*src);
-    ReadyFor(*dst, r.dst, code);
-    BlitRows(*dst->target, r.dst, *src->target, r.sx, r.sy, code, pat);
+    if (code != 0xCC || !Defer(*dst, r.dst, *src, r.sx, r.sy)) {
+        SettleFrom(dst->target);
+        ReadyFor(*dst, r.dst, code);
+        BlitRows(*dst->target, r.dst, *src->target, r.sx, r.sy, code, pat);
+    }
     Damage(*dst, r.dst);
     return TRUE;
 }
@@ -138,6 +142,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int nXPos, int nYPos, COLORREF clrref) {
     DcObj* dc = GetDc(hdc);
     int x, y;
     if (!dc || !DevicePoint(*dc, nXPos, nYPos, &x, &y)) return CLR_INVALID;
+    SettleFrom(dc->target);
     Ready(*dc);
     // A true-colour device shows every colour exactly.
     dc->target->At(x, y) = XrgbFromColorref(clrref);

@@ -121,6 +121,9 @@ Pixmap* GdiDCPixmap(HDC hdc) {
     if (BitmapObj* bm = BitmapOf(*dc)) {
         Ready(*bm);
         bm->fExposed = true;
+    } else {
+        // Written behind the GDI's back from now on: no copy out of it waits.
+        GdiUntrackPixmap(dc->target);
     }
     return dc->target;
 }

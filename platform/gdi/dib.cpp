@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/gdi/clip.h"
@@ -124,6 +125,14 @@ struct Runs {
     uint32_t fill[16] = {};
 };
 
+// Rop3(code, any pattern, s, D all 0s or all 1s), for an operation without
+// pattern: each result bit is the truth table's entry for its S bit and
+// that D bit.
+inline uint32_t RopOfSource(uint8_t code, uint32_t s, bool d) {
+    auto bit = [code](int sBit, int dBit) { return (code >> (sBit << 1 | dBit)) & 1 ? kXrgbMask : 0u; };
+    return ((s & bit(1, d)) | (~s & bit(0, d))) & kXrgbMask;
+}
+
 // The run classes of a picture's colours under an operation without
 // pattern.  keepOk: the destination's X bytes are all 0; otherwise the rule
 // would clear them where D is kept, and a kept run must be written after all.
@@ -135,7 +144,7 @@ bool MakeRuns(uint8_t code, const Dib& dib, bool keepOk, Runs* runs) {
         // Each result bit depends on its own D bit alone: the results for D
         // all 0 and D all 1 tell the whole function of D.
         uint32_t c = dib.lut[i];
-        uint32_t r0 = Rop3(code, 0, c, 0), r1 = Rop3(code, 0, c, kXrgbMask);
+        uint32_t r0 = RopOfSource(code, c, false), r1 = RopOfSource(code, c, true);
         if (r0 == r1) {
             runs->kind[i] = RunKind::Fill;
             runs->fill[i] = r0;
@@ -148,43 +157,54 @@ bool MakeRuns(uint8_t code, const Dib& dib, bool keepOk, Runs* runs) {
     return any;
 }
 
-inline uint16_t Load16(const uint8_t* p) {
-    uint16_t v;
+inline uint64_t Load64(const uint8_t* p) {
+    uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-// Pixels [from, to) of out as a run of colour index idx: left alone, filled,
-// or false for the ordinary way.
-inline bool ApplyRun(const Runs& runs, unsigned idx, uint32_t* out, int from, int to) {
-    switch (runs.kind[idx]) {
-    case RunKind::Keep: return true;
-    case RunKind::Fill: std::fill(out + from, out + to, runs.fill[idx]); return true;
-    default: return false;
-    }
+// Pixels [from, to) of out as a run of colour index idx: left alone or
+// filled.
+inline void ApplyRun(const Runs& runs, unsigned idx, uint32_t* out, int from, int to) {
+    if (runs.kind[idx] != RunKind::Fill) return;
+    const uint32_t c = runs.fill[idx];
+    int i = from;
+    for (const Quad q = Quad{} + c; i + 4 <= to; i += 4) StoreQuad(out + i, q);
+    for (; i < to; ++i) out[i] = c;
 }
 
-// The units (bytes of 1-bit pixels, byte pairs of 4-bit ones) [*lo, *hi) of
-// p that lie between a leading and a trailing run of one colour index that
-// need not go the ordinary way; those runs are done here.  unit(k) is the
-// value of unit k; index(v) the colour index of a unit all of one index, or
-// -1; px the pixels per unit.
-template <class Unit, class Index>
-void TrimRuns(const Runs& runs, Unit unit, Index index, int px, uint32_t* out, int* lo, int* hi) {
+// The units of a row (bytes of 1-bit pixels, byte pairs of 4-bit ones:
+// kUnit bytes, px pixels each) [*lo, *hi) that lie between a leading and a
+// trailing run of one colour index that need not go the ordinary way; those
+// runs are done here.  index(v): the colour index of a unit v all of one
+// index, or -1.
+template <int kUnit, class Index>
+void TrimRuns(const Runs& runs, const uint8_t* p, Index index, int px, uint32_t* out, int* lo, int* hi) {
+    static_assert(kUnit == 1 || kUnit == 2);
+    using U = std::conditional_t<kUnit == 1, uint8_t, uint16_t>;
+    auto unit = [p](int k) {
+        U v;
+        std::memcpy(&v, p + k * kUnit, sizeof v);
+        return v;
+    };
+    constexpr int kPerWord = 8 / kUnit;  // units in eight bytes
+    auto word = [](U v) { return uint64_t{v} * (kUnit == 1 ? 0x0101010101010101ull : 0x0001000100010001ull); };
     if (*lo >= *hi) return;
-    auto first = unit(*lo);
+    U first = unit(*lo);
     int idx = index(first);
     if (idx >= 0 && runs.kind[idx] != RunKind::General) {
         int k = *lo;
+        for (uint64_t w = word(first); k + kPerWord <= *hi && Load64(p + k * kUnit) == w;) k += kPerWord;
         while (k < *hi && unit(k) == first) ++k;
         ApplyRun(runs, static_cast<unsigned>(idx), out, *lo * px, k * px);
         *lo = k;
     }
     if (*lo >= *hi) return;
-    auto last = unit(*hi - 1);
+    U last = unit(*hi - 1);
     idx = index(last);
     if (idx >= 0 && runs.kind[idx] != RunKind::General) {
         int k = *hi;
+        for (uint64_t w = word(last); k - kPerWord >= *lo && Load64(p + (k - kPerWord) * kUnit) == w;) k -= kPerWord;
         while (k > *lo && unit(k - 1) == last) --k;
         ApplyRun(runs, static_cast<unsigned>(idx), out, k * px, *hi * px);
         *hi = k;
@@ -215,14 +235,24 @@ void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op 
         int lo = 0, hi = (n - i) >> 3;
         const int bytes = hi;
         if (runs)
-            TrimRuns(
-                *runs, [p](int k) { return p[k]; }, [](uint8_t b) { return b == 0 ? 0 : b == 0xFF ? 1 : -1; }, 8,
-                out + i, &lo, &hi);
+            TrimRuns<1>(
+                *runs, p, [](uint8_t b) { return b == 0 ? 0 : b == 0xFF ? 1 : -1; }, 8, out + i, &lo, &hi);
         const Quad hiBits = {0x80, 0x40, 0x20, 0x10}, loBits = {0x08, 0x04, 0x02, 0x01};
         const uint32_t c0 = lut[0], flip = lut[0] ^ lut[1];
         for (int k = lo; k < hi; ++k) {
             uint32_t b = p[k];
             uint32_t* o = out + i + 8 * k;
+            // Inside the figure too a byte of one colour may need no reading.
+            if (runs && static_cast<uint8_t>(b + 1) <= 1) {
+                RunKind kind = runs->kind[b & 1];
+                if (kind == RunKind::Keep) continue;
+                if (kind == RunKind::Fill) {
+                    Quad f = Quad{} + runs->fill[b & 1];
+                    StoreQuad(o, f);
+                    StoreQuad(o + 4, f);
+                    continue;
+                }
+            }
             Quad q0 = c0 ^ (flip & reinterpret_cast<Quad>((b & hiBits) != 0));
             Quad q1 = c0 ^ (flip & reinterpret_cast<Quad>((b & loBits) != 0));
             StoreQuad(o, op(LoadQuad(o), q0));
@@ -243,8 +273,8 @@ void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op 
         int lo = 0, hi = (n - i) >> 2;
         const int pairs = hi;
         if (runs)
-            TrimRuns(
-                *runs, [p](int k) { return Load16(p + 2 * k); },
+            TrimRuns<2>(
+                *runs, p,
                 [](uint16_t v) {
                     unsigned a = v & 15;
                     return v == 0x1111 * a ? static_cast<int>(a) : -1;
@@ -378,6 +408,7 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
         for (int k = 0; k < n; ++k) xmap[k] = static_cast<int>(sx + MapIndex(colFirst + k - dx, dw, sw, mirrorX));
     }
 
+    SettleFrom(dc->target);
     Ready(*dc);
     // Runs by colour for the fused spans of the operations that have them.
     Runs runs;

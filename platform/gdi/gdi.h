@@ -52,6 +52,17 @@ Pixmap* GdiDCPixmap(HDC hdc);
 // Frees the pixel buffers that deleted bitmaps left for the next ones.
 void GdiFreeCaches();
 
+// A pixmap whose owner reports every change it makes to it other than
+// through a DC, and its end (a window's backing store).  A copy out of it
+// into a new bitmap may then wait until the bitmap is first read, and need
+// not be made where the bitmap is overwritten first.  Changing: before the
+// owner writes it (or moves, resizes or frees it without untracking it);
+// untrack: before it goes.  A surface DC's pixmap handed out by GdiDCPixmap
+// is untracked.
+void GdiTrackPixmap(const Pixmap* pm);
+void GdiPixmapChanging(const Pixmap* pm);
+void GdiUntrackPixmap(const Pixmap* pm);
+
 // The raster engine's fast paths: the raster operations done four pixels at
 // a time, pictures converted and combined in one loop, runs of a picture
 // that cannot change the destination skipped.  On by default;

@@ -118,6 +118,7 @@ RECT DeviceClip(const DcObj& dc) {
 BitmapObj* BitmapOf(const DcObj& dc) { return dc.fSurface ? nullptr : GetBitmap(dc.hbm); }
 
 void Ready(BitmapObj& bm) {
+    if (bm.deferred.src) Settle(bm);
     if (!bm.fBlank) return;
     std::fill(bm.pm.px.begin(), bm.pm.px.end(), 0u);
     bm.fBlank = false;
@@ -129,7 +130,15 @@ void Ready(DcObj& dc) {
 
 void ReadyFor(DcObj& dc, const RECT& rc, uint8_t code) {
     BitmapObj* bm = BitmapOf(dc);
-    if (!bm || !bm->fBlank) return;
+    if (!bm) return;
+    if (bm->deferred.src) {
+        if (RopUsesDst(code)) {
+            Settle(*bm);
+        } else {
+            Overwritten(*bm, rc);
+        }
+    }
+    if (!bm->fBlank) return;
     if (!RopUsesDst(code) && rc.left <= 0 && rc.top <= 0 && rc.right >= bm->pm.cx && rc.bottom >= bm->pm.cy) {
         bm->fBlank = false;
         return;
@@ -228,8 +237,13 @@ BOOL WINAPI DeleteObject(HGDIOBJ hgdiobj) {
     // Windows 3.1 let a program delete an object still selected into a DC and
     // left the DC pointing at freed memory; refusing is the safe rule.
     if (o->nSelected > 0) return FALSE;
-    // The pixels serve the next bitmap of about that size.
-    if (kind == Kind::Bitmap) GivePixels(std::move(static_cast<BitmapObj*>(o)->pm.px));
+    // The pixels serve the next bitmap of about that size; a copy into it
+    // that was never made need not be.
+    if (kind == Kind::Bitmap) {
+        auto* bm = static_cast<BitmapObj*>(o);
+        Drop(*bm);
+        GivePixels(std::move(bm->pm.px));
+    }
     return HandleFree(hgdiobj, kind) ? TRUE : FALSE;
 }
 

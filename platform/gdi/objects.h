@@ -17,7 +17,18 @@ struct GdiObject : Object {
     int nSelected = 0;
 };
 
+// A copy into a bitmap not made yet (defer.cpp): pixel (x, y) of each
+// rectangle still to do is pixel (x + dx, y + dy) of src, as src is now.
+struct Deferred {
+    static constexpr int kMaxRects = 8;
+    const Pixmap* src = nullptr;  // null: nothing deferred
+    int dx = 0, dy = 0;
+    RECT todo[kMaxRects];
+    int nTodo = 0;
+};
+
 struct BitmapObj : GdiObject {
+    ~BitmapObj() override;
     Pixmap pm;
     int bitsPixel = 32;  // 1 only for the stock 1x1 bitmap of a new memory DC
     // The pixels are owed as black: pm holds whatever a recycled buffer held,
@@ -27,6 +38,7 @@ struct BitmapObj : GdiObject {
     // so they may hold anything in the X byte.  Until then every pixel has
     // been written by this GDI, which always clears it.
     bool fExposed = false;
+    Deferred deferred;
 };
 
 struct BrushObj : GdiObject {
@@ -83,6 +95,23 @@ void Ready(BitmapObj& bm);
 // coordinates, clipped): when it writes every pixel without reading any, a
 // blank bitmap needs no clearing.
 void ReadyFor(DcObj& dc, const RECT& rc, uint8_t code);
+
+// Deferred copies (defer.cpp).  A SRCCOPY over a whole bitmap out of a
+// pixmap whose owner reports its changes (GdiTrackPixmap) is only noted; the pixels are copied when the bitmap is first read, or not at all
+// where they are overwritten first (the sprite engine's work surface takes
+// the screen under it and at once lays the saved background over most of
+// it).  Defer notes such a copy, or says false.
+bool Defer(DcObj& dst, const RECT& rc, const DcObj& src, int sx, int sy);
+// Makes a bitmap's deferred copy, and every deferred copy out of pm, before
+// it changes.
+void Settle(BitmapObj& bm);
+void SettleFrom(const Pixmap* pm);
+// A bitmap's deferred copy that rc (written whole, without reading) makes
+// partly moot: what is left of it, or all of it made when that is no longer
+// a few rectangles.
+void Overwritten(BitmapObj& bm, const RECT& rc);
+// Forgets a bitmap's deferred copy (the bitmap goes).
+void Drop(BitmapObj& bm);
 
 // Whether every pixel of the DC's pixmap has its X byte 0, as this GDI writes
 // it: true for a bitmap whose pixels were never handed out.  A fast path may

@@ -34,6 +34,7 @@ struct WndClass {
 };
 
 struct Window : Object {
+    ~Window() override;  // its store leaves the GDI's tracking
     HWND hwnd = 0;
     std::shared_ptr<WndClass> cls;
     WNDPROC proc = nullptr;

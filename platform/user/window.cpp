@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/fail.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
@@ -172,12 +173,17 @@ HWND WindowFromScreenPoint(POINT pt) {
     return 0;
 }
 
+Window::~Window() {
+    if (store) GdiUntrackPixmap(store.get());
+}
+
 // The store of a top-level window starts as the screen under it: a window
 // whose background is never painted goes on showing what was there.
 void FillStoreFromScreen(Window* w) {
     if (!w->store) return;
     State& s = S();
     Pixmap& st = *w->store;
+    GdiPixmapChanging(&st);
     // What lies under it: the desktop and the windows below it in z-order.
     std::vector<Window*> below;
     bool found = false;
@@ -230,6 +236,7 @@ void ResizeStore(Window* w) {
     int cx = std::max(0, static_cast<int>(w->rcWindow.right - w->rcWindow.left));
     int cy = std::max(0, static_cast<int>(w->rcWindow.bottom - w->rcWindow.top));
     if (cx == w->store->cx && cy == w->store->cy) return;
+    GdiPixmapChanging(w->store.get());
     Pixmap old = std::move(*w->store);
     *w->store = Pixmap(cx, cy);
     FillStoreFromScreen(w);
@@ -368,6 +375,8 @@ HWND WINAPI CreateWindowEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWin
     HWND hwnd = HandleAlloc(Kind::Window, std::move(obj));
     if (!hwnd) return 0;
     w->hwnd = hwnd;
+    // The store changes only through DCs, or where this file says so.
+    if (w->store) GdiTrackPixmap(w->store.get());
     ++cls->windows;
     if (child) {
         parent->children.push_back(hwnd);  // children: the newest at the bottom

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/pixmap.h"
 #include "platform/kernel/handles.h"
 #include "platform/user/internal.h"
@@ -289,6 +290,44 @@ TEST_P(Compose, TheScreenDCDrawsOverTheSaverUntilItRedraws) {
     EXPECT_EQ(backend.shown.At(10, 10), 0x00FF00u);
     EXPECT_EQ(&nubo::UserComposedScreen(), nubo::UserWindowPixmap(saver));
     DestroyWindow(saver);
+}
+
+TEST_P(Compose, ACopyOutOfAWindowKeepsWhatTheWindowShowedThen) {
+    // The sprite engine's save: a memory DC takes what a window shows; the
+    // copy may be made late, so whatever the window system then does to
+    // the window's store, the bitmap must hold the pixels of that moment.
+    const struct {
+        const char* what;
+        std::function<void(HWND)> change;
+    } cases[] = {
+        {"1: drawn over", [](HWND h) { Paint(h, RECT{0, 0, 40, 30}, RGB(9, 9, 9)); }},
+        {"2: resized", [](HWND h) { MoveWindow(h, 10, 10, 20, 15, TRUE); }},
+        {"3: hidden and shown again over another place", [](HWND h) {
+             ShowWindow(h, SW_HIDE);
+             MoveWindow(h, 60, 50, 40, 30, FALSE);
+             ShowWindow(h, SW_SHOWNA);
+         }},
+        {"4: destroyed", [](HWND h) { DestroyWindow(h); }},
+    };
+    for (const auto& c : cases) {
+        HWND h = CreateWindowEx(0, "Bare", "", WS_POPUP | WS_VISIBLE, 10, 10, 40, 30, 0, 0, 0, nullptr);
+        Pump();
+        for (int k = 0; k < 6; ++k) Paint(h, RECT{k * 7, k * 5, k * 7 + 6, k * 5 + 4}, RGB(40 * k, 255 - 30 * k, 7 * k));
+        const Pixmap then = *nubo::UserWindowPixmap(h);
+        HDC wdc = GetDC(h);
+        HDC mem = CreateCompatibleDC(wdc);
+        HBITMAP bm = CreateCompatibleBitmap(wdc, 40, 30);
+        HGDIOBJ old = SelectObject(mem, bm);
+        BitBlt(mem, 0, 0, 40, 30, wdc, 0, 0, SRCCOPY);
+        ReleaseDC(h, wdc);
+        c.change(h);
+        Pump();
+        EXPECT_EQ(*nubo::GdiBitmapPixmap(bm), then) << c.what;
+        SelectObject(mem, old);
+        DeleteObject(bm);
+        DeleteDC(mem);
+        if (IsWindow(h)) DestroyWindow(h);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, Compose, ::testing::Values(true, false),
