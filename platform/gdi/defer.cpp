@@ -59,6 +59,7 @@ bool Defer(DcObj& dst, const RECT& rc, const DcObj& src, int sx, int sy) {
     if (!src.target || src.target == dst.target || !Tracked(src.target)) return false;
     // Whatever the bitmap held or waited for is overwritten whole.
     Drop(*bm);
+    DropMask(*bm);
     if (t.nDeferred == kMaxDeferred) return false;
     Deferred& d = bm->deferred;
     d.src = src.target;
@@ -126,7 +127,10 @@ void Drop(BitmapObj& bm) {
     Unlist(&bm);
 }
 
-BitmapObj::~BitmapObj() { Drop(*this); }
+BitmapObj::~BitmapObj() {
+    Drop(*this);
+    DropMask(*this);
+}
 
 }  // namespace nubo::gdi
 

@@ -2,7 +2,9 @@
 //
 // A DIB row is converted to XRGB through a lookup table (1, 4 and 8 bits per
 // pixel) or by unpacking (16, 24, 32), then combined with the destination row
-// by the raster operation.  Stretching picks the nearest source pixel: the
+// by the raster operation.  The 1:1 fast paths fuse the two, skip runs that
+// cannot change the destination, and draw a sprite's mask and picture in one
+// pass (see the pending mask below).  Stretching picks the nearest source pixel: the
 // i-th of n destination pixels takes source pixel (2i + 1) * m / (2n) of m,
 // so that a 1:1 copy takes every pixel once and a mirrored one runs backwards.
 #include <algorithm>
@@ -342,6 +344,149 @@ std::vector<uint32_t>& scratch() {
     return v;
 }
 
+// A sprite's mask (SRCAND) and picture (SRCPAINT) come one after the other
+// over the same place.  Drawn one by one they read and write every pixel
+// there twice; so a black-and-white mask drawn whole into a bitmap only
+// keeps its bits here, and the picture that follows at the same place is
+// drawn through it in one pass: D = (D AND mask) OR picture.  Anything else
+// that touches the bitmap first draws the mask alone (ApplyMask).  One mask
+// waits at a time; the table is a plain array, so that it outlives every
+// bitmap that may still name it at the end of the process.
+constexpr std::size_t kMaxMaskBytes = 64 * 1024;
+
+struct PendingMask {
+    BitmapObj* bm;
+    RECT rc;             // where, device coordinates
+    std::size_t stride;  // bytes of a row below
+    uint8_t rows[kMaxMaskBytes];  // the mask's rows, top first
+};
+
+PendingMask& pendingMask() {
+    static PendingMask p{};
+    return p;
+}
+
+// A 1-bit picture view of the pending mask.
+void MaskDib(const PendingMask& m, Dib* dib) {
+    dib->width = m.rc.right - m.rc.left;
+    dib->height = m.rc.bottom - m.rc.top;
+    dib->topDown = true;
+    dib->bpp = 1;
+    dib->stride = m.stride;
+    dib->bits = m.rows;
+    dib->lut[0] = 0;
+    dib->lut[1] = kXrgbMask;
+}
+
+// Whether a picture drawn whole, 1:1, unclipped with SRCAND may wait here.
+bool MaskMayWait(const Dib& dib, const BitmapObj* bm) {
+    return bm && dib.bpp == 1 && dib.lut[0] == 0 && dib.lut[1] == kXrgbMask &&
+           dib.stride * static_cast<std::size_t>(dib.height) <= kMaxMaskBytes;
+}
+
+void KeepMask(BitmapObj& bm, const Dib& dib, const RECT& rc) {
+    PendingMask& m = pendingMask();
+    if (m.bm && m.bm != &bm) ApplyMask(*m.bm);
+    m.bm = &bm;
+    m.rc = rc;
+    m.stride = dib.stride;
+    for (int y = 0; y < dib.height; ++y)
+        std::memcpy(m.rows + static_cast<std::size_t>(y) * dib.stride, dib.Row(y), dib.stride);
+    bm.fMask = true;
+}
+
+// The picture drawn through the pending mask, n pixels of a row: out is the
+// destination row, mask the mask's row, s the picture's row converted.
+// Each pixel is the general rule's ((D AND M) OR S) of the two operations
+// one after the other; keepOk as for runs.
+void MaskedPaintRow(uint32_t* out, const uint8_t* mask, const uint32_t* s, int n, bool keepOk) {
+    const Quad hiBits = {0x80, 0x40, 0x20, 0x10}, loBits = {0x08, 0x04, 0x02, 0x01};
+    int i = 0;
+    for (const uint8_t* p = mask; i + 8 <= n; i += 8, ++p) {
+        uint32_t b = *p;
+        Quad s0 = LoadQuad(s + i), s1 = LoadQuad(s + i + 4);
+        if (b == 0) {  // the figure: the picture alone
+            StoreQuad(out + i, s0);
+            StoreQuad(out + i + 4, s1);
+            continue;
+        }
+        Quad m0 = kXrgbMask & reinterpret_cast<Quad>((b & hiBits) != 0);
+        Quad m1 = kXrgbMask & reinterpret_cast<Quad>((b & loBits) != 0);
+        if (b == 0xFF && keepOk) {
+            Quad any = s0 | s1;
+            if ((any[0] | any[1] | any[2] | any[3]) == 0) continue;  // around it: nothing changes
+        }
+        StoreQuad(out + i, (LoadQuad(out + i) & m0) | s0);
+        StoreQuad(out + i + 4, (LoadQuad(out + i + 4) & m1) | s1);
+    }
+    for (int k = 0; i < n; ++i, ++k) {
+        uint32_t m = (mask[i >> 3] >> (7 - (i & 7))) & 1 ? kXrgbMask : 0u;
+        out[i] = (out[i] & m) | s[i];
+    }
+}
+
+// For a 4-bit picture, an index that shows black, or -1.
+int BlackIndex(const Dib& dib) {
+    if (dib.bpp != 4) return -1;
+    for (int i = 0; i < 16; ++i)
+        if (dib.lut[i] == 0) return i;
+    return -1;
+}
+
+// The pixels [*from, *to) of a row between its ends where the mask is white
+// and the 4-bit picture black (index black); *from stays a multiple of 8,
+// so that the mask's bytes stay whole.
+void NeutralEnds(const uint8_t* mask, const uint8_t* pic, int black, int n, int* from, int* to) {
+    const int nb = n / 8;  // whole mask bytes, four picture bytes each
+    const uint32_t pb = 0x11111111u * static_cast<uint32_t>(black);
+    auto neutral8 = [mask, pic, pb](int k) {
+        uint32_t v;
+        std::memcpy(&v, pic + 4 * k, sizeof v);
+        return mask[k] == 0xFF && v == pb;
+    };
+    auto neutral1 = [mask, pic, black](int x) {
+        return ((mask[x >> 3] >> (7 - (x & 7))) & 1) && ((pic[x >> 1] >> ((x & 1) ? 0 : 4)) & 15) == black;
+    };
+    int k = 0;
+    while (k < nb && neutral8(k)) ++k;
+    int left = 8 * k, right = n;
+    while (right > 8 * nb && right > left && neutral1(right - 1)) --right;
+    if (right == 8 * nb) {
+        k = nb;
+        while (k > left / 8 && neutral8(k - 1)) --k;
+        right = std::max(left, 8 * k);
+    }
+    *from = left;
+    *to = right;
+}
+
+}  // namespace
+
+namespace nubo::gdi {
+
+void ApplyMask(BitmapObj& bm) {
+    PendingMask& m = pendingMask();
+    bm.fMask = false;
+    if (m.bm != &bm) return;
+    m.bm = nullptr;
+    Dib dib;
+    MaskDib(m, &dib);
+    Runs runs;
+    const Runs* pRuns = MakeRuns(0x88, dib, !bm.fExposed, &runs) ? &runs : nullptr;
+    for (int y = 0; y < dib.height; ++y)
+        FusedSpan(0x88, dib, dib.Row(y), 0, dib.width, bm.pm.Row(m.rc.top + y) + m.rc.left, pRuns);
+}
+
+void DropMask(BitmapObj& bm) {
+    if (!bm.fMask) return;
+    bm.fMask = false;
+    if (pendingMask().bm == &bm) pendingMask().bm = nullptr;
+}
+
+}  // namespace nubo::gdi
+
+namespace {
+
 }  // namespace
 
 int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, int XSrc, int YSrc, int cxSrc,
@@ -408,8 +553,44 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
         for (int k = 0; k < n; ++k) xmap[k] = static_cast<int>(sx + MapIndex(colFirst + k - dx, dw, sw, mirrorX));
     }
 
+    // The picture drawn whole, one to one and unclipped: a sprite's mask
+    // may wait for its picture, and the picture be drawn through it.
+    BitmapObj* bm = BitmapOf(*dc);
+    const RECT whole{static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(dx + dw), static_cast<int>(dy + dh)};
+    bool isWhole = spans && !mirrorY && sh == dh && sx == 0 && sy == 0 && sw == dib.width && sh == dib.height &&
+                   d.left == dx && d.top == dy && d.right == dx + dw && d.bottom == dy + dh;
+    if (isWhole && code == 0xEE && bm && bm->fMask) {
+        const PendingMask& m = pendingMask();
+        if (m.bm == bm && m.rc.left == whole.left && m.rc.top == whole.top && m.rc.right == whole.right &&
+            m.rc.bottom == whole.bottom) {
+            std::vector<uint32_t>& tmp = scratch();
+            tmp.resize(static_cast<std::size_t>(n));
+            const bool keepOk = !bm->fExposed;
+            const int black = keepOk ? BlackIndex(dib) : -1;
+            for (int y = 0; y < dib.height; ++y) {
+                const uint8_t* mrow = m.rows + static_cast<std::size_t>(y) * m.stride;
+                const uint8_t* prow = dib.Row(y);
+                // Around the figure (white mask, black picture) nothing changes.
+                int from = 0, to = n;
+                if (black >= 0) NeutralEnds(mrow, prow, black, n, &from, &to);
+                if (from >= to) continue;
+                ConvertSpan(dib, prow, from, to - from, tmp.data());
+                MaskedPaintRow(bm->pm.Row(whole.top + y) + whole.left + from, mrow + from / 8, tmp.data(), to - from,
+                               keepOk);
+            }
+            bm->fMask = false;
+            pendingMask().bm = nullptr;
+            Damage(*dc, whole);
+            return lines;
+        }
+    }
     SettleFrom(dc->target);
     Ready(*dc);
+    if (isWhole && code == 0x88 && MaskMayWait(dib, bm)) {
+        KeepMask(*bm, dib, whole);
+        Damage(*dc, whole);
+        return lines;
+    }
     // Runs by colour for the fused spans of the operations that have them.
     Runs runs;
     const Runs* pRuns = spans && code != 0xCC && MakeRuns(code, dib, XClean(*dc), &runs) ? &runs : nullptr;

@@ -119,6 +119,7 @@ BitmapObj* BitmapOf(const DcObj& dc) { return dc.fSurface ? nullptr : GetBitmap(
 
 void Ready(BitmapObj& bm) {
     if (bm.deferred.src) Settle(bm);
+    if (bm.fMask) ApplyMask(bm);
     if (!bm.fBlank) return;
     std::fill(bm.pm.px.begin(), bm.pm.px.end(), 0u);
     bm.fBlank = false;
@@ -131,6 +132,7 @@ void Ready(DcObj& dc) {
 void ReadyFor(DcObj& dc, const RECT& rc, uint8_t code) {
     BitmapObj* bm = BitmapOf(dc);
     if (!bm) return;
+    if (bm->fMask) ApplyMask(*bm);
     if (bm->deferred.src) {
         if (RopUsesDst(code)) {
             Settle(*bm);
@@ -242,6 +244,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ hgdiobj) {
     if (kind == Kind::Bitmap) {
         auto* bm = static_cast<BitmapObj*>(o);
         Drop(*bm);
+        DropMask(*bm);
         GivePixels(std::move(bm->pm.px));
     }
     return HandleFree(hgdiobj, kind) ? TRUE : FALSE;

@@ -39,6 +39,9 @@ struct BitmapObj : GdiObject {
     // been written by this GDI, which always clears it.
     bool fExposed = false;
     Deferred deferred;
+    // A mask drawn with SRCAND waits for the picture that follows it
+    // (dib.cpp): this bitmap holds the pending mask.
+    bool fMask = false;
 };
 
 struct BrushObj : GdiObject {
@@ -112,6 +115,11 @@ void SettleFrom(const Pixmap* pm);
 void Overwritten(BitmapObj& bm, const RECT& rc);
 // Forgets a bitmap's deferred copy (the bitmap goes).
 void Drop(BitmapObj& bm);
+
+// The pending mask (dib.cpp): drawn now, or forgotten (the bitmap goes, or
+// is overwritten whole).
+void ApplyMask(BitmapObj& bm);
+void DropMask(BitmapObj& bm);
 
 // Whether every pixel of the DC's pixmap has its X byte 0, as this GDI writes
 // it: true for a bitmap whose pixels were never handed out.  A fast path may
