@@ -358,7 +358,13 @@ struct PendingMask {
     BitmapObj* bm;
     RECT rc;             // where, device coordinates
     std::size_t stride;  // bytes of a row below
-    uint8_t rows[kMaxMaskBytes];  // the mask's rows, top first
+    bool topDown;        // the rows' order, as in the picture
+    uint8_t rows[kMaxMaskBytes];  // the mask's rows
+
+    const uint8_t* Row(int y) const {
+        int r = topDown ? y : rc.bottom - rc.top - 1 - y;
+        return rows + static_cast<std::size_t>(r) * stride;
+    }
 };
 
 PendingMask& pendingMask() {
@@ -370,7 +376,7 @@ PendingMask& pendingMask() {
 void MaskDib(const PendingMask& m, Dib* dib) {
     dib->width = m.rc.right - m.rc.left;
     dib->height = m.rc.bottom - m.rc.top;
-    dib->topDown = true;
+    dib->topDown = m.topDown;
     dib->bpp = 1;
     dib->stride = m.stride;
     dib->bits = m.rows;
@@ -390,8 +396,8 @@ void KeepMask(BitmapObj& bm, const Dib& dib, const RECT& rc) {
     m.bm = &bm;
     m.rc = rc;
     m.stride = dib.stride;
-    for (int y = 0; y < dib.height; ++y)
-        std::memcpy(m.rows + static_cast<std::size_t>(y) * dib.stride, dib.Row(y), dib.stride);
+    m.topDown = dib.topDown;
+    std::memcpy(m.rows, dib.bits, dib.stride * static_cast<std::size_t>(dib.height));
     bm.fMask = true;
 }
 
@@ -568,7 +574,7 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
             const bool keepOk = !bm->fExposed;
             const int black = keepOk ? BlackIndex(dib) : -1;
             for (int y = 0; y < dib.height; ++y) {
-                const uint8_t* mrow = m.rows + static_cast<std::size_t>(y) * m.stride;
+                const uint8_t* mrow = m.Row(y);
                 const uint8_t* prow = dib.Row(y);
                 // Around the figure (white mask, black picture) nothing changes.
                 int from = 0, to = n;

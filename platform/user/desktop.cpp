@@ -53,6 +53,15 @@ bool Pack(Desktop& d) {
     return true;
 }
 
+// n pixels of one colour, four at a time.
+void FillPixels(uint32_t* out, int n, uint32_t c) {
+    using Quad = uint32_t __attribute__((vector_size(16)));
+    const Quad q = Quad{} + c;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(out + i, &q, sizeof q);
+    for (; i < n; ++i) out[i] = c;
+}
+
 // Pixels [x0, x1) of row y out of the runs, into out.
 void UnpackRow(const Desktop& d, int y, int x0, int x1, uint32_t* out) {
     std::size_t i = d.rows[static_cast<std::size_t>(y)], end = d.rows[static_cast<std::size_t>(y) + 1];
@@ -60,7 +69,7 @@ void UnpackRow(const Desktop& d, int y, int x0, int x1, uint32_t* out) {
     for (; i < end && x < x1; i += 2) {
         int n = static_cast<int>(d.runs[i]);
         int from = std::max(x, x0), to = std::min(x + n, x1);
-        if (from < to) std::fill(out + (from - x0), out + (to - x0), d.runs[i + 1]);
+        if (from < to) FillPixels(out + (from - x0), to - from, d.runs[i + 1]);
         x += n;
     }
 }
