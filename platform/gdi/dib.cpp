@@ -569,6 +569,7 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
         const PendingMask& m = pendingMask();
         if (m.bm == bm && m.rc.left == whole.left && m.rc.top == whole.top && m.rc.right == whole.right &&
             m.rc.bottom == whole.bottom) {
+            SettleFrom(dc->target);
             std::vector<uint32_t>& tmp = scratch();
             tmp.resize(static_cast<std::size_t>(n));
             const bool keepOk = !bm->fExposed;
