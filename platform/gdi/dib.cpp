@@ -402,15 +402,18 @@ void KeepMask(BitmapObj& bm, const Dib& dib, const RECT& rc) {
 }
 
 // The picture drawn through the pending mask, n pixels of a row: out is the
-// destination row, mask the mask's row, s the picture's row converted.
-// Each pixel is the general rule's ((D AND M) OR S) of the two operations
-// one after the other; keepOk as for runs.
-void MaskedPaintRow(uint32_t* out, const uint8_t* mask, const uint32_t* s, int n, bool keepOk) {
+// destination row, mask the mask's row; eight(i, &s0, &s1) gives the
+// picture's pixels i to i + 7, one(i) pixel i.  Each pixel is the general
+// rule's ((D AND M) OR S) of the two operations one after the other;
+// keepOk as for runs.
+template <class Eight, class One>
+void MaskedPaintRow(uint32_t* out, const uint8_t* mask, int n, bool keepOk, Eight eight, One one) {
     const Quad hiBits = {0x80, 0x40, 0x20, 0x10}, loBits = {0x08, 0x04, 0x02, 0x01};
     int i = 0;
     for (const uint8_t* p = mask; i + 8 <= n; i += 8, ++p) {
         uint32_t b = *p;
-        Quad s0 = LoadQuad(s + i), s1 = LoadQuad(s + i + 4);
+        Quad s0, s1;
+        eight(i, &s0, &s1);
         if (b == 0) {  // the figure: the picture alone
             StoreQuad(out + i, s0);
             StoreQuad(out + i + 4, s1);
@@ -425,10 +428,38 @@ void MaskedPaintRow(uint32_t* out, const uint8_t* mask, const uint32_t* s, int n
         StoreQuad(out + i, (LoadQuad(out + i) & m0) | s0);
         StoreQuad(out + i + 4, (LoadQuad(out + i + 4) & m1) | s1);
     }
-    for (int k = 0; i < n; ++i, ++k) {
+    for (; i < n; ++i) {
         uint32_t m = (mask[i >> 3] >> (7 - (i & 7))) & 1 ? kXrgbMask : 0u;
-        out[i] = (out[i] & m) | s[i];
+        out[i] = (out[i] & m) | one(i);
     }
+}
+
+// The same for pixels [x, x + n) of a picture's row (x a multiple of 8):
+// a 4-bit picture straight from its bytes, any other through tmp.
+void MaskedPaint(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, const uint8_t* mask, bool keepOk,
+                 uint32_t* tmp) {
+    if (dib.bpp == 4) {
+        const uint8_t* p = row + x / 2;
+        using Halves = uint64_t __attribute__((vector_size(16)));
+        MaskedPaintRow(
+            out, mask, n, keepOk,
+            [p, &dib](int i, Quad* s0, Quad* s1) {
+                const uint8_t* q = p + i / 2;
+                Halves a = {dib.pairs[q[0]], dib.pairs[q[1]]}, b = {dib.pairs[q[2]], dib.pairs[q[3]]};
+                *s0 = reinterpret_cast<Quad>(a);
+                *s1 = reinterpret_cast<Quad>(b);
+            },
+            [p, &dib](int i) { return dib.lut[(p[i >> 1] >> ((i & 1) ? 0 : 4)) & 15]; });
+        return;
+    }
+    ConvertSpan(dib, row, x, n, tmp);
+    MaskedPaintRow(
+        out, mask, n, keepOk,
+        [tmp](int i, Quad* s0, Quad* s1) {
+            *s0 = LoadQuad(tmp + i);
+            *s1 = LoadQuad(tmp + i + 4);
+        },
+        [tmp](int i) { return tmp[i]; });
 }
 
 // For a 4-bit picture, an index that shows black, or -1.
@@ -581,9 +612,8 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
                 int from = 0, to = n;
                 if (black >= 0) NeutralEnds(mrow, prow, black, n, &from, &to);
                 if (from >= to) continue;
-                ConvertSpan(dib, prow, from, to - from, tmp.data());
-                MaskedPaintRow(bm->pm.Row(whole.top + y) + whole.left + from, mrow + from / 8, tmp.data(), to - from,
-                               keepOk);
+                MaskedPaint(dib, prow, from, to - from, bm->pm.Row(whole.top + y) + whole.left + from, mrow + from / 8,
+                            keepOk, tmp.data());
             }
             bm->fMask = false;
             pendingMask().bm = nullptr;
