@@ -90,20 +90,23 @@ RECT DeviceClip(const DcObj& dc);
 // The bitmap a memory DC draws into, or nullptr (a surface DC).
 BitmapObj* BitmapOf(const DcObj& dc);
 
-// Makes the DC's pixels real before they are read or partly written: a blank
-// bitmap is cleared to black.
+// Makes the DC's pixels real before they are read or partly written: a
+// deferred copy is made, a pending mask drawn, a blank bitmap cleared to
+// black.
 void Ready(DcObj& dc);
 void Ready(BitmapObj& bm);
 // The same before the raster operation `code` writes rc (device
-// coordinates, clipped): when it writes every pixel without reading any, a
-// blank bitmap needs no clearing.
+// coordinates, clipped): when it writes every pixel there without reading
+// any, a deferred copy need not be made there, and a blank bitmap covered
+// whole needs no clearing.
 void ReadyFor(DcObj& dc, const RECT& rc, uint8_t code);
 
 // Deferred copies (defer.cpp).  A SRCCOPY over a whole bitmap out of a
-// pixmap whose owner reports its changes (GdiTrackPixmap) is only noted; the pixels are copied when the bitmap is first read, or not at all
-// where they are overwritten first (the sprite engine's work surface takes
-// the screen under it and at once lays the saved background over most of
-// it).  Defer notes such a copy, or says false.
+// pixmap whose owner reports its changes (GdiTrackPixmap) is only noted;
+// the pixels are copied when the bitmap is first read, or not at all where
+// they are overwritten first (the sprite engine's work surface takes the
+// screen under it and at once lays the saved background over most of it).
+// Defer notes such a copy, or says false.
 bool Defer(DcObj& dst, const RECT& rc, const DcObj& src, int sx, int sy);
 // Makes a bitmap's deferred copy, and every deferred copy out of pm, before
 // it changes.
