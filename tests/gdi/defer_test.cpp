@@ -18,23 +18,7 @@ namespace {
 
 constexpr int kSW = 60, kSH = 40;
 
-struct Bitmap {
-    HDC hdc;
-    HBITMAP hbm, hbmOld;
-    Bitmap(int cx, int cy) {
-        hdc = CreateCompatibleDC(NULL);
-        hbm = CreateCompatibleBitmap(hdc, cx, cy);
-        hbmOld = static_cast<HBITMAP>(SelectObject(hdc, hbm));
-    }
-    ~Bitmap() {
-        SelectObject(hdc, hbmOld);
-        DeleteObject(hbm);
-        DeleteDC(hdc);
-    }
-    Bitmap(const Bitmap&) = delete;
-    Bitmap& operator=(const Bitmap&) = delete;
-    const nubo::Pixmap& Pixels() const { return *nubo::GdiBitmapPixmap(hbm); }
-};
+using Bitmap = BareBitmap;
 
 // Runs one seeded script and returns everything it saw, step by step.
 std::vector<nubo::Pixmap> RunScript(unsigned seed, bool fast, int* deferredSeen) {

@@ -43,6 +43,27 @@ inline void PrintTo(const Pixmap& pm, std::ostream* os) {
 
 namespace gditest {
 
+// A memory DC holding a new cx x cy bitmap whose pixels nothing has read or
+// written yet (MemDC fills its own), for tests of when the GDI clears or
+// copies a bitmap's pixels.
+struct BareBitmap {
+    HDC hdc;
+    HBITMAP hbm, hbmOld;
+    BareBitmap(int cx, int cy) {
+        hdc = CreateCompatibleDC(NULL);
+        hbm = CreateCompatibleBitmap(hdc, cx, cy);
+        hbmOld = static_cast<HBITMAP>(SelectObject(hdc, hbm));
+    }
+    ~BareBitmap() {
+        SelectObject(hdc, hbmOld);
+        DeleteObject(hbm);
+        DeleteDC(hdc);
+    }
+    BareBitmap(const BareBitmap&) = delete;
+    BareBitmap& operator=(const BareBitmap&) = delete;
+    const nubo::Pixmap& Pixels() const { return *nubo::GdiBitmapPixmap(hbm); }
+};
+
 // A memory DC holding a cx x cy bitmap; frees both the Windows way.
 struct MemDC {
     HDC hdc = 0;

@@ -16,23 +16,7 @@ using namespace gditest;
 
 namespace {
 
-struct Bitmap {
-    HDC hdc;
-    HBITMAP hbm, hbmOld;
-    Bitmap(int cx, int cy) {
-        hdc = CreateCompatibleDC(NULL);
-        hbm = CreateCompatibleBitmap(hdc, cx, cy);
-        hbmOld = static_cast<HBITMAP>(SelectObject(hdc, hbm));
-    }
-    ~Bitmap() {
-        SelectObject(hdc, hbmOld);
-        DeleteObject(hbm);
-        DeleteDC(hdc);
-    }
-    Bitmap(const Bitmap&) = delete;
-    Bitmap& operator=(const Bitmap&) = delete;
-    const nubo::Pixmap& Pixels() const { return *nubo::GdiBitmapPixmap(hbm); }
-};
+using Bitmap = BareBitmap;
 
 // A sprite's pair: a mask white around a blob and black in it, and a
 // picture black around it and coloured (black too, now and then) inside;

@@ -13,22 +13,7 @@ namespace {
 
 constexpr int kW = 23, kH = 11;
 
-struct Bitmap {
-    HDC hdc;
-    HBITMAP hbm, hbmOld;
-    Bitmap(int cx, int cy) {
-        hdc = CreateCompatibleDC(NULL);
-        hbm = CreateCompatibleBitmap(hdc, cx, cy);
-        hbmOld = static_cast<HBITMAP>(SelectObject(hdc, hbm));
-    }
-    ~Bitmap() {
-        SelectObject(hdc, hbmOld);
-        DeleteObject(hbm);
-        DeleteDC(hdc);
-    }
-    Bitmap(const Bitmap&) = delete;
-    Bitmap& operator=(const Bitmap&) = delete;
-};
+using Bitmap = BareBitmap;
 
 // What the first call does to a kW x kH bitmap (dc), with a patterned source
 // (src) at hand; afterwards the bitmap's pixels are compared.
