@@ -40,25 +40,8 @@ void RandomRuns(Rng& rng, TestDib& dib, int w, int h) {
         }
 }
 
-// A memory DC with a bitmap whose pixels are never handed out to be
-// written (MemDC's are): only GDI calls write it.
-struct GdiOnlyDC {
-    HDC hdc;
-    HBITMAP hbm, hbmOld;
-    GdiOnlyDC(int cx, int cy) {
-        hdc = CreateCompatibleDC(NULL);
-        hbm = CreateCompatibleBitmap(hdc, cx, cy);
-        hbmOld = static_cast<HBITMAP>(SelectObject(hdc, hbm));
-    }
-    ~GdiOnlyDC() {
-        SelectObject(hdc, hbmOld);
-        DeleteObject(hbm);
-        DeleteDC(hdc);
-    }
-    GdiOnlyDC(const GdiOnlyDC&) = delete;
-    GdiOnlyDC& operator=(const GdiOnlyDC&) = delete;
-    const nubo::Pixmap& Pixels() const { return *nubo::GdiBitmapPixmap(hbm); }
-};
+// A bitmap whose pixels only GDI calls write (MemDC's are handed out).
+using GdiOnlyDC = BareBitmap;
 
 // Fills a destination the two ways a bitmap can be filled: by GDI calls
 // alone, so that its X bytes are known to be 0 (copied from a bitmap with
