@@ -174,9 +174,11 @@ int main(int argc, char** argv) {
     if (!opts.trace.empty()) {
         trace = std::fopen(opts.trace.c_str(), "w");
         if (!trace) return Error("cannot write '" + opts.trace + "': " + std::strerror(errno));
-        // Whoever reads a pipe sees each step as it is made.
+        // Whoever reads a pipe or a terminal sees each step as it is made;
+        // files and /dev/null take whole buffers.
         struct stat st;
-        if (fstat(fileno(trace), &st) == 0 && !S_ISREG(st.st_mode)) std::setvbuf(trace, nullptr, _IOLBF, 0);
+        if (isatty(fileno(trace)) || (fstat(fileno(trace), &st) == 0 && S_ISFIFO(st.st_mode)))
+            std::setvbuf(trace, nullptr, _IOLBF, 0);
     }
     if (!opts.record.empty() && !backend.Record(opts.record.c_str(), &err)) return Error(err);
     backend.KeepFrames(!opts.record.empty() || !opts.screenshot.empty());
