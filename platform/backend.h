@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <windows.h>
 
@@ -24,12 +25,19 @@ struct InputEvent {
 };
 
 enum class WaitResult : uint8_t {
-    Timeout,  // the deadline came: Now() >= deadline
+    Timeout,  // the deadline came (see TickReached)
     Event,    // an input event arrived (filled in)
     Stop,     // the backend ends the run (see StopCode)
 };
 
-constexpr DWORD kWaitForever = 0xFFFFFFFFu;
+// The tick count wraps after 49.7 days, so ticks are compared by their
+// difference, never by size: `now` has reached `tick` when it is at most half
+// the range past it.  Every tick value, 0xFFFFFFFF too, is a time like any
+// other.
+constexpr bool TickReached(DWORD now, DWORD tick) { return static_cast<int32_t>(now - tick) >= 0; }
+
+// What a wait waits for: a tick, or (no value) nothing but input or the end.
+using Deadline = std::optional<DWORD>;
 
 class Backend {
 public:
@@ -48,9 +56,10 @@ public:
     // Milliseconds, the clock behind GetTickCount.
     virtual DWORD Now() = 0;
 
-    // Sleeps until Now() >= deadline (kWaitForever: no deadline) or an input
-    // event arrives.  The only place where the program waits.
-    virtual WaitResult Wait(DWORD deadline, InputEvent* event) = 0;
+    // Sleeps until the clock reaches the deadline (TickReached; none: no
+    // time ends the wait) or an input event arrives.  A deadline already
+    // reached returns at once.  The only place where the program waits.
+    virtual WaitResult Wait(Deadline deadline, InputEvent* event) = 0;
 
     // The exit code of the run after Wait returned Stop.
     virtual int StopCode() const { return 0; }

@@ -202,6 +202,7 @@ bool Poll() {
     State& s = S();
     if (!s.backend || s.stopped) return false;
     InputEvent ev;
+    // A deadline already reached: take what has arrived, without sleeping.
     WaitResult r = s.backend->Wait(s.backend->Now(), &ev);
     if (r == WaitResult::Event) {
         PostInput(ev);
@@ -274,7 +275,7 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove, bool block) {
             return true;
         }
         DWORD due;
-        bool ready = HasPaint(hwnd, lo, hi) || (TimerMatchesDue(hwnd, lo, hi, &due) && int32_t(Now() - due) >= 0);
+        bool ready = HasPaint(hwnd, lo, hi) || (TimerMatchesDue(hwnd, lo, hi, &due) && TickReached(Now(), due));
         if (ready && !polled) {
             // Input comes before paints and timers: take what has arrived.
             polled = true;
@@ -296,8 +297,8 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove, bool block) {
             continue;
         }
         PresentDamage();
-        DWORD deadline = kWaitForever;
-        if (TimerMatchesDue(hwnd, lo, hi, &due)) deadline = due == kWaitForever ? due - 1 : due;
+        Deadline deadline;  // none without a timer this loop takes
+        if (TimerMatchesDue(hwnd, lo, hi, &due)) deadline = due;
         InputEvent ev;
         WaitResult r = s.backend->Wait(deadline, &ev);
         polled = true;

@@ -16,7 +16,10 @@ namespace {
 
 bool RangeHas(UINT lo, UINT hi, UINT m) { return (lo == 0 && hi == 0) || (m >= lo && m <= hi); }
 
-bool IsDue(const Timer& t, DWORD now) { return static_cast<int32_t>(now - t.due) >= 0; }
+bool IsDue(const Timer& t, DWORD now) { return TickReached(now, t.due); }
+
+// Whether a is due before b (both within half the tick range of now).
+bool Earlier(DWORD a, DWORD b) { return static_cast<int32_t>(a - b) < 0; }
 
 bool Matches(const Timer& t, HWND hwnd) { return !hwnd || t.hwnd == hwnd; }
 
@@ -34,7 +37,7 @@ bool TimerMatchesDue(HWND hwnd, UINT lo, UINT hi, DWORD* due) {
     bool any = false;
     for (const Timer& t : S().timers) {
         if (!Matches(t, hwnd)) continue;
-        if (!any || static_cast<int32_t>(t.due - *due) < 0) *due = t.due;
+        if (!any || Earlier(t.due, *due)) *due = t.due;
         any = true;
     }
     return any;
@@ -45,7 +48,7 @@ bool TakeTimer(HWND hwnd, UINT lo, UINT hi, bool remove, MSG* out) {
     DWORD now = Now();
     Timer* best = nullptr;
     for (Timer& t : S().timers)
-        if (Matches(t, hwnd) && IsDue(t, now) && (!best || static_cast<int32_t>(t.due - best->due) < 0)) best = &t;
+        if (Matches(t, hwnd) && IsDue(t, now) && (!best || Earlier(t.due, best->due))) best = &t;
     if (!best) return false;
     MSG m{};
     m.hwnd = best->hwnd;

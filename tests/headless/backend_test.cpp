@@ -58,6 +58,23 @@ TEST(HeadlessClock, DeadlinesAcrossTheWrapOfTheTickCount) {
     EXPECT_EQ(b.Elapsed(), 32u);
 }
 
+TEST(HeadlessClock, TheLastTickBeforeTheWrapIsATimeNotNoDeadline) {
+    HeadlessBackend b(16, 16, 0xFFFFFFF0u);
+    InputEvent e;
+    EXPECT_EQ(b.Wait(0xFFFFFFFFu, &e), WaitResult::Timeout);
+    EXPECT_EQ(b.Now(), 0xFFFFFFFFu);
+    EXPECT_EQ(b.Elapsed(), 15u);
+    // A poll at that clock returns at once.
+    EXPECT_EQ(b.Wait(b.Now(), &e), WaitResult::Timeout);
+    EXPECT_EQ(b.Elapsed(), 15u);
+    // On to the next tick, past the wrap.
+    EXPECT_EQ(b.Wait(b.Now() + 1, &e), WaitResult::Timeout);
+    EXPECT_EQ(b.Now(), 0u);
+    // Only no deadline at all waits for the end.
+    EXPECT_EQ(b.Wait(std::nullopt, &e), WaitResult::Stop);
+    EXPECT_EQ(b.Elapsed(), 16u + HeadlessBackend::kGraceMs);
+}
+
 TEST(HeadlessInput, ScheduledEventsComeAtTheirTimesInOrder) {
     HeadlessBackend b(100, 100, 500);
     b.Schedule(300, Key('B', true));
@@ -90,12 +107,12 @@ TEST(HeadlessInput, TheCursorFollowsMovesAndWarpsAndButtonsUseIt) {
     EXPECT_EQ(b.Cursor().y, 50);
     InputEvent e;
     b.InjectMouseMove(300, -5);  // clamped to the screen
-    ASSERT_EQ(b.Wait(kWaitForever, &e), WaitResult::Event);
+    ASSERT_EQ(b.Wait(std::nullopt, &e), WaitResult::Event);
     EXPECT_EQ(e.type, T::MouseMove);
     EXPECT_EQ(e.x, 199);
     EXPECT_EQ(e.y, 0);
     b.InjectButton(1, true);
-    ASSERT_EQ(b.Wait(kWaitForever, &e), WaitResult::Event);
+    ASSERT_EQ(b.Wait(std::nullopt, &e), WaitResult::Event);
     EXPECT_EQ(e.type, T::ButtonDown);
     EXPECT_EQ(e.button, 1);
     EXPECT_EQ(e.x, 199);
@@ -103,7 +120,7 @@ TEST(HeadlessInput, TheCursorFollowsMovesAndWarpsAndButtonsUseIt) {
     // that goes down where the cursor is when it comes.
     b.Schedule(10, InputEvent{T::ButtonUp, 0, false, 0, 1, 0, 0});
     b.WarpCursor(-4, 40);
-    ASSERT_EQ(b.Wait(kWaitForever, &e), WaitResult::Event);
+    ASSERT_EQ(b.Wait(std::nullopt, &e), WaitResult::Event);
     EXPECT_EQ(e.type, T::ButtonUp);
     EXPECT_EQ(e.x, 0);
     EXPECT_EQ(e.y, 40);
@@ -173,28 +190,33 @@ TEST(HeadlessEnd, AtAVirtualTimeAndTheEarlierOfTwoRules) {
         {10, 1000, 550},    // 3: 10 steps of 55 ms come first
         {100, 1000, 1000},  // 4: the time comes first
     };
+    // The run's own times do not depend on the tick count: the same far from
+    // the wrap, with a tick due at 0xFFFFFFFF, and from the clock 0xFFFFFFFF.
     for (const Case& c : cases) {
-        HeadlessBackend b(64, 64);
-        if (c.steps) b.EndAfterSteps(c.steps);
-        if (c.atMs) b.EndAt(c.atMs);
-        DWORD due = b.Now() + 55;
-        InputEvent e;
-        uint64_t keyAt = 0;
-        for (int i = 0; i < 1000 && !keyAt; ++i) {
-            WaitResult r = b.Wait(due, &e);
-            ASSERT_NE(r, WaitResult::Stop);
-            if (r == WaitResult::Event) {
-                EXPECT_EQ(e.vk, VK_SPACE);
-                keyAt = b.Elapsed();
-            } else {
-                due += 55;
-                b.NoteStep();
+        for (DWORD start : {0u, 0xFFFFFFFFu - 5 * 55, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(testing::Message() << "start " << start);
+            HeadlessBackend b(64, 64, start);
+            if (c.steps) b.EndAfterSteps(c.steps);
+            if (c.atMs) b.EndAt(c.atMs);
+            DWORD due = b.Now() + 55;
+            InputEvent e;
+            uint64_t keyAt = 0;
+            for (int i = 0; i < 1000 && !keyAt; ++i) {
+                WaitResult r = b.Wait(due, &e);
+                ASSERT_NE(r, WaitResult::Stop);
+                if (r == WaitResult::Event) {
+                    EXPECT_EQ(e.vk, VK_SPACE);
+                    keyAt = b.Elapsed();
+                } else {
+                    due += 55;
+                    b.NoteStep();
+                }
             }
+            EXPECT_EQ(keyAt, c.keyAt) << c.steps << " " << c.atMs;
+            Outcome o = RunTimerLoop(b, 55);
+            EXPECT_EQ(o.events.size(), 1u);  // the key's release
+            EXPECT_EQ(o.stopAt, c.keyAt + 5000);
         }
-        EXPECT_EQ(keyAt, c.keyAt) << c.steps << " " << c.atMs;
-        Outcome o = RunTimerLoop(b, 55);
-        EXPECT_EQ(o.events.size(), 1u);  // the key's release
-        EXPECT_EQ(o.stopAt, c.keyAt + 5000);
     }
 }
 
@@ -203,7 +225,7 @@ TEST(HeadlessEnd, AProgramWaitingForNothingIsStopped) {
     {
         HeadlessBackend b(64, 64, 7);
         InputEvent e;
-        EXPECT_EQ(b.Wait(kWaitForever, &e), WaitResult::Stop);
+        EXPECT_EQ(b.Wait(std::nullopt, &e), WaitResult::Stop);
         EXPECT_EQ(b.Elapsed(), 5000u);
         EXPECT_EQ(b.StopCode(), 124);
     }
@@ -212,9 +234,9 @@ TEST(HeadlessEnd, AProgramWaitingForNothingIsStopped) {
         HeadlessBackend b(64, 64);
         b.Schedule(20000, Key('A', true));
         InputEvent e;
-        EXPECT_EQ(b.Wait(kWaitForever, &e), WaitResult::Event);
+        EXPECT_EQ(b.Wait(std::nullopt, &e), WaitResult::Event);
         EXPECT_EQ(b.Elapsed(), 20000u);
-        EXPECT_EQ(b.Wait(kWaitForever, &e), WaitResult::Stop);
+        EXPECT_EQ(b.Wait(std::nullopt, &e), WaitResult::Stop);
         EXPECT_EQ(b.Elapsed(), 25000u);
     }
     // An end key due before the 5 s still comes.
@@ -222,11 +244,11 @@ TEST(HeadlessEnd, AProgramWaitingForNothingIsStopped) {
         HeadlessBackend b(64, 64);
         b.EndAt(2000);
         InputEvent e;
-        EXPECT_EQ(b.Wait(kWaitForever, &e), WaitResult::Event);
+        EXPECT_EQ(b.Wait(std::nullopt, &e), WaitResult::Event);
         EXPECT_EQ(e.vk, VK_SPACE);
         EXPECT_EQ(b.Elapsed(), 2000u);
-        EXPECT_EQ(b.Wait(kWaitForever, &e), WaitResult::Event);
-        EXPECT_EQ(b.Wait(kWaitForever, &e), WaitResult::Stop);
+        EXPECT_EQ(b.Wait(std::nullopt, &e), WaitResult::Event);
+        EXPECT_EQ(b.Wait(std::nullopt, &e), WaitResult::Stop);
         EXPECT_EQ(b.Elapsed(), 5000u);
     }
     // Without a scripted end, a program that keeps its timer runs on.

@@ -48,8 +48,8 @@ public:
     }
     DWORD Now() override { return 1000; }
     // Nothing ever arrives: a wait for something ends the run.
-    nubo::WaitResult Wait(DWORD deadline, nubo::InputEvent*) override {
-        return deadline == nubo::kWaitForever ? nubo::WaitResult::Stop : nubo::WaitResult::Timeout;
+    nubo::WaitResult Wait(nubo::Deadline deadline, nubo::InputEvent*) override {
+        return deadline ? nubo::WaitResult::Timeout : nubo::WaitResult::Stop;
     }
 
     const Pixmap& Desktop() const { return desktop_; }

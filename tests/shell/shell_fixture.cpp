@@ -40,22 +40,22 @@ void FakeBackend::MoveAt(DWORD ms, int x, int y) {
     At(ms, ev);
 }
 
-nubo::WaitResult FakeBackend::Wait(DWORD deadline, nubo::InputEvent* event) {
-    const bool haveEvent =
-        !events.empty() && (deadline == nubo::kWaitForever || events.front().first <= deadline);
-    const DWORD next = haveEvent ? events.front().first : deadline;
-    if (stopAt && (next == nubo::kWaitForever || next >= stopAt)) {
-        if (stopAt > now) now = stopAt;
+nubo::WaitResult FakeBackend::Wait(nubo::Deadline deadline, nubo::InputEvent* event) {
+    using nubo::TickReached;
+    const bool haveEvent = !events.empty() && (!deadline || TickReached(*deadline, events.front().first));
+    const nubo::Deadline next = haveEvent ? nubo::Deadline(events.front().first) : deadline;
+    if (stopAt && (!next || TickReached(*next, stopAt))) {
+        if (!TickReached(now, stopAt)) now = stopAt;
         return nubo::WaitResult::Stop;
     }
     if (haveEvent) {
-        if (events.front().first > now) now = events.front().first;
+        if (!TickReached(now, events.front().first)) now = events.front().first;
         *event = events.front().second;
         events.pop_front();
         return nubo::WaitResult::Event;
     }
-    if (deadline == nubo::kWaitForever) return nubo::WaitResult::Stop;
-    if (deadline > now) now = deadline;
+    if (!deadline) return nubo::WaitResult::Stop;
+    if (!TickReached(now, *deadline)) now = *deadline;
     return nubo::WaitResult::Timeout;
 }
 

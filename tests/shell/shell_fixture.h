@@ -40,7 +40,7 @@ public:
     void CaptureScreen(uint32_t* pixels, int stride) override;
     void Present(const uint32_t*, int, const RECT&) override { presents++; }
     DWORD Now() override { return now; }
-    nubo::WaitResult Wait(DWORD deadline, nubo::InputEvent* event) override;
+    nubo::WaitResult Wait(nubo::Deadline deadline, nubo::InputEvent* event) override;
     int StopCode() const override { return 124; }
     void ShowCursor(bool visible) override { cursorVisible = visible; }
 };

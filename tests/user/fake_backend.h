@@ -44,16 +44,16 @@ public:
 
     DWORD Now() override { return now; }
 
-    WaitResult Wait(DWORD deadline, InputEvent* event) override {
+    WaitResult Wait(Deadline deadline, InputEvent* event) override {
         waits.push_back(deadline);
-        if (!events.empty() && (deadline == kWaitForever || static_cast<int32_t>(events.front().first - deadline) <= 0)) {
-            if (static_cast<int32_t>(events.front().first - now) > 0) now = events.front().first;
+        if (!events.empty() && (!deadline || TickReached(*deadline, events.front().first))) {
+            if (!TickReached(now, events.front().first)) now = events.front().first;
             *event = events.front().second;
             events.pop_front();
             return WaitResult::Event;
         }
-        if (deadline == kWaitForever || waits.size() > maxWaits) return WaitResult::Stop;
-        if (static_cast<int32_t>(deadline - now) > 0) now = deadline;
+        if (!deadline || waits.size() > maxWaits) return WaitResult::Stop;
+        if (!TickReached(now, *deadline)) now = *deadline;
         return WaitResult::Timeout;
     }
 
@@ -91,7 +91,7 @@ public:
     int stopCode = 124;
     std::size_t maxWaits = 100000;  // a run that never ends stops here
     std::deque<std::pair<DWORD, InputEvent>> events;
-    std::vector<DWORD> waits;
+    std::vector<Deadline> waits;
     std::vector<RECT> presented;
     std::vector<std::pair<int, int>> warps;
     std::vector<bool> cursorShows;

@@ -135,7 +135,7 @@ TEST_F(Messages, StopFromTheBackendEndsEveryLoop) {
     EXPECT_FALSE(GetMessage(&m, 0, 0, 0));
     EXPECT_EQ(m.message, WM_QUIT);
     EXPECT_EQ(m.wParam, 124);
-    EXPECT_EQ(backend.waits.back(), kWaitForever);
+    EXPECT_EQ(backend.waits.back(), std::nullopt);
     std::size_t waits = backend.waits.size();
     // A nested loop sees the end too, without waiting again.
     EXPECT_FALSE(GetMessage(&m, 0, 0, 0));

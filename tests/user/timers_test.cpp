@@ -89,7 +89,7 @@ TEST_F(Timers, KillTimerStopsTicksEvenOneAlreadyTaken) {
     EXPECT_EQ(ticks.size(), 2u) << "a killed timer's message calls nothing";
     // Nothing is left to wait for: the loop waits without a deadline.
     EXPECT_FALSE(GetMessage(&m, 0, 0, 0));
-    EXPECT_EQ(backend.waits.back(), kWaitForever);
+    EXPECT_EQ(backend.waits.back(), std::nullopt);
 }
 
 TEST_F(Timers, ALateTimerFiresOnceAndKeepsItsPhase) {
@@ -214,9 +214,104 @@ TEST_F(Timers, AFilteredLoopDoesNotSpinOnAnotherWindowsTimer) {
     ASSERT_TRUE(GetMessage(&m, h, 0, 0));
     EXPECT_EQ(m.message, WM_KEYDOWN);
     ASSERT_FALSE(backend.waits.empty());
-    EXPECT_EQ(backend.waits.back(), kWaitForever) << "no deadline from a timer the loop does not take";
+    EXPECT_EQ(backend.waits.back(), std::nullopt) << "no deadline from a timer the loop does not take";
     EXPECT_LE(backend.waits.size(), 3u);
     KillTimer(0, id);
+    DestroyWindow(h);
+}
+
+// The tick count wraps from 0xFFFFFFFF to 0: a timer keeps its period across
+// it, and 0xFFFFFFFF is a due time and a clock value like any other.
+TEST_F(Timers, TicksComeOnTimeAcrossTheWrapOfTheTickCount) {
+    struct {
+        UINT tick;
+        UINT request;
+        DWORD period;
+        DWORD start;
+        const char* what;
+    } cases[] = {
+        {55, 10, 55, 0xFFFFFFFFu - 55, "the first tick due at 0xFFFFFFFF"},
+        {55, 10, 55, 0xFFFFFFFFu - 3 * 55, "the third tick due at 0xFFFFFFFF"},
+        {55, 10, 55, 0xFFFFFFF0u, "the wrap between two ticks"},
+        {55, 10, 55, 0xFFFFFFFFu, "set at the clock 0xFFFFFFFF"},
+        {10, 10, 10, 0xFFFFFFFFu - 20, "--timer-ms 10"},
+        {1, 1, 1, 0xFFFFFFFDu, "every millisecond: 0xFFFFFFFE, 0xFFFFFFFF, 0, 1, ..."},
+        {55, 65535, 65560, 0xFFFFFFFFu - 65560, "the longest period"},
+    };
+    backend.maxWaits = 50;  // a loop that spins stops here
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UserSetSystemTick(c.tick);
+        ticks.clear();
+        backend.waits.clear();
+        backend.now = c.start;
+        UINT id = SetTimer(0, 0, c.request, Record);
+        ASSERT_NE(id, 0u);
+        // Not due before its period, however large the start.
+        MSG m;
+        EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+        RunTicks(5);
+        ASSERT_EQ(ticks.size(), 5u);
+        for (DWORD i = 0; i < 5; ++i) EXPECT_EQ(ticks[i].time, DWORD(c.start + (i + 1) * c.period)) << i;
+        EXPECT_LE(backend.waits.size(), 11u) << "one wait and one poll a tick";
+        EXPECT_TRUE(KillTimer(0, id));
+    }
+}
+
+TEST_F(Timers, TheClockAtTheLastTickBeforeTheWrapIsAnOrdinaryTime) {
+    MSG m;
+    // An idle loop that only looks (PeekMessage) finds nothing; the backend
+    // does not read the poll as a wait for ever.
+    backend.now = 0xFFFFFFFFu;
+    EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(backend.waits.back(), DWORD(0xFFFFFFFFu));
+    // A timer that is late at that clock is taken.
+    backend.now = 0xFFFFFFFFu - 100;
+    UINT id = SetTimer(0, 0, 10, Record);
+    backend.now = 0xFFFFFFFFu;
+    ASSERT_TRUE(GetMessage(&m, 0, 0, 0));
+    EXPECT_EQ(m.message, WM_TIMER);
+    EXPECT_EQ(m.time, 0xFFFFFFFFu);
+    DispatchMessage(&m);
+    // And the next one comes on its phase, after the wrap.
+    RunTicks(2);
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_EQ(ticks[1].time, DWORD(0xFFFFFFFFu - 100 + 2 * 55));
+    KillTimer(0, id);
+}
+
+TEST_F(Timers, SetAndKillNearTheWrap) {
+    backend.maxWaits = 50;
+    // One timer due at 0xFFFFFFFF, one at 0x6D, past the wrap.
+    backend.now = 0xFFFFFFFFu - 55;
+    UINT a = SetTimer(0, 0, 55, Record);
+    UINT b = SetTimer(0, 0, 165, Record);
+    RunTicks(1);
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(ticks[0].id, a);
+    EXPECT_EQ(ticks[0].time, 0xFFFFFFFFu);
+    // Killed at the last tick: the loop waits for the other, past the wrap.
+    EXPECT_TRUE(KillTimer(0, a));
+    RunTicks(2);
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_EQ(ticks[1].id, b);
+    EXPECT_EQ(ticks[1].time, 0x6Du);
+    EXPECT_EQ(backend.waits.back(), DWORD(0x6Du));
+    // A window's timer set again just before the wrap restarts from then.
+    WNDCLASS wc{};
+    wc.lpszClassName = "Wrap";
+    wc.lpfnWndProc = DefWindowProc;
+    RegisterClass(&wc);
+    HWND h = CreateWindowEx(0, "Wrap", "", WS_POPUP, 0, 0, 4, 4, 0, 0, 0, nullptr);
+    EXPECT_TRUE(KillTimer(0, b));
+    backend.now = 0xFFFFFFFFu - 110;
+    ASSERT_EQ(SetTimer(h, 3, 55, Record), 3u);
+    backend.now = 0xFFFFFFFFu - 60;
+    ASSERT_EQ(SetTimer(h, 3, 55, Record), 3u);  // due at 0xFFFFFFFF - 5, not 0xFFFFFFFF - 55
+    RunTicks(4);
+    ASSERT_EQ(ticks.size(), 4u);
+    EXPECT_EQ(ticks[2].time, 0xFFFFFFFFu - 5);
+    EXPECT_EQ(ticks[3].time, 0x31u);
     DestroyWindow(h);
 }
 

@@ -202,16 +202,15 @@ void HeadlessBackend::Deliver(InputEvent e, InputEvent* out) {
     if (out) *out = e;
 }
 
-WaitResult HeadlessBackend::Wait(DWORD deadline, InputEvent* event) {
+WaitResult HeadlessBackend::Wait(Deadline deadline, InputEvent* event) {
     // What was presented since the last wait is one frame of the recording.
     FlushRecording();
     if (stopped_) return WaitResult::Stop;
 
-    uint64_t due = kNever;  // the deadline in ms since the start
-    if (deadline != kWaitForever) {
-        int32_t left = int32_t(deadline - Now());  // the clock may wrap
-        due = left <= 0 ? elapsed_ : elapsed_ + uint64_t(left);
-    }
+    // The deadline in ms since the start, which never wraps: the tick count
+    // does, so the deadline is read as a distance from now.
+    uint64_t due = kNever;
+    if (deadline) due = TickReached(Now(), *deadline) ? elapsed_ : elapsed_ + uint64_t(*deadline - Now());
     bool haveScheduled = nextScheduled_ < scheduled_.size();
     if (injected_.empty() && due == kNever && !haveScheduled) {
         // Nothing can ever wake the program but the end key: stop it.

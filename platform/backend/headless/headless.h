@@ -3,7 +3,10 @@
 //
 // The clock moves only inside Wait (or by AdvanceClock in a test): Wait jumps
 // it straight to the earliest of its deadline, the next scripted event and the
-// end of the run.  Nothing sleeps.
+// end of the run.  Nothing sleeps.  The run's own times (scripted input,
+// EndAt, the 5-second stop, the recording's delays) count milliseconds since
+// the start in 64 bits and never wrap; only Now(), the start plus that, wraps
+// as the tick count does.
 //
 // The end of a run.  After the Nth animation step (EndAfterSteps, counted by
 // NoteStep) or at a virtual time (EndAt), the backend presses and releases
@@ -90,7 +93,7 @@ public:
     void CaptureScreen(uint32_t* pixels, int stride) override;
     void Present(const uint32_t* pixels, int stride, const RECT& rc) override;
     DWORD Now() override { return DWORD(start_ + elapsed_); }
-    WaitResult Wait(DWORD deadline, InputEvent* event) override;
+    WaitResult Wait(Deadline deadline, InputEvent* event) override;
     int StopCode() const override { return stopped_ ? kStopCode : 0; }
     void WarpCursor(int x, int y) override;
     void ShowCursor(bool visible) override { cursorVisible_ = visible; }
