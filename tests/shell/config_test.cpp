@@ -19,10 +19,10 @@
 using namespace shelltest;
 
 extern "C" {
-void RealEndDialog(HWND, int) __asm__("__real__Z9EndDialogti");
-void WrapEndDialog(HWND, int) __asm__("__wrap__Z9EndDialogti");
-int RealDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__real__Z9DialogBoxtPKctPFstttiE");
-int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap__Z9DialogBoxtPKctPFstttiE");
+void RealEndDialog(HWND, int) __asm__("__real_EndDialog");
+void WrapEndDialog(HWND, int) __asm__("__wrap_EndDialog");
+int RealDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__real_DialogBox");
+int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap_DialogBox");
 }
 
 namespace {

@@ -18,11 +18,11 @@
 using namespace shelltest;
 
 extern "C" {
-void RealEndDialog(HWND, int) __asm__("__real__Z9EndDialogti");
-void WrapEndDialog(HWND, int) __asm__("__wrap__Z9EndDialogti");
-int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap__Z9DialogBoxtPKctPFstttiE");
-int WrapMessageBox(HWND, LPCSTR, LPCSTR, UINT) __asm__("__wrap__Z10MessageBoxtPKcS0_t");
-BOOL WrapWinHelp(HWND, LPCSTR, UINT, DWORD) __asm__("__wrap__Z7WinHelptPKctj");
+void RealEndDialog(HWND, int) __asm__("__real_EndDialog");
+void WrapEndDialog(HWND, int) __asm__("__wrap_EndDialog");
+int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap_DialogBox");
+int WrapMessageBox(HWND, LPCSTR, LPCSTR, UINT) __asm__("__wrap_MessageBox");
+BOOL WrapWinHelp(HWND, LPCSTR, UINT, DWORD) __asm__("__wrap_WinHelp");
 }
 
 namespace {

@@ -63,8 +63,13 @@ constexpr int kPicSide = 8;
 // black elsewhere.
 HINSTANCE RegisterFixtureModule(const ModuleOptions& options = {});
 
+// Sets every global of the saver back to what it is when the program
+// starts (zero), as a fresh process would find it.
+void ResetSaverGlobals();
+
 // Starts the platform over a fake backend in a fresh Windows directory, with
-// the fixture module registered; takes it all down afterwards.
+// the fixture module registered and the saver's globals set back; takes it
+// all down afterwards.
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override;

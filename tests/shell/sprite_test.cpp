@@ -27,22 +27,22 @@
 using namespace shelltest;
 
 extern "C" {
-short RealAdvance(LPSCREENSAVERSTATE, short) __asm__("__real__Z15AdvanceCreatureP19tagSCREENSAVERSTATEs");
-short WrapAdvance(LPSCREENSAVERSTATE, short) __asm__("__wrap__Z15AdvanceCreatureP19tagSCREENSAVERSTATEs");
-HSURFACE RealShowCell(HDC, HCELL, short, short, HSURFACE) __asm__("__real__Z8ShowCellttsst");
-HSURFACE WrapShowCell(HDC, HCELL, short, short, HSURFACE) __asm__("__wrap__Z8ShowCellttsst");
-void RealDrawDIB(HDC, HDIB, short, short, DWORD) __asm__("__real__Z7DrawDIBttssj");
-void WrapDrawDIB(HDC, HDIB, short, short, DWORD) __asm__("__wrap__Z7DrawDIBttssj");
-int RealFillRect(HDC, const RECT*, HBRUSH) __asm__("__real__Z8FillRecttPK7tagRECTt");
-int WrapFillRect(HDC, const RECT*, HBRUSH) __asm__("__wrap__Z8FillRecttPK7tagRECTt");
-HDC RealGetDC(HWND) __asm__("__real__Z5GetDCt");
-HDC WrapGetDC(HWND) __asm__("__wrap__Z5GetDCt");
-HRSRC RealFindResource(HINSTANCE, LPCSTR, LPCSTR) __asm__("__real__Z12FindResourcetPKcS0_");
-HRSRC WrapFindResource(HINSTANCE, LPCSTR, LPCSTR) __asm__("__wrap__Z12FindResourcetPKcS0_");
-int RealGetSystemMetrics(int) __asm__("__real__Z16GetSystemMetricsi");
-int WrapGetSystemMetrics(int) __asm__("__wrap__Z16GetSystemMetricsi");
-void RealOutputDebugString(LPCSTR) __asm__("__real__Z17OutputDebugStringPKc");
-void WrapOutputDebugString(LPCSTR) __asm__("__wrap__Z17OutputDebugStringPKc");
+short RealAdvance(LPSCREENSAVERSTATE, short) __asm__("__real_AdvanceCreature");
+short WrapAdvance(LPSCREENSAVERSTATE, short) __asm__("__wrap_AdvanceCreature");
+HSURFACE RealShowCell(HDC, HCELL, short, short, HSURFACE) __asm__("__real_ShowCell");
+HSURFACE WrapShowCell(HDC, HCELL, short, short, HSURFACE) __asm__("__wrap_ShowCell");
+void RealDrawDIB(HDC, HDIB, short, short, DWORD) __asm__("__real_DrawDIB");
+void WrapDrawDIB(HDC, HDIB, short, short, DWORD) __asm__("__wrap_DrawDIB");
+int RealFillRect(HDC, const RECT*, HBRUSH) __asm__("__real_FillRect");
+int WrapFillRect(HDC, const RECT*, HBRUSH) __asm__("__wrap_FillRect");
+HDC RealGetDC(HWND) __asm__("__real_GetDC");
+HDC WrapGetDC(HWND) __asm__("__wrap_GetDC");
+HRSRC RealFindResource(HINSTANCE, LPCSTR, LPCSTR) __asm__("__real_FindResource");
+HRSRC WrapFindResource(HINSTANCE, LPCSTR, LPCSTR) __asm__("__wrap_FindResource");
+int RealGetSystemMetrics(int) __asm__("__real_GetSystemMetrics");
+int WrapGetSystemMetrics(int) __asm__("__wrap_GetSystemMetrics");
+void RealOutputDebugString(LPCSTR) __asm__("__real_OutputDebugString");
+void WrapOutputDebugString(LPCSTR) __asm__("__wrap_OutputDebugString");
 }
 
 namespace {

@@ -28,14 +28,14 @@ using namespace shelltest;
 // ---- the wrapped calls ----
 
 extern "C" {
-LRESULT RealDefWindowProc(HWND, UINT, WPARAM, LPARAM) __asm__("__real__Z13DefWindowProcttti");
-LRESULT WrapDefWindowProc(HWND, UINT, WPARAM, LPARAM) __asm__("__wrap__Z13DefWindowProcttti");
-BOOL RealGate(HWND) __asm__("__real__Z13fnGetPasswordt");
-BOOL WrapGate(HWND) __asm__("__wrap__Z13fnGetPasswordt");
-LRESULT RealDefSaverProc(HWND, UINT, WPARAM, LPARAM) __asm__("__real__Z18DefScreenSaverProcttti");
-LRESULT WrapDefSaverProc(HWND, UINT, WPARAM, LPARAM) __asm__("__wrap__Z18DefScreenSaverProcttti");
-BOOL RealKillTimer(HWND, UINT) __asm__("__real__Z9KillTimertt");
-BOOL WrapKillTimer(HWND, UINT) __asm__("__wrap__Z9KillTimertt");
+LRESULT RealDefWindowProc(HWND, UINT, WPARAM, LPARAM) __asm__("__real_DefWindowProc");
+LRESULT WrapDefWindowProc(HWND, UINT, WPARAM, LPARAM) __asm__("__wrap_DefWindowProc");
+BOOL RealGate(HWND) __asm__("__real_fnGetPassword");
+BOOL WrapGate(HWND) __asm__("__wrap_fnGetPassword");
+LRESULT RealDefSaverProc(HWND, UINT, WPARAM, LPARAM) __asm__("__real_DefScreenSaverProc");
+LRESULT WrapDefSaverProc(HWND, UINT, WPARAM, LPARAM) __asm__("__wrap_DefScreenSaverProc");
+BOOL RealKillTimer(HWND, UINT) __asm__("__real_KillTimer");
+BOOL WrapKillTimer(HWND, UINT) __asm__("__wrap_KillTimer");
 }
 
 namespace {

@@ -24,28 +24,28 @@
 using namespace shelltest;
 
 extern "C" {
-BOOL RealRegisterClass(const WNDCLASS*) __asm__("__real__Z13RegisterClassPK11tagWNDCLASS");
-BOOL WrapRegisterClass(const WNDCLASS*) __asm__("__wrap__Z13RegisterClassPK11tagWNDCLASS");
+BOOL RealRegisterClass(const WNDCLASS*) __asm__("__real_RegisterClass");
+BOOL WrapRegisterClass(const WNDCLASS*) __asm__("__wrap_RegisterClass");
 HWND RealCreateWindowEx(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, void*) __asm__(
-    "__real__Z14CreateWindowExjPKcS0_jiiiitttPv");
+    "__real_CreateWindowEx");
 HWND WrapCreateWindowEx(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, void*) __asm__(
-    "__wrap__Z14CreateWindowExjPKcS0_jiiiitttPv");
-int RealDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__real__Z9DialogBoxtPKctPFstttiE");
-int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap__Z9DialogBoxtPKctPFstttiE");
-BOOL RealRegisterDialogClasses(HINSTANCE) __asm__("__real__Z21RegisterDialogClassest");
-BOOL WrapRegisterDialogClasses(HINSTANCE) __asm__("__wrap__Z21RegisterDialogClassest");
-UINT RealRegisterWindowMessage(LPCSTR) __asm__("__real__Z21RegisterWindowMessagePKc");
-UINT WrapRegisterWindowMessage(LPCSTR) __asm__("__wrap__Z21RegisterWindowMessagePKc");
-HHOOK RealSetWindowsHook(int, HOOKPROC) __asm__("__real__Z14SetWindowsHookiPFiitiE");
-HHOOK WrapSetWindowsHook(int, HOOKPROC) __asm__("__wrap__Z14SetWindowsHookiPFiitiE");
-BOOL RealUnhookWindowsHook(int, HOOKPROC) __asm__("__real__Z17UnhookWindowsHookiPFiitiE");
-BOOL WrapUnhookWindowsHook(int, HOOKPROC) __asm__("__wrap__Z17UnhookWindowsHookiPFiitiE");
-FARPROC RealGetProcAddress(HINSTANCE, LPCSTR) __asm__("__real__Z14GetProcAddresstPKc");
-FARPROC WrapGetProcAddress(HINSTANCE, LPCSTR) __asm__("__wrap__Z14GetProcAddresstPKc");
-int RealGetSystemMetrics(int) __asm__("__real__Z16GetSystemMetricsi");
-int WrapGetSystemMetrics(int) __asm__("__wrap__Z16GetSystemMetricsi");
-void RealOutputDebugString(LPCSTR) __asm__("__real__Z17OutputDebugStringPKc");
-void WrapOutputDebugString(LPCSTR) __asm__("__wrap__Z17OutputDebugStringPKc");
+    "__wrap_CreateWindowEx");
+int RealDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__real_DialogBox");
+int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap_DialogBox");
+BOOL RealRegisterDialogClasses(HINSTANCE) __asm__("__real_RegisterDialogClasses");
+BOOL WrapRegisterDialogClasses(HINSTANCE) __asm__("__wrap_RegisterDialogClasses");
+UINT RealRegisterWindowMessage(LPCSTR) __asm__("__real_RegisterWindowMessage");
+UINT WrapRegisterWindowMessage(LPCSTR) __asm__("__wrap_RegisterWindowMessage");
+HHOOK RealSetWindowsHook(int, HOOKPROC) __asm__("__real_SetWindowsHook");
+HHOOK WrapSetWindowsHook(int, HOOKPROC) __asm__("__wrap_SetWindowsHook");
+BOOL RealUnhookWindowsHook(int, HOOKPROC) __asm__("__real_UnhookWindowsHook");
+BOOL WrapUnhookWindowsHook(int, HOOKPROC) __asm__("__wrap_UnhookWindowsHook");
+FARPROC RealGetProcAddress(HINSTANCE, LPCSTR) __asm__("__real_GetProcAddress");
+FARPROC WrapGetProcAddress(HINSTANCE, LPCSTR) __asm__("__wrap_GetProcAddress");
+int RealGetSystemMetrics(int) __asm__("__real_GetSystemMetrics");
+int WrapGetSystemMetrics(int) __asm__("__wrap_GetSystemMetrics");
+void RealOutputDebugString(LPCSTR) __asm__("__real_OutputDebugString");
+void WrapOutputDebugString(LPCSTR) __asm__("__wrap_OutputDebugString");
 }
 
 namespace {
