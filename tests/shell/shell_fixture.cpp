@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -258,6 +259,7 @@ void ShellTest::SetUp() {
     dir_ = tmpl;
     setenv("NUBO_WINDIR", dir_.c_str(), 1);
     Log().clear();
+    ClearWrappedCalls();
     ResetSaverGlobals();
     if (startInSetUp_) Start();
 }
@@ -333,6 +335,39 @@ std::vector<Call>& Log() {
 
 void Record(Who who, UINT msg, LONG a, LONG b, LONG c, std::string text) {
     Log().push_back(Call{who, msg, a, b, c, std::move(text)});
+}
+
+namespace {
+
+std::map<std::string, int>& WrapCounts() {
+    static std::map<std::string, int> counts;
+    return counts;
+}
+
+}  // namespace
+
+void CountWrapped(const char* name) { WrapCounts()[name]++; }
+
+int WrappedCalls(const std::string& name) {
+    auto it = WrapCounts().find(name);
+    return it == WrapCounts().end() ? 0 : it->second;
+}
+
+void ClearWrappedCalls() { WrapCounts().clear(); }
+
+std::vector<std::string> SplitNames(const char* commaSeparated) {
+    std::vector<std::string> names;
+    std::string name;
+    for (const char* p = commaSeparated;; p++) {
+        if (*p == ',' || *p == '\0') {
+            if (!name.empty()) names.push_back(name);
+            name.clear();
+            if (!*p) break;
+        } else {
+            name += *p;
+        }
+    }
+    return names;
 }
 
 std::string MsgName(UINT msg) {

@@ -134,6 +134,24 @@ void Record(Who who, UINT msg = 0, LONG a = 0, LONG b = 0, LONG c = 0, std::stri
 
 std::string MsgName(UINT msg);
 
+// ---- the link-time wraps ----
+
+// Every wrapper counts its calls under the name it replaces, so that a test
+// can tell that a wrap took: a --wrap whose name matches no call leaves the
+// real function in place and its wrapper is never called.
+void CountWrapped(const char* name);
+int WrappedCalls(const std::string& name);
+void ClearWrappedCalls();
+
+// The names a test binary wraps, as its CMakeLists gives them in SHELL_WRAPPED
+// ("A,B,C").
+std::vector<std::string> SplitNames(const char* commaSeparated);
+
+// Names a case by the wrapped call it is about.
+struct WrapName {
+    std::string operator()(const ::testing::TestParamInfo<std::string>& info) const { return info.param; }
+};
+
 // Names the cases of a table by their numbered comments: row1, row2, ...
 struct RowName {
     template <class P>

@@ -89,6 +89,7 @@ void FAR PASCAL FakeRegisterPenApp(WORD wFlags, BOOL fRegister) {
 }  // namespace
 
 BOOL WrapRegisterClass(const WNDCLASS* wc) {
+    CountWrapped("RegisterClass");
     g.calls.push_back("class");
     g.cls = *wc;
     g.className = Name(wc->lpszClassName);
@@ -97,6 +98,7 @@ BOOL WrapRegisterClass(const WNDCLASS* wc) {
 
 HWND WrapCreateWindowEx(DWORD ex, LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int cx, int cy, HWND parent,
                         HMENU menu, HINSTANCE inst, void* param) {
+    CountWrapped("CreateWindowEx");
     if (Name(cls) == "WindowsScreenSaverClass") {
         g.calls.push_back("window");
         g.exStyle = ex;
@@ -113,6 +115,7 @@ HWND WrapCreateWindowEx(DWORD ex, LPCSTR cls, LPCSTR title, DWORD style, int x, 
 }
 
 int WrapDialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, DLGPROC proc) {
+    CountWrapped("DialogBox");
     g.calls.push_back("dialog " + Name(tmpl).substr(1));
     g.dlgInst = inst;
     g.owner = owner;
@@ -123,28 +126,33 @@ int WrapDialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, DLGPROC proc) {
 }
 
 BOOL WrapRegisterDialogClasses(HINSTANCE inst) {
+    CountWrapped("RegisterDialogClasses");
     g.calls.push_back("dialog classes");
     if (g_refuseDialogClasses) return FALSE;
     return RealRegisterDialogClasses(inst);
 }
 
 UINT WrapRegisterWindowMessage(LPCSTR name) {
+    CountWrapped("RegisterWindowMessage");
     if (g_noMessage) return 0;
     return RealRegisterWindowMessage(name);
 }
 
 HHOOK WrapSetWindowsHook(int id, HOOKPROC proc) {
+    CountWrapped("SetWindowsHook");
     g.calls.push_back("hook " + std::to_string(id));
     g.hooked = proc;
     return RealSetWindowsHook(id, proc);
 }
 
 BOOL WrapUnhookWindowsHook(int id, HOOKPROC proc) {
+    CountWrapped("UnhookWindowsHook");
     g.calls.push_back(std::string("unhook ") + std::to_string(id) + (proc == g.hooked ? "" : " (another procedure)"));
     return RealUnhookWindowsHook(id, proc);
 }
 
 FARPROC WrapGetProcAddress(HINSTANCE inst, LPCSTR name) {
+    CountWrapped("GetProcAddress");
     if (g_penModule && inst == g_penModule) {
         g.calls.push_back("lookup " + Name(name));
         return g_penHasEntry ? (FARPROC)(void (*)(void))FakeRegisterPenApp : nullptr;
@@ -153,12 +161,14 @@ FARPROC WrapGetProcAddress(HINSTANCE inst, LPCSTR name) {
 }
 
 int WrapGetSystemMetrics(int n) {
+    CountWrapped("GetSystemMetrics");
     if (n == SM_PENWINDOWS) return g_penModule;
     if (n == SM_DEBUG) return g_debug;
     return RealGetSystemMetrics(n);
 }
 
 void WrapOutputDebugString(LPCSTR s) {
+    CountWrapped("OutputDebugString");
     g.steps++;
     RealOutputDebugString(s);
 }
@@ -589,5 +599,31 @@ TEST_F(RunTest, ConfigureRunsTheDialogAndReturns1) {
     EXPECT_EQ(nubo::UserLiveHooks(), 0u);
     EXPECT_EQ(nubo::ProcInstanceLiveCount(), procsBefore_);
 }
+
+}  // namespace
+
+// ---- the wraps ----
+
+namespace {
+
+// Each wrap of this binary takes: the saver's own call reaches the replacement.
+class WrapTakesTest : public WinMainTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
+    StartPlatform();
+    g_penModule = hInst_;  // with Pen Windows: GetProcAddress
+    EXPECT_EQ(Run("/c"), 1);  // RegisterWindowMessage, SetWindowsHook, RegisterDialogClasses, DialogBox, UnhookWindowsHook
+    EXPECT_EQ(Run("/s"), 0);  // RegisterClass, CreateWindowEx (refused)
+    HWND hwnd = MakeWindow();  // one traced step: OutputDebugString
+    hMainWindow = hwnd;
+    hMainInstance = hInst_;
+    g_debug = true;
+    InitScreenSaver(hInst_, hwnd, FALSE);
+    TimerProc(0, WM_TIMER, 1, GetTickCount());
+    ExitScreenSaver(hInst_, hwnd, FALSE);
+    EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
 
 }  // namespace
