@@ -581,6 +581,6 @@ TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
     EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
 }
 
-INSTANTIATE_TEST_SUITE_P(Wraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
+INSTANTIATE_TEST_SUITE_P(PasswordWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
 
 }  // namespace

@@ -595,7 +595,10 @@ TEST_P(ShowCellFailureTest, TheTickDropsTheBackgroundWithoutLeakOrDoubleFree) {
     EXPECT_EQ(Counts::Now(), running);
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkOrNewSurface, ShowCellFailureTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(WorkOrNewSurface, ShowCellFailureTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 1 ? "WorkSurface" : "NewBackground");
+                         });
 
 TEST_F(SpriteTest, TheEndFreesEverything) {
     StartSaver();
@@ -652,6 +655,6 @@ TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
     EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
 }
 
-INSTANTIATE_TEST_SUITE_P(Wraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
+INSTANTIATE_TEST_SUITE_P(SpriteWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
 
 }  // namespace

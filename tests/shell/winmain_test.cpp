@@ -203,6 +203,14 @@ protected:
 
 // ---- the command line ----
 
+// Names a command-line case: "/s" is slash_s, "-S" dash_S.
+std::string SwitchName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string n = info.param;
+    if (n[0] == '/') n = "slash_" + n.substr(1);
+    if (n[0] == '-') n = "dash_" + n.substr(1);
+    return n;
+}
+
 class SaverSwitchTest : public WinMainTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SaverSwitchTest, MakesTheFullScreenTopmostWindow) {
@@ -232,7 +240,7 @@ TEST_P(SaverSwitchTest, MakesTheFullScreenTopmostWindow) {
     EXPECT_EQ(hMainInstance, hInst_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SaverSwitchTest, ::testing::Values("/s", "-s", "s", "/S", "-S", "S"));
+INSTANTIATE_TEST_SUITE_P(Lines, SaverSwitchTest, ::testing::Values("/s", "-s", "s", "/S", "-S", "S"), SwitchName);
 
 class ConfigureSwitchTest : public WinMainTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -249,7 +257,7 @@ TEST_P(ConfigureSwitchTest, TheActiveWindowOwnsTheDialog) {
     EXPECT_EQ(g.mainAtDialog, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ConfigureSwitchTest, ::testing::Values("/c", "-c", "c", "/C", "-C", "C"));
+INSTANTIATE_TEST_SUITE_P(Lines, ConfigureSwitchTest, ::testing::Values("/c", "-c", "c", "/C", "-C", "C"), SwitchName);
 
 class OtherLineTest : public WinMainTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -624,6 +632,6 @@ TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
     EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
 }
 
-INSTANTIATE_TEST_SUITE_P(Wraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
+INSTANTIATE_TEST_SUITE_P(WinMainWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
 
 }  // namespace
