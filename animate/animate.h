@@ -12,6 +12,10 @@
 typedef HGLOBAL HCELL;
 typedef HGLOBAL HSURFACE;
 
+/* The program's functions have C linkage, as a Windows program's own do: each
+   is known by its plain name, whatever its parameter types. */
+extern "C" {
+
 HCELL CreateCell(HDIB hImage, HDIB hMask, DWORD dwSize, BOOL fCopy);
 void DeleteCell(HCELL hCell);
 DWORD GetCellSize(HCELL hCell);
@@ -25,5 +29,7 @@ DWORD GetSurfacePos(HSURFACE hSurface);
 void SetSurfacePos(HSURFACE hSurface, DWORD dwPos);
 void SaveSurface(HDC hdcSrc, HSURFACE hSurface, short x, short y);
 void RestoreSurface(HDC hdcDest, HSURFACE hSurface, short x, short y);
+
+} /* extern "C" */
 
 #endif

@@ -5,19 +5,8 @@
 #include <windows.h>
 
 #include "cc/globals.h"
+#include "res/resource.h"
 #include "scrnsave/scrnsave.h"
-
-#define DLG_CHANGEPASSWORD 2000
-
-/* Controls of the configuration dialog. */
-#define IDC_PASSWORDPROTECTED 100
-#define IDC_SETPASSWORD 101
-#define IDC_CLEARSCREEN 103
-
-/* A procedure travels through FARPROC untyped; void (*)(void) is the one
-   type that converts to and from every procedure type. */
-#define PROC_OF(fn) ((FARPROC)(void (*)(void))(fn))
-#define DLGPROC_OF(lpfn) ((DLGPROC)(void (*)(void))(lpfn))
 
 BOOL FAR PASCAL RegisterDialogClasses(HINSTANCE hInstance)
 {
@@ -70,7 +59,7 @@ BOOL FAR PASCAL _export ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM w
             lpfnChange = MakeProcInstance(PROC_OF(DlgChangePassword), hMainInstance);
             if (!lpfnChange)
                 return FALSE;
-            DialogBox(hMainInstance, MAKEINTRESOURCE(DLG_CHANGEPASSWORD), hDlg, DLGPROC_OF(lpfnChange));
+            DialogBox(hMainInstance, MAKEINTRESOURCE(DLG_CHANGEPASSWORD), hDlg, PROC_AS(DLGPROC, lpfnChange));
             FreeProcInstance(lpfnChange);
             SendMessage(hDlg, WM_NEXTDLGCTL, (WPARAM)GetDlgItem(hDlg, IDOK), 1L);
             return TRUE;

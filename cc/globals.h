@@ -6,17 +6,7 @@
 
 #include <windows.h>
 
-/* String table ids. */
-#define IDS_ISPASSWORD 1000
-#define IDS_INIFILE 1001
-#define IDS_SCREENSAVER 1002
-#define IDS_PASSWORD 1003
-#define IDS_DIFFERENTPW 1004
-#define IDS_CHANGEPW 1005
-#define IDS_BADOLDPW 1006
-#define IDS_APPNAME 1007
-#define IDS_NOHELPMEMORY 1008
-#define IDS_HELPFILE 1009
+#include "res/resource.h"
 
 /* The maximum handed to LoadString for each, counting the terminating zero. */
 #define CCH_ISPASSWORD 22
@@ -38,16 +28,16 @@ extern short ClearScreen;
 extern short fPasswordProtected;
 extern UINT idTimer;
 
-extern char szIsPassword[22];
-extern char szIniFile[14];
-extern char szScreenSaver[22];
-extern char szPassword[16];
-extern char szDifferentPW[255];
-extern char szChangePW[30];
-extern char szBadOldPW[256];
-extern char szAppName[40];
-extern char szNoHelpMemory[255];
-extern char szHelpFile[13];
+extern char szIsPassword[CCH_ISPASSWORD];
+extern char szIniFile[CCH_INIFILE + 1];
+extern char szScreenSaver[CCH_SCREENSAVER];
+extern char szPassword[CCH_PASSWORD];
+extern char szDifferentPW[CCH_DIFFERENTPW];
+extern char szChangePW[CCH_CHANGEPW];
+extern char szBadOldPW[CCH_BADOLDPW + 1];
+extern char szAppName[CCH_APPNAME];
+extern char szNoHelpMemory[CCH_NOHELPMEMORY];
+extern char szHelpFile[CCH_HELPFILE];
 extern char szName[CCH_NAME];
 
 extern UINT MyHelpMessage;

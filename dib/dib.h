@@ -11,6 +11,10 @@
 
 typedef HGLOBAL HDIB;
 
+/* The program's functions have C linkage, as a Windows program's own do: each
+   is known by its plain name, whatever its parameter types. */
+extern "C" {
+
 HDIB LoadDIB(HINSTANCE hInstance, LPCSTR lpszName);
 HDIB LoadDIBFile(LPCSTR lpszPath);
 HDIB DuplicateDIB(HDIB hDIB);
@@ -18,5 +22,7 @@ void DeleteDIB(HDIB hDIB);
 DWORD GetDIBSize(HDIB hDIB);
 void DrawDIB(HDC hdc, HDIB hDIB, short x, short y, DWORD dwRop);
 void StretchDIB(HDC hdc, HDIB hDIB, short x, short y, short cx, short cy, DWORD dwRop);
+
+} /* extern "C" */
 
 #endif

@@ -11,7 +11,7 @@
 #include "nubo/nubo.h"
 
 /* The frame shown for each action in phase 0 and phase 1. */
-const short FrameMap[12][2] = {
+const short FrameMap[NUM_ACTIONS][2] = {
     {1, 2},   /* 0  walk, eyes closed */
     {3, 4},   /* 1  jaws open, then a snarl */
     {13, 20}, /* 2  walk wide-eyed, then stand */
@@ -29,12 +29,6 @@ const short FrameMap[12][2] = {
 short nSquatCount;    /* squats chosen on the black screen since the last wipe */
 WORD nVertDirection;  /* drift while walking: 0 down, 1 up */
 
-#define ACT_WALK 0
-#define ACT_WALKWIDE 2
-#define ACT_SQUAT 6
-#define ACT_RIDE1 10
-#define ACT_RIDE2 11
-
 #define CX_EDGE 50      /* a box this close to the right edge turns back */
 #define CX_RUNSTART 150 /* this far off the left edge it may start a run */
 #define CY_BOX 208      /* the box's height and the drift step below it */
@@ -47,8 +41,8 @@ static short Add16(short a, int b)
     return (short)(a + b);
 }
 
-/* Draws rand() mod n; rand() is never negative. */
-static short Draw(short n)
+/* One draw of the random source: rand() mod n; rand() is never negative. */
+static short RandMod(short n)
 {
     return (short)(rand() % n);
 }
@@ -60,7 +54,7 @@ static void Decide(LPSCREENSAVERSTATE lp, short fClearScreen)
         lp->nDirection = 1;
     else if (lp->xPos > Add16(lp->cxScreen, -CX_EDGE))
         lp->nDirection = 0;
-    else if (Draw(50) == 0)
+    else if (RandMod(50) == 0)
         lp->nDirection = lp->nDirection ? 0 : 1;
 
     /* A run ends once it has carried the creature off the side it rode to. */
@@ -70,7 +64,7 @@ static void Decide(LPSCREENSAVERSTATE lp, short fClearScreen)
 
     /* Far enough off either side, a run may start, 1 in 5. */
     if ((lp->xPos < -CX_RUNSTART || lp->xPos > Add16(lp->cxScreen, -CX_EDGE)) && !lp->fRunning) {
-        if (Draw(5) == 0) {
+        if (RandMod(5) == 0) {
             lp->fRunning = 1;
             lp->nRunDirection = lp->nDirection;
         }
@@ -81,19 +75,19 @@ static void Decide(LPSCREENSAVERSTATE lp, short fClearScreen)
     } else if (lp->nAction == ACT_SQUAT) {
         lp->nAction = ACT_WALKWIDE; /* walks away from its mark */
     } else {
-        short r = Draw(10);
+        short r = RandMod(10);
         if (r <= 2)
             lp->nAction = ACT_WALK;
         else if (r <= 6)
             lp->nAction = ACT_SQUAT;
         else
-            lp->nAction = Draw(10);
+            lp->nAction = RandMod(10);
     }
 
     if (lp->nAction == ACT_SQUAT)
         lp->nStepsLeft = 2;
     else
-        lp->nStepsLeft = (short)(Draw(5) + 1);
+        lp->nStepsLeft = (short)(RandMod(5) + 1);
 
     lp->nPhase = 0;
 
@@ -104,11 +98,11 @@ static void Decide(LPSCREENSAVERSTATE lp, short fClearScreen)
 /* Walking drifts up or down by 8 now and then, kept on the screen. */
 static void Drift(LPSCREENSAVERSTATE lp)
 {
-    if (Draw(4) >= 2)
+    if (RandMod(4) >= 2)
         return;
 
-    if (Draw(15) == 0)
-        nVertDirection = (WORD)Draw(2);
+    if (RandMod(15) == 0)
+        nVertDirection = (WORD)RandMod(2);
 
     if (nVertDirection == 0 && Add16(lp->yPos, CY_BOX) <= lp->cyScreen)
         lp->yPos = Add16(lp->yPos, DY_DRIFT);

@@ -21,10 +21,10 @@
 short nSkipTicks;
 
 /* The block behind the record, kept for the unlock and free at the end. */
-static HGLOBAL hStateBlock;
+HGLOBAL hStateBlock;
 
 /* Steps that reached the creature, numbered for the debug trace. */
-static int nTraceStep;
+int nTraceStep;
 
 void InitScreenSaver(HINSTANCE hInstance, HWND hWnd, BOOL fConfigure)
 {
@@ -64,7 +64,7 @@ void InitScreenSaver(HINSTANCE hInstance, HWND hWnd, BOOL fConfigure)
         GlobalFree(hBlock);
         return;
     }
-    lpState->nAction = 0;
+    lpState->nAction = ACT_WALK;
     lpState->xPos = (short)((rand() % lpState->cxScreen) / 2);
     lpState->yPos = (short)((rand() % lpState->cyScreen) / 2);
     lpState->nStepsLeft = 0;
@@ -156,14 +156,16 @@ void FAR PASCAL AnimateProc(HWND hWnd, UINT msg, UINT idEvent, DWORD dwTime)
     lpState->yLast = lpState->yPos;
 
     nMark = -1;
-    if (lpState->nAction == 6 && lpState->nPhase == 0 && lpState->hSurface) {
+    if (lpState->nAction == ACT_SQUAT && lpState->nPhase == 0 && lpState->hSurface) {
         hdcSurface = GetSurfaceDC(lpState->hSurface);
         if (hdcSurface) {
             /* The surface holds the background under the squat; the mark
-               shows once the creature has moved on. */
+               shows once the creature has moved on.  On the black screen
+               it is painted in white (SRCPAINT); over the desktop it is
+               cut out in black (DSNA: the destination AND NOT the mark). */
             nMark = rand() % NUM_MARKS;
             DrawDIB(hdcSurface, lpState->hMarks[NUM_MARKS * lpState->nDirection + nMark], 0, 0,
-                    ClearScreen ? SRCPAINT : 0x00220326L);
+                    ClearScreen ? SRCPAINT : DSNA);
         }
     }
 

@@ -6,57 +6,34 @@
 #include <windows.h>
 
 #include "cc/globals.h"
+#include "res/resource.h"
 #include "scrnsave/scrnsave.h"
-
-#define DLG_CHANGEPASSWORD 2000
-#define DLG_GETPASSWORD 2001
-#define DLG_INVALIDPASSWORD 2002
-
-/* Controls of the dialogs. */
-#define IDC_OLDLABEL 100
-#define IDC_NEWLABEL 101
-#define IDC_RETYPELABEL 102
-#define IDC_OLDPASSWORD 104
-#define IDC_NEWPASSWORD 105
-#define IDC_RETYPEPASSWORD 106
-#define IDC_PASSWORD 107
-#define IDC_ICON 108
-#define IDC_HELP 109
-
-/* Passwords are at most this long; buffers hold one more for the zero. */
-#define CCH_MAXPASSWORD 20
-#define CCH_PWBUF (CCH_MAXPASSWORD + 1)
 
 #define HELP_CONTEXT_PASSWORD 9000L
 
-/* A procedure travels through FARPROC untyped; void (*)(void) is the one
-   type that converts to and from every procedure type. */
-#define PROC_OF(fn) ((FARPROC)(void (*)(void))(fn))
-#define DLGPROC_OF(lpfn) ((DLGPROC)(void (*)(void))(lpfn))
-
 /* The stored password as it was when the change dialog opened. */
-static char szStoredPW[CCH_PWBUF];
+char szStoredPW[CCH_PWBUF];
 
 /* Whether the last help request of the change dialog started help. */
-static BOOL fHelpStarted;
+BOOL fHelpStarted;
 
 /* Set while the prompt shows the wrong-password notice. */
-static BOOL fInvalidPasswordUp;
+BOOL fInvalidPasswordUp;
 
 /* The notice's own flag: set once a command has ended it. */
-static BOOL fInvalidPasswordDone;
+BOOL fInvalidPasswordDone;
 
 /* The notice's procedure instance while it runs. */
-static FARPROC lpfnInvalidPassword;
+FARPROC lpfnInvalidPassword;
 
 /* The change dialog's controls, fetched when it opens. */
-static HWND hOldPassword;
-static HWND hNewPassword;
-static HWND hRetypePassword;
-static HWND hOkButton;
-static HWND hOldLabel;
-static HWND hNewLabel;
-static HWND hRetypeLabel;
+HWND hOldPassword;
+HWND hNewPassword;
+HWND hRetypePassword;
+HWND hOkButton;
+HWND hOldLabel;
+HWND hNewLabel;
+HWND hRetypeLabel;
 
 BOOL fnGetPassword(HWND hWnd)
 {
@@ -73,7 +50,7 @@ BOOL fnGetPassword(HWND hWnd)
     if (!lpfnPrompt)
         return FALSE;
     /* -1, a prompt that never appeared, keeps the saver running. */
-    nResult = DialogBox(hInstance, MAKEINTRESOURCE(DLG_GETPASSWORD), hWnd, DLGPROC_OF(lpfnPrompt));
+    nResult = DialogBox(hInstance, MAKEINTRESOURCE(DLG_GETPASSWORD), hWnd, PROC_AS(DLGPROC, lpfnPrompt));
     FreeProcInstance(lpfnPrompt);
     return nResult == TRUE;
 }
@@ -103,7 +80,7 @@ static BOOL CheckPassword(HWND hDlg)
     hInstance = (HINSTANCE)GetWindowWord(hDlg, GWW_HINSTANCE);
     lpfnInvalidPassword = MakeProcInstance(PROC_OF(DlgInvalidPassword), hInstance);
     if (lpfnInvalidPassword) {
-        DialogBox(hInstance, MAKEINTRESOURCE(DLG_INVALIDPASSWORD), hDlg, DLGPROC_OF(lpfnInvalidPassword));
+        DialogBox(hInstance, MAKEINTRESOURCE(DLG_INVALIDPASSWORD), hDlg, PROC_AS(DLGPROC, lpfnInvalidPassword));
         FreeProcInstance(lpfnInvalidPassword);
         lpfnInvalidPassword = NULL;
     }

@@ -6,34 +6,24 @@
 #include <windows.h>
 
 #include "cc/globals.h"
+#include "res/resource.h"
 #include "scrnsave/scrnsave.h"
-
-#define IDI_SAVER 100
-#define DLG_CONFIGURE 2003
 
 /* The cursor may wander this far (dx + dy) before the saver ends. */
 #define CURSOR_SLACK 3
 
-/* A procedure travels through FARPROC untyped; void (*)(void) is the one
-   type that converts to and from every procedure type. */
-#define PROC_OF(fn) ((FARPROC)(void (*)(void))(fn))
-#define DLGPROC_OF(lpfn) ((DLGPROC)(void (*)(void))(lpfn))
-#define HOOKPROC_OF(lpfn) ((HOOKPROC)(void (*)(void))(lpfn))
-
-typedef void(FAR PASCAL* REGISTERPENAPP)(WORD wFlags, BOOL fRegister);
-
 static const char szClassName[] = "WindowsScreenSaverClass";
 
 /* Held from the registration with Pen Windows to the end of the run. */
-static REGISTERPENAPP lpfnRegisterPenApp;
+REGISTERPENAPP lpfnRegisterPenApp;
 
 /* The cursor position that later movements are measured from. */
-static BOOL fCursorRefSet;
-static POINT ptCursorRef;
+BOOL fCursorRefSet;
+POINT ptCursorRef;
 
 /* Set while a close attempt asks for the password, and for good once it
    is allowed, so that exactly one WM_CLOSE is posted. */
-static BOOL fClosePending;
+BOOL fClosePending;
 
 int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLine, int nCmdShow)
 {
@@ -46,7 +36,7 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLi
 
     hPenWin = (HINSTANCE)GetSystemMetrics(SM_PENWINDOWS);
     if (hPenWin) {
-        lpfnRegisterPenApp = (REGISTERPENAPP)(void (*)(void))GetProcAddress(hPenWin, "RegisterPenApp");
+        lpfnRegisterPenApp = PROC_AS(REGISTERPENAPP, GetProcAddress(hPenWin, "RegisterPenApp"));
         if (lpfnRegisterPenApp)
             (*lpfnRegisterPenApp)(RPA_DEFAULT, TRUE);
     }
@@ -58,7 +48,7 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLi
         fpMessageFilter = MakeProcInstance(PROC_OF(HelpMessageFilterHookFunction), hMainInstance);
         /* Without a procedure instance the dialogs simply get no F1. */
         if (fpMessageFilter)
-            _fnNextMsgFilterHookFunc = SetWindowsHook(WH_MSGFILTER, HOOKPROC_OF(fpMessageFilter));
+            _fnNextMsgFilterHookFunc = SetWindowsHook(WH_MSGFILTER, PROC_AS(HOOKPROC, fpMessageFilter));
     }
 
     lpszCmd = lpszCmdLine ? lpszCmdLine : "";
@@ -81,7 +71,7 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLi
         (*lpfnRegisterPenApp)(RPA_DEFAULT, FALSE);
 
     if (MyHelpMessage && fpMessageFilter) {
-        UnhookWindowsHook(WH_MSGFILTER, HOOKPROC_OF(fpMessageFilter));
+        UnhookWindowsHook(WH_MSGFILTER, PROC_AS(HOOKPROC, fpMessageFilter));
         FreeProcInstance(fpMessageFilter);
         fpMessageFilter = NULL;
     }
@@ -134,7 +124,7 @@ int DoConfigureDialog(HINSTANCE hInstance, BOOL fUseActiveWindow)
     hOwner = fUseActiveWindow ? GetActiveWindow() : NULL;
     if (RegisterDialogClasses(hInstance)) {
         hMainWindow = NULL;
-        DialogBox(hInstance, MAKEINTRESOURCE(DLG_CONFIGURE), hOwner, DLGPROC_OF(lpfnConfigure));
+        DialogBox(hInstance, MAKEINTRESOURCE(DLG_CONFIGURE), hOwner, PROC_AS(DLGPROC, lpfnConfigure));
     }
     FreeProcInstance(lpfnConfigure);
     return 1;

@@ -258,6 +258,10 @@ static_assert(sizeof(PALETTEENTRY) == 4, "PALETTEENTRY is 4 bytes");
 static_assert(sizeof(HANDLE) == 2 && sizeof(WPARAM) == 2 && sizeof(UINT) == 2, "Win16 widths");
 static_assert(sizeof(LPARAM) == 4 && sizeof(LRESULT) == 4 && sizeof(DWORD) == 4, "Win16 widths");
 
+/* The calls themselves have C linkage, as Windows declares them: a call is
+   known by its plain name, whatever its parameter types. */
+extern "C" {
+
 /* ================================ KERNEL ================================ */
 
 /* Global memory */
@@ -369,8 +373,8 @@ DWORD WINAPI GetCurrentTime(void);
 void WINAPI OutputDebugString(LPCSTR lpszOutputString);
 
 /* The C runtime's random numbers (those of the 16-bit Microsoft C library). */
-extern "C" int rand(void) noexcept;
-extern "C" void srand(unsigned int seed) noexcept;
+int rand(void) noexcept;
+void srand(unsigned int seed) noexcept;
 #undef RAND_MAX
 #define RAND_MAX 0x7FFF
 
@@ -379,6 +383,7 @@ extern "C" void srand(unsigned int seed) noexcept;
 #define SRCCOPY 0x00CC0020L
 #define SRCPAINT 0x00EE0086L
 #define SRCAND 0x008800C6L
+#define DSNA 0x00220326L /* destination AND NOT source (DSna) */
 #define SRCINVERT 0x00660046L
 #define SRCERASE 0x00440328L
 #define NOTSRCCOPY 0x00330008L
@@ -1018,5 +1023,7 @@ BOOL WINAPI WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData
 
 /* The program's entry point, written by the program. */
 int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLine, int nCmdShow);
+
+} /* extern "C" */
 
 #endif /* NUBO_WINDOWS_H */

@@ -348,12 +348,12 @@ RunStats LongRun(short fClear, unsigned seed, int steps) {
                 EXPECT_EQ(shown, 2 * length) << "step " << i;
             }
             if (before == 6) {
-                EXPECT_TRUE(s.nAction == 2 || s.nAction >= 10) << "step " << i;
+                EXPECT_TRUE(s.nAction == ACT_WALKWIDE || s.nAction >= ACT_RIDE1) << "step " << i;
             }
             if (before == 10 && s.fRunning) {
                 EXPECT_EQ(s.nAction, 11);
             }
-            if (s.nAction == 6) {
+            if (s.nAction == ACT_SQUAT) {
                 ++st.squats;
                 EXPECT_EQ(s.nStepsLeft, 2);
             } else {

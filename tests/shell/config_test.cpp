@@ -12,6 +12,7 @@
 #include "tests/shell/shell_fixture.h"
 
 #include "cc/globals.h"
+#include "res/resource.h"
 #include "scrnsave/scrnsave.h"
 
 #include <windows.h>
@@ -19,10 +20,10 @@
 using namespace shelltest;
 
 extern "C" {
-void RealEndDialog(HWND, int) __asm__("__real__Z9EndDialogti");
-void WrapEndDialog(HWND, int) __asm__("__wrap__Z9EndDialogti");
-int RealDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__real__Z9DialogBoxtPKctPFstttiE");
-int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap__Z9DialogBoxtPKctPFstttiE");
+void RealEndDialog(HWND, int) __asm__("__real_EndDialog");
+void WrapEndDialog(HWND, int) __asm__("__wrap_EndDialog");
+int RealDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__real_DialogBox");
+int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap_DialogBox");
 }
 
 namespace {
@@ -33,11 +34,13 @@ std::map<HWND, UINT> g_checks;  // the stand-in check boxes' states
 }  // namespace
 
 void WrapEndDialog(HWND hwnd, int result) {
+    CountWrapped("EndDialog");
     g_calls.push_back("end " + std::to_string(hwnd) + " " + std::to_string(result));
     RealEndDialog(hwnd, result);
 }
 
 int WrapDialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, DLGPROC proc) {
+    CountWrapped("DialogBox");
     g_calls.push_back("dialog " + std::to_string((uintptr_t)tmpl) + " owner " + std::to_string(owner) +
                       (proc == DlgChangePassword ? " change" : " other") +
                       (inst == hMainInstance ? "" : " (another instance)"));
@@ -250,5 +253,23 @@ INSTANTIATE_TEST_SUITE_P(Messages, DefaultProcTest,
 TEST_F(ConfigTest, RegisterDialogClassesAgrees) {
     EXPECT_EQ(RegisterDialogClasses(hInst_), TRUE);
 }
+
+}  // namespace
+
+// ---- the wraps ----
+
+namespace {
+
+// Each wrap of this binary takes: the saver's own call reaches the replacement.
+class WrapTakesTest : public ConfigTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
+    Send(WM_INITDIALOG);
+    Command(IDC_SETPASSWORD);  // DialogBox
+    Command(IDCANCEL);         // EndDialog
+    EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tests/shell/shell_fixture.h"
 
 #include "cc/globals.h"
+#include "res/resource.h"
 #include "scrnsave/scrnsave.h"
 
 #include <windows.h>
@@ -18,11 +19,11 @@
 using namespace shelltest;
 
 extern "C" {
-void RealEndDialog(HWND, int) __asm__("__real__Z9EndDialogti");
-void WrapEndDialog(HWND, int) __asm__("__wrap__Z9EndDialogti");
-int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap__Z9DialogBoxtPKctPFstttiE");
-int WrapMessageBox(HWND, LPCSTR, LPCSTR, UINT) __asm__("__wrap__Z10MessageBoxtPKcS0_t");
-BOOL WrapWinHelp(HWND, LPCSTR, UINT, DWORD) __asm__("__wrap__Z7WinHelptPKctj");
+void RealEndDialog(HWND, int) __asm__("__real_EndDialog");
+void WrapEndDialog(HWND, int) __asm__("__wrap_EndDialog");
+int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap_DialogBox");
+int WrapMessageBox(HWND, LPCSTR, LPCSTR, UINT) __asm__("__wrap_MessageBox");
+BOOL WrapWinHelp(HWND, LPCSTR, UINT, DWORD) __asm__("__wrap_WinHelp");
 }
 
 namespace {
@@ -36,11 +37,13 @@ std::string Text(LPCSTR s) { return s ? s : "(null)"; }
 }  // namespace
 
 void WrapEndDialog(HWND hwnd, int result) {
+    CountWrapped("EndDialog");
     g_calls.push_back("end " + std::to_string(result));
     RealEndDialog(hwnd, result);
 }
 
 int WrapDialogBox(HINSTANCE, LPCSTR tmpl, HWND owner, DLGPROC proc) {
+    CountWrapped("DialogBox");
     g_calls.push_back("dialog " + std::to_string((uintptr_t)tmpl) + " owner " + std::to_string(owner) +
                       (proc == DlgInvalidPassword ? " notice" : " other"));
     if (g_inDialogBox) g_inDialogBox(owner);
@@ -48,12 +51,14 @@ int WrapDialogBox(HINSTANCE, LPCSTR tmpl, HWND owner, DLGPROC proc) {
 }
 
 int WrapMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT style) {
+    CountWrapped("MessageBox");
     g_calls.push_back("box " + std::to_string(owner) + " [" + Text(text) + "] [" + Text(caption) + "] " +
                       std::to_string(style));
     return IDOK;
 }
 
 BOOL WrapWinHelp(HWND hwnd, LPCSTR file, UINT cmd, DWORD data) {
+    CountWrapped("WinHelp");
     g_calls.push_back("help " + std::to_string(hwnd) + " " + Text(file) + " " + std::to_string(cmd) + " " +
                       std::to_string(data));
     if (g_helpResults.empty()) return FALSE;
@@ -557,5 +562,25 @@ TEST_F(ChangeTest, OtherIdsAreNotHandled) {
     EXPECT_EQ(Send(WM_PAINT), FALSE);
     EXPECT_TRUE(g_calls.empty());
 }
+
+}  // namespace
+
+// ---- the wraps ----
+
+namespace {
+
+// Each wrap of this binary takes: the saver's own call reaches the replacement.
+class WrapTakesTest : public PasswordDialogTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
+    WriteIni("[Screen Saver.Nubo]\nPWProtected=1\n");
+    fnGetPassword(MakeWindow());  // DialogBox
+    HWND dlg = MakeDialog({});
+    DlgChangePassword(dlg, WM_COMMAND, IDC_HELP, 0);  // WinHelp, which fails: MessageBox
+    DlgChangePassword(dlg, WM_COMMAND, IDCANCEL, 0);  // EndDialog
+    EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
+}
+
+INSTANTIATE_TEST_SUITE_P(PasswordWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
 
 }  // namespace

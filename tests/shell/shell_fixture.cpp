@@ -5,11 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <sstream>
 
 #include "platform/kernel/module.h"
 #include "platform/user/user.h"
+
+#include "cc/globals.h"
+#include "nubo/nubo.h"
+#include "scrnsave/scrnsave.h"
 
 #include <windows.h>
 
@@ -207,6 +212,45 @@ HINSTANCE RegisterFixtureModule(const ModuleOptions& options) {
     return h;
 }
 
+// ---- the saver's globals ----
+
+void ResetSaverGlobals() {
+    // cc/globals.cpp
+    hMainInstance = 0;
+    hMainWindow = 0;
+    IsConfigure = FALSE;
+    ClearScreen = 0;
+    fPasswordProtected = 0;
+    idTimer = 0;
+    for (char* sz : {szIsPassword, szIniFile, szScreenSaver, szPassword, szDifferentPW, szChangePW, szBadOldPW,
+                     szAppName, szNoHelpMemory, szHelpFile, szName})
+        sz[0] = '\0';
+    MyHelpMessage = 0;
+    fpMessageFilter = nullptr;
+    _fnNextMsgFilterHookFunc = 0;
+    // cc/saver.cpp
+    SetScreenSaverState(nullptr);
+    // scrnsave/skeleton.cpp
+    lpfnRegisterPenApp = nullptr;
+    fCursorRefSet = FALSE;
+    ptCursorRef = POINT{};
+    fClosePending = FALSE;
+    // scrnsave/pwdlg.cpp
+    szStoredPW[0] = '\0';
+    fHelpStarted = FALSE;
+    fInvalidPasswordUp = FALSE;
+    fInvalidPasswordDone = FALSE;
+    lpfnInvalidPassword = nullptr;
+    hOldPassword = hNewPassword = hRetypePassword = hOkButton = 0;
+    hOldLabel = hNewLabel = hRetypeLabel = 0;
+    // nubo/creature.cpp and nubo/sprite.cpp
+    nSquatCount = 0;
+    nVertDirection = 0;
+    nSkipTicks = 0;
+    hStateBlock = 0;
+    nTraceStep = 0;
+}
+
 // ---- the test base ----
 
 void ShellTest::SetUp() {
@@ -215,6 +259,8 @@ void ShellTest::SetUp() {
     dir_ = tmpl;
     setenv("NUBO_WINDIR", dir_.c_str(), 1);
     Log().clear();
+    ClearWrappedCalls();
+    ResetSaverGlobals();
     if (startInSetUp_) Start();
 }
 
@@ -289,6 +335,39 @@ std::vector<Call>& Log() {
 
 void Record(Who who, UINT msg, LONG a, LONG b, LONG c, std::string text) {
     Log().push_back(Call{who, msg, a, b, c, std::move(text)});
+}
+
+namespace {
+
+std::map<std::string, int>& WrapCounts() {
+    static std::map<std::string, int> counts;
+    return counts;
+}
+
+}  // namespace
+
+void CountWrapped(const char* name) { WrapCounts()[name]++; }
+
+int WrappedCalls(const std::string& name) {
+    auto it = WrapCounts().find(name);
+    return it == WrapCounts().end() ? 0 : it->second;
+}
+
+void ClearWrappedCalls() { WrapCounts().clear(); }
+
+std::vector<std::string> SplitNames(const char* commaSeparated) {
+    std::vector<std::string> names;
+    std::string name;
+    for (const char* p = commaSeparated;; p++) {
+        if (*p == ',' || *p == '\0') {
+            if (!name.empty()) names.push_back(name);
+            name.clear();
+            if (!*p) break;
+        } else {
+            name += *p;
+        }
+    }
+    return names;
 }
 
 std::string MsgName(UINT msg) {

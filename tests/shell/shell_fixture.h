@@ -63,8 +63,13 @@ constexpr int kPicSide = 8;
 // black elsewhere.
 HINSTANCE RegisterFixtureModule(const ModuleOptions& options = {});
 
+// Sets every global of the saver back to what it is when the program
+// starts (zero), as a fresh process would find it.
+void ResetSaverGlobals();
+
 // Starts the platform over a fake backend in a fresh Windows directory, with
-// the fixture module registered; takes it all down afterwards.
+// the fixture module registered and the saver's globals set back; takes it
+// all down afterwards.
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -128,6 +133,24 @@ void Record(Who who, UINT msg = 0, LONG a = 0, LONG b = 0, LONG c = 0, std::stri
 ::testing::AssertionResult LogMatches(const std::vector<Expect>& expected, const std::vector<Call>& got = Log());
 
 std::string MsgName(UINT msg);
+
+// ---- the link-time wraps ----
+
+// Every wrapper counts its calls under the name it replaces, so that a test
+// can tell that a wrap took: a --wrap whose name matches no call leaves the
+// real function in place and its wrapper is never called.
+void CountWrapped(const char* name);
+int WrappedCalls(const std::string& name);
+void ClearWrappedCalls();
+
+// The names a test binary wraps, as its CMakeLists gives them in SHELL_WRAPPED
+// ("A,B,C").
+std::vector<std::string> SplitNames(const char* commaSeparated);
+
+// Names a case by the wrapped call it is about.
+struct WrapName {
+    std::string operator()(const ::testing::TestParamInfo<std::string>& info) const { return info.param; }
+};
 
 // Names the cases of a table by their numbered comments: row1, row2, ...
 struct RowName {

@@ -27,22 +27,22 @@
 using namespace shelltest;
 
 extern "C" {
-short RealAdvance(LPSCREENSAVERSTATE, short) __asm__("__real__Z15AdvanceCreatureP19tagSCREENSAVERSTATEs");
-short WrapAdvance(LPSCREENSAVERSTATE, short) __asm__("__wrap__Z15AdvanceCreatureP19tagSCREENSAVERSTATEs");
-HSURFACE RealShowCell(HDC, HCELL, short, short, HSURFACE) __asm__("__real__Z8ShowCellttsst");
-HSURFACE WrapShowCell(HDC, HCELL, short, short, HSURFACE) __asm__("__wrap__Z8ShowCellttsst");
-void RealDrawDIB(HDC, HDIB, short, short, DWORD) __asm__("__real__Z7DrawDIBttssj");
-void WrapDrawDIB(HDC, HDIB, short, short, DWORD) __asm__("__wrap__Z7DrawDIBttssj");
-int RealFillRect(HDC, const RECT*, HBRUSH) __asm__("__real__Z8FillRecttPK7tagRECTt");
-int WrapFillRect(HDC, const RECT*, HBRUSH) __asm__("__wrap__Z8FillRecttPK7tagRECTt");
-HDC RealGetDC(HWND) __asm__("__real__Z5GetDCt");
-HDC WrapGetDC(HWND) __asm__("__wrap__Z5GetDCt");
-HRSRC RealFindResource(HINSTANCE, LPCSTR, LPCSTR) __asm__("__real__Z12FindResourcetPKcS0_");
-HRSRC WrapFindResource(HINSTANCE, LPCSTR, LPCSTR) __asm__("__wrap__Z12FindResourcetPKcS0_");
-int RealGetSystemMetrics(int) __asm__("__real__Z16GetSystemMetricsi");
-int WrapGetSystemMetrics(int) __asm__("__wrap__Z16GetSystemMetricsi");
-void RealOutputDebugString(LPCSTR) __asm__("__real__Z17OutputDebugStringPKc");
-void WrapOutputDebugString(LPCSTR) __asm__("__wrap__Z17OutputDebugStringPKc");
+short RealAdvance(LPSCREENSAVERSTATE, short) __asm__("__real_AdvanceCreature");
+short WrapAdvance(LPSCREENSAVERSTATE, short) __asm__("__wrap_AdvanceCreature");
+HSURFACE RealShowCell(HDC, HCELL, short, short, HSURFACE) __asm__("__real_ShowCell");
+HSURFACE WrapShowCell(HDC, HCELL, short, short, HSURFACE) __asm__("__wrap_ShowCell");
+void RealDrawDIB(HDC, HDIB, short, short, DWORD) __asm__("__real_DrawDIB");
+void WrapDrawDIB(HDC, HDIB, short, short, DWORD) __asm__("__wrap_DrawDIB");
+int RealFillRect(HDC, const RECT*, HBRUSH) __asm__("__real_FillRect");
+int WrapFillRect(HDC, const RECT*, HBRUSH) __asm__("__wrap_FillRect");
+HDC RealGetDC(HWND) __asm__("__real_GetDC");
+HDC WrapGetDC(HWND) __asm__("__wrap_GetDC");
+HRSRC RealFindResource(HINSTANCE, LPCSTR, LPCSTR) __asm__("__real_FindResource");
+HRSRC WrapFindResource(HINSTANCE, LPCSTR, LPCSTR) __asm__("__wrap_FindResource");
+int RealGetSystemMetrics(int) __asm__("__real_GetSystemMetrics");
+int WrapGetSystemMetrics(int) __asm__("__wrap_GetSystemMetrics");
+void RealOutputDebugString(LPCSTR) __asm__("__real_OutputDebugString");
+void WrapOutputDebugString(LPCSTR) __asm__("__wrap_OutputDebugString");
 }
 
 namespace {
@@ -78,6 +78,7 @@ HDC SurfaceDC() {
 }  // namespace
 
 short WrapAdvance(LPSCREENSAVERSTATE s, short fClear) {
+    CountWrapped("AdvanceCreature");
     Record(Who::Advance, 0, fClear, nSquatCount);
     if (g_script.empty()) return RealAdvance(s, fClear);
     const Decision st = g_script.front();
@@ -93,6 +94,7 @@ short WrapAdvance(LPSCREENSAVERSTATE s, short fClear) {
 }
 
 HSURFACE WrapShowCell(HDC hdc, HCELL hCell, short x, short y, HSURFACE hSurface) {
+    CountWrapped("ShowCell");
     Record(Who::ShowCell, 0, hCell, MAKELONG(x, y), hdc == g_windowDC);
     g_inShowCell++;
     HSURFACE h = RealShowCell(hdc, hCell, x, y, hSurface);
@@ -101,6 +103,7 @@ HSURFACE WrapShowCell(HDC hdc, HCELL hCell, short x, short y, HSURFACE hSurface)
 }
 
 void WrapDrawDIB(HDC hdc, HDIB hDIB, short x, short y, DWORD dwRop) {
+    CountWrapped("DrawDIB");
     // c: drawn into the saved background at its corner.
     if (!g_inShowCell)
         Record(Who::DrawDIB, 0, hDIB, (LONG)dwRop, hdc && hdc == SurfaceDC() && x == 0 && y == 0);
@@ -108,6 +111,7 @@ void WrapDrawDIB(HDC hdc, HDIB hDIB, short x, short y, DWORD dwRop) {
 }
 
 int WrapFillRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
+    CountWrapped("FillRect");
     // a: 1 the window, 2 the saved background; c: black from the corner.
     const LONG where = g_inShowCell ? 0 : (hdc && hdc == g_windowDC) ? 1 : (hdc && hdc == SurfaceDC()) ? 2 : 0;
     if (where)
@@ -117,6 +121,7 @@ int WrapFillRect(HDC hdc, const RECT* rc, HBRUSH hbr) {
 }
 
 HDC WrapGetDC(HWND hwnd) {
+    CountWrapped("GetDC");
     g_getDCCalls++;
     if (g_failGetDC) return 0;
     g_windowDC = RealGetDC(hwnd);
@@ -124,6 +129,7 @@ HDC WrapGetDC(HWND hwnd) {
 }
 
 HRSRC WrapFindResource(HINSTANCE hinst, LPCSTR name, LPCSTR type) {
+    CountWrapped("FindResource");
     std::string n = IS_INTRESOURCE(name) ? std::to_string((uintptr_t)name) : std::string(name);
     std::string t = IS_INTRESOURCE(type) ? "#" + std::to_string((uintptr_t)type) : std::string(type);
     g_finds.emplace_back(t + ":" + n, GetScreenSaverState() != nullptr);
@@ -131,11 +137,13 @@ HRSRC WrapFindResource(HINSTANCE hinst, LPCSTR name, LPCSTR type) {
 }
 
 int WrapGetSystemMetrics(int n) {
+    CountWrapped("GetSystemMetrics");
     if (n == SM_DEBUG) return g_debug ? 1 : 0;
     return RealGetSystemMetrics(n);
 }
 
 void WrapOutputDebugString(LPCSTR s) {
+    CountWrapped("OutputDebugString");
     g_trace.emplace_back(s);
     RealOutputDebugString(s);
 }
@@ -587,7 +595,10 @@ TEST_P(ShowCellFailureTest, TheTickDropsTheBackgroundWithoutLeakOrDoubleFree) {
     EXPECT_EQ(Counts::Now(), running);
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkOrNewSurface, ShowCellFailureTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(WorkOrNewSurface, ShowCellFailureTest, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 1 ? "WorkSurface" : "NewBackground");
+                         });
 
 TEST_F(SpriteTest, TheEndFreesEverything) {
     StartSaver();
@@ -625,5 +636,25 @@ TEST_F(SpriteTest, NothingIsTracedWithoutADebugger) {
     for (int i = 0; i < 5; i++) Step();
     EXPECT_TRUE(g_trace.empty());
 }
+
+}  // namespace
+
+// ---- the wraps ----
+
+namespace {
+
+// Each wrap of this binary takes: the saver's own call reaches the replacement.
+class WrapTakesTest : public SpriteTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
+    StartSaver();  // FindResource and GetSystemMetrics, loading the sprite set
+    g_debug = true;
+    nSquatCount = 50;
+    g_script.push_back({7, ACT_SQUAT, 0, 100, 120});
+    Step();  // GetDC, FillRect (the wipe), AdvanceCreature, ShowCell, DrawDIB (the mark), OutputDebugString
+    EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
+}
+
+INSTANTIATE_TEST_SUITE_P(SpriteWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
 
 }  // namespace

@@ -28,14 +28,14 @@ using namespace shelltest;
 // ---- the wrapped calls ----
 
 extern "C" {
-LRESULT RealDefWindowProc(HWND, UINT, WPARAM, LPARAM) __asm__("__real__Z13DefWindowProcttti");
-LRESULT WrapDefWindowProc(HWND, UINT, WPARAM, LPARAM) __asm__("__wrap__Z13DefWindowProcttti");
-BOOL RealGate(HWND) __asm__("__real__Z13fnGetPasswordt");
-BOOL WrapGate(HWND) __asm__("__wrap__Z13fnGetPasswordt");
-LRESULT RealDefSaverProc(HWND, UINT, WPARAM, LPARAM) __asm__("__real__Z18DefScreenSaverProcttti");
-LRESULT WrapDefSaverProc(HWND, UINT, WPARAM, LPARAM) __asm__("__wrap__Z18DefScreenSaverProcttti");
-BOOL RealKillTimer(HWND, UINT) __asm__("__real__Z9KillTimertt");
-BOOL WrapKillTimer(HWND, UINT) __asm__("__wrap__Z9KillTimertt");
+LRESULT RealDefWindowProc(HWND, UINT, WPARAM, LPARAM) __asm__("__real_DefWindowProc");
+LRESULT WrapDefWindowProc(HWND, UINT, WPARAM, LPARAM) __asm__("__wrap_DefWindowProc");
+BOOL RealGate(HWND) __asm__("__real_fnGetPassword");
+BOOL WrapGate(HWND) __asm__("__wrap_fnGetPassword");
+LRESULT RealDefSaverProc(HWND, UINT, WPARAM, LPARAM) __asm__("__real_DefScreenSaverProc");
+LRESULT WrapDefSaverProc(HWND, UINT, WPARAM, LPARAM) __asm__("__wrap_DefScreenSaverProc");
+BOOL RealKillTimer(HWND, UINT) __asm__("__real_KillTimer");
+BOOL WrapKillTimer(HWND, UINT) __asm__("__wrap_KillTimer");
 }
 
 namespace {
@@ -61,6 +61,7 @@ LONG CursorNow() {
 }  // namespace
 
 LRESULT WrapDefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    CountWrapped("DefWindowProc");
     if (g_watch && hwnd == g_watch) {
         Record(Who::DefWindowProc, msg, wParam);
         if (g_atDefWindowProc) g_atDefWindowProc(msg);
@@ -70,6 +71,7 @@ LRESULT WrapDefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL WrapGate(HWND hwnd) {
+    CountWrapped("fnGetPassword");
     Record(Who::Gate, 0, hwnd, CursorNow());
     if (g_inGate) {
         auto inGate = std::move(g_inGate);  // once only: it may ask the gate again
@@ -85,6 +87,7 @@ BOOL WrapGate(HWND hwnd) {
 }
 
 LRESULT WrapDefSaverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    CountWrapped("DefScreenSaverProc");
     if (g_watchFirstSaver && !g_watch) g_watch = hwnd;  // the saver window, from its first message
     if (g_logSaverDef && g_watch && hwnd == g_watch) {
         Record(Who::DefScreenSaverProc, msg, wParam);
@@ -94,6 +97,7 @@ LRESULT WrapDefSaverProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL WrapKillTimer(HWND hwnd, UINT id) {
+    CountWrapped("KillTimer");
     // b: whether the creature's record was still there when the timer went.
     Record(Who::KillTimer, 0, id, GetScreenSaverState() != nullptr);
     return RealKillTimer(hwnd, id);
@@ -706,5 +710,24 @@ TEST_F(ShellTest, StartupLoadsTheTenStringsIntoTheirGlobals) {
                  "and then try again.");
     EXPECT_STREQ(szHelpFile, "control.hlp");
 }
+
+}  // namespace
+
+// ---- the wraps ----
+
+namespace {
+
+// Each wrap of this binary takes: the saver's own call reaches the replacement.
+class WrapTakesTest : public DefProcTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
+    ScreenSaverProc(hwnd_, WM_SETCURSOR, hwnd_, 0);      // DefScreenSaverProc, then DefWindowProc
+    DefScreenSaverProc(hwnd_, WM_KEYDOWN, VK_SPACE, 0);  // the password gate
+    IsConfigure = 0;
+    ScreenSaverProc(hwnd_, WM_DESTROY, 0, 0);            // KillTimer
+    EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
 
 }  // namespace

@@ -24,28 +24,28 @@
 using namespace shelltest;
 
 extern "C" {
-BOOL RealRegisterClass(const WNDCLASS*) __asm__("__real__Z13RegisterClassPK11tagWNDCLASS");
-BOOL WrapRegisterClass(const WNDCLASS*) __asm__("__wrap__Z13RegisterClassPK11tagWNDCLASS");
+BOOL RealRegisterClass(const WNDCLASS*) __asm__("__real_RegisterClass");
+BOOL WrapRegisterClass(const WNDCLASS*) __asm__("__wrap_RegisterClass");
 HWND RealCreateWindowEx(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, void*) __asm__(
-    "__real__Z14CreateWindowExjPKcS0_jiiiitttPv");
+    "__real_CreateWindowEx");
 HWND WrapCreateWindowEx(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, void*) __asm__(
-    "__wrap__Z14CreateWindowExjPKcS0_jiiiitttPv");
-int RealDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__real__Z9DialogBoxtPKctPFstttiE");
-int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap__Z9DialogBoxtPKctPFstttiE");
-BOOL RealRegisterDialogClasses(HINSTANCE) __asm__("__real__Z21RegisterDialogClassest");
-BOOL WrapRegisterDialogClasses(HINSTANCE) __asm__("__wrap__Z21RegisterDialogClassest");
-UINT RealRegisterWindowMessage(LPCSTR) __asm__("__real__Z21RegisterWindowMessagePKc");
-UINT WrapRegisterWindowMessage(LPCSTR) __asm__("__wrap__Z21RegisterWindowMessagePKc");
-HHOOK RealSetWindowsHook(int, HOOKPROC) __asm__("__real__Z14SetWindowsHookiPFiitiE");
-HHOOK WrapSetWindowsHook(int, HOOKPROC) __asm__("__wrap__Z14SetWindowsHookiPFiitiE");
-BOOL RealUnhookWindowsHook(int, HOOKPROC) __asm__("__real__Z17UnhookWindowsHookiPFiitiE");
-BOOL WrapUnhookWindowsHook(int, HOOKPROC) __asm__("__wrap__Z17UnhookWindowsHookiPFiitiE");
-FARPROC RealGetProcAddress(HINSTANCE, LPCSTR) __asm__("__real__Z14GetProcAddresstPKc");
-FARPROC WrapGetProcAddress(HINSTANCE, LPCSTR) __asm__("__wrap__Z14GetProcAddresstPKc");
-int RealGetSystemMetrics(int) __asm__("__real__Z16GetSystemMetricsi");
-int WrapGetSystemMetrics(int) __asm__("__wrap__Z16GetSystemMetricsi");
-void RealOutputDebugString(LPCSTR) __asm__("__real__Z17OutputDebugStringPKc");
-void WrapOutputDebugString(LPCSTR) __asm__("__wrap__Z17OutputDebugStringPKc");
+    "__wrap_CreateWindowEx");
+int RealDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__real_DialogBox");
+int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap_DialogBox");
+BOOL RealRegisterDialogClasses(HINSTANCE) __asm__("__real_RegisterDialogClasses");
+BOOL WrapRegisterDialogClasses(HINSTANCE) __asm__("__wrap_RegisterDialogClasses");
+UINT RealRegisterWindowMessage(LPCSTR) __asm__("__real_RegisterWindowMessage");
+UINT WrapRegisterWindowMessage(LPCSTR) __asm__("__wrap_RegisterWindowMessage");
+HHOOK RealSetWindowsHook(int, HOOKPROC) __asm__("__real_SetWindowsHook");
+HHOOK WrapSetWindowsHook(int, HOOKPROC) __asm__("__wrap_SetWindowsHook");
+BOOL RealUnhookWindowsHook(int, HOOKPROC) __asm__("__real_UnhookWindowsHook");
+BOOL WrapUnhookWindowsHook(int, HOOKPROC) __asm__("__wrap_UnhookWindowsHook");
+FARPROC RealGetProcAddress(HINSTANCE, LPCSTR) __asm__("__real_GetProcAddress");
+FARPROC WrapGetProcAddress(HINSTANCE, LPCSTR) __asm__("__wrap_GetProcAddress");
+int RealGetSystemMetrics(int) __asm__("__real_GetSystemMetrics");
+int WrapGetSystemMetrics(int) __asm__("__wrap_GetSystemMetrics");
+void RealOutputDebugString(LPCSTR) __asm__("__real_OutputDebugString");
+void WrapOutputDebugString(LPCSTR) __asm__("__wrap_OutputDebugString");
 }
 
 namespace {
@@ -89,6 +89,7 @@ void FAR PASCAL FakeRegisterPenApp(WORD wFlags, BOOL fRegister) {
 }  // namespace
 
 BOOL WrapRegisterClass(const WNDCLASS* wc) {
+    CountWrapped("RegisterClass");
     g.calls.push_back("class");
     g.cls = *wc;
     g.className = Name(wc->lpszClassName);
@@ -97,6 +98,7 @@ BOOL WrapRegisterClass(const WNDCLASS* wc) {
 
 HWND WrapCreateWindowEx(DWORD ex, LPCSTR cls, LPCSTR title, DWORD style, int x, int y, int cx, int cy, HWND parent,
                         HMENU menu, HINSTANCE inst, void* param) {
+    CountWrapped("CreateWindowEx");
     if (Name(cls) == "WindowsScreenSaverClass") {
         g.calls.push_back("window");
         g.exStyle = ex;
@@ -113,6 +115,7 @@ HWND WrapCreateWindowEx(DWORD ex, LPCSTR cls, LPCSTR title, DWORD style, int x, 
 }
 
 int WrapDialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, DLGPROC proc) {
+    CountWrapped("DialogBox");
     g.calls.push_back("dialog " + Name(tmpl).substr(1));
     g.dlgInst = inst;
     g.owner = owner;
@@ -123,28 +126,33 @@ int WrapDialogBox(HINSTANCE inst, LPCSTR tmpl, HWND owner, DLGPROC proc) {
 }
 
 BOOL WrapRegisterDialogClasses(HINSTANCE inst) {
+    CountWrapped("RegisterDialogClasses");
     g.calls.push_back("dialog classes");
     if (g_refuseDialogClasses) return FALSE;
     return RealRegisterDialogClasses(inst);
 }
 
 UINT WrapRegisterWindowMessage(LPCSTR name) {
+    CountWrapped("RegisterWindowMessage");
     if (g_noMessage) return 0;
     return RealRegisterWindowMessage(name);
 }
 
 HHOOK WrapSetWindowsHook(int id, HOOKPROC proc) {
+    CountWrapped("SetWindowsHook");
     g.calls.push_back("hook " + std::to_string(id));
     g.hooked = proc;
     return RealSetWindowsHook(id, proc);
 }
 
 BOOL WrapUnhookWindowsHook(int id, HOOKPROC proc) {
+    CountWrapped("UnhookWindowsHook");
     g.calls.push_back(std::string("unhook ") + std::to_string(id) + (proc == g.hooked ? "" : " (another procedure)"));
     return RealUnhookWindowsHook(id, proc);
 }
 
 FARPROC WrapGetProcAddress(HINSTANCE inst, LPCSTR name) {
+    CountWrapped("GetProcAddress");
     if (g_penModule && inst == g_penModule) {
         g.calls.push_back("lookup " + Name(name));
         return g_penHasEntry ? (FARPROC)(void (*)(void))FakeRegisterPenApp : nullptr;
@@ -153,12 +161,14 @@ FARPROC WrapGetProcAddress(HINSTANCE inst, LPCSTR name) {
 }
 
 int WrapGetSystemMetrics(int n) {
+    CountWrapped("GetSystemMetrics");
     if (n == SM_PENWINDOWS) return g_penModule;
     if (n == SM_DEBUG) return g_debug;
     return RealGetSystemMetrics(n);
 }
 
 void WrapOutputDebugString(LPCSTR s) {
+    CountWrapped("OutputDebugString");
     g.steps++;
     RealOutputDebugString(s);
 }
@@ -193,6 +203,14 @@ protected:
 
 // ---- the command line ----
 
+// Names a command-line case: "/s" is slash_s, "-S" dash_S.
+std::string SwitchName(const ::testing::TestParamInfo<const char*>& info) {
+    std::string n = info.param;
+    if (n[0] == '/') n = "slash_" + n.substr(1);
+    if (n[0] == '-') n = "dash_" + n.substr(1);
+    return n;
+}
+
 class SaverSwitchTest : public WinMainTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SaverSwitchTest, MakesTheFullScreenTopmostWindow) {
@@ -222,7 +240,7 @@ TEST_P(SaverSwitchTest, MakesTheFullScreenTopmostWindow) {
     EXPECT_EQ(hMainInstance, hInst_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SaverSwitchTest, ::testing::Values("/s", "-s", "s", "/S", "-S", "S"));
+INSTANTIATE_TEST_SUITE_P(Lines, SaverSwitchTest, ::testing::Values("/s", "-s", "s", "/S", "-S", "S"), SwitchName);
 
 class ConfigureSwitchTest : public WinMainTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -239,7 +257,7 @@ TEST_P(ConfigureSwitchTest, TheActiveWindowOwnsTheDialog) {
     EXPECT_EQ(g.mainAtDialog, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ConfigureSwitchTest, ::testing::Values("/c", "-c", "c", "/C", "-C", "C"));
+INSTANTIATE_TEST_SUITE_P(Lines, ConfigureSwitchTest, ::testing::Values("/c", "-c", "c", "/C", "-C", "C"), SwitchName);
 
 class OtherLineTest : public WinMainTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -589,5 +607,31 @@ TEST_F(RunTest, ConfigureRunsTheDialogAndReturns1) {
     EXPECT_EQ(nubo::UserLiveHooks(), 0u);
     EXPECT_EQ(nubo::ProcInstanceLiveCount(), procsBefore_);
 }
+
+}  // namespace
+
+// ---- the wraps ----
+
+namespace {
+
+// Each wrap of this binary takes: the saver's own call reaches the replacement.
+class WrapTakesTest : public WinMainTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
+    StartPlatform();
+    g_penModule = hInst_;  // with Pen Windows: GetProcAddress
+    EXPECT_EQ(Run("/c"), 1);  // RegisterWindowMessage, SetWindowsHook, RegisterDialogClasses, DialogBox, UnhookWindowsHook
+    EXPECT_EQ(Run("/s"), 0);  // RegisterClass, CreateWindowEx (refused)
+    HWND hwnd = MakeWindow();  // one traced step: OutputDebugString
+    hMainWindow = hwnd;
+    hMainInstance = hInst_;
+    g_debug = true;
+    InitScreenSaver(hInst_, hwnd, FALSE);
+    TimerProc(0, WM_TIMER, 1, GetTickCount());
+    ExitScreenSaver(hInst_, hwnd, FALSE);
+    EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
+}
+
+INSTANTIATE_TEST_SUITE_P(WinMainWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});
 
 }  // namespace
