@@ -61,7 +61,7 @@ TEST(ProfileFind, Table) {
     int row = 0;
     for (const FindCase& c : kFindCases) {
         SCOPED_TRACE(testing::Message() << "row " << ++row);
-        std::optional<std::string_view> got = Find(c.text, c.section, c.key);
+        std::optional<std::string> got = Find(c.text, c.section, c.key);
         if (c.want == kMissing) {
             EXPECT_FALSE(got.has_value()) << "got \"" << *got << '"';
         } else {
