@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,6 +25,7 @@
 #include <windows.h>
 
 #include "platform/kernel/fail.h"
+#include "platform/kernel/fifo.h"
 #include "platform/kernel/warn.h"
 
 namespace nubo {
@@ -36,7 +36,7 @@ constexpr int kMaxFiles = 255;  // what SetHandleCount allowed at most
 
 struct FileTable {
     std::vector<int> fds;  // slot -> descriptor, -1 when free
-    std::deque<int> freeSlots;
+    Fifo<int> freeSlots;  // allocates nothing until a file is closed
     int open = 0;
 };
 

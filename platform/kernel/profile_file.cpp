@@ -239,13 +239,20 @@ private:
 bool ReplaceFile(const std::string& path, std::string_view text, int& err) {
     struct stat old;
     bool hadOld = ::stat(path.c_str(), &old) == 0;
+    // Everything that allocates comes before the rename: once it is done,
+    // the write has succeeded.
     std::string tmp = path + ".XXXXXX";
+    std::string folder = DirectoryOf(path);
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);  // mode 0600
     if (fd < 0) {
         err = errno;
         return false;
     }
-    bool ok = !nubo::FailHere("ProfileWrite") && ::fchmod(fd, 0600) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0;
+    if (ok && nubo::FailHere("ProfileWrite")) {
+        errno = EIO;
+        ok = false;
+    }
     if (ok && hadOld && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
         // Not allowed (another user's file, and we are not root): ours then.
         (void)::fchown(fd, old.st_uid, old.st_gid);
@@ -258,15 +265,20 @@ bool ReplaceFile(const std::string& path, std::string_view text, int& err) {
         ok = false;
     }
     if (ok) {
-        ok = !nubo::FailHere("ProfileRename") && ::rename(tmp.c_str(), path.c_str()) == 0;
-        if (!ok) err = errno;
+        if (nubo::FailHere("ProfileRename")) {
+            err = EIO;
+            ok = false;
+        } else if (::rename(tmp.c_str(), path.c_str()) != 0) {
+            err = errno;
+            ok = false;
+        }
     }
     if (!ok) {
         ::unlink(tmp.c_str());
         return false;
     }
     // Make the rename itself durable.
-    int dir = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -24,10 +24,10 @@ void WarnReset() { said() = {}; }
 
 std::string QuoteForTerminal(std::string_view s) {
     constexpr std::size_t kMaxShown = 80;
-    std::string out = "\"";
+    std::string out = "'";
     for (std::size_t i = 0; i < s.size() && i < kMaxShown; ++i) {
         auto c = static_cast<unsigned char>(s[i]);
-        if (c == '"' || c == '\\') {
+        if (c == '\'' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
@@ -38,7 +38,7 @@ std::string QuoteForTerminal(std::string_view s) {
             out += static_cast<char>(c);
         }
     }
-    out += '"';
+    out += '\'';
     if (s.size() > kMaxShown) out += "...";
     return out;
 }
