@@ -343,7 +343,7 @@ TEST_F(ProfileFileTest, HeldLockFailsTheWriteInTime) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail in time: " << status;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail in time: " << status;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(WritePrivateProfileString("s", "k", "3", "control.ini"));
     EXPECT_FALSE(WritePrivateProfileString("s", "k", "4", "control.ini"));
