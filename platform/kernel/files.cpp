@@ -12,7 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <deque>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include <windows.h>
 
 #include "platform/kernel/fail.h"
+#include "platform/kernel/fifo.h"
+#include "platform/kernel/warn.h"
 
 namespace nubo {
 namespace {
@@ -33,7 +36,7 @@ constexpr int kMaxFiles = 255;  // what SetHandleCount allowed at most
 
 struct FileTable {
     std::vector<int> fds;  // slot -> descriptor, -1 when free
-    std::deque<int> freeSlots;
+    Fifo<int> freeSlots;  // allocates nothing until a file is closed
     int open = 0;
 };
 
@@ -47,6 +50,12 @@ HFILE AddFile(int fd) {
     int slot;
     if (static_cast<int>(t.fds.size()) < kMaxFiles) {
         slot = static_cast<int>(t.fds.size());
+        try {
+            // Room for every slot at once: no later growth can fail.
+            t.fds.reserve(kMaxFiles);
+        } catch (const std::bad_alloc&) {
+            return HFILE_ERROR;
+        }
         t.fds.push_back(-1);
     } else if (!t.freeSlots.empty()) {
         slot = t.freeSlots.front();
@@ -72,8 +81,13 @@ int RemoveFile(HFILE hf) {
     if (fd < 0) return -1;
     FileTable& t = files();
     t.fds[hf - kFirstHandle] = -1;
-    t.freeSlots.push_back(hf - kFirstHandle);
     --t.open;
+    try {
+        t.freeSlots.push_back(hf - kFirstHandle);
+    } catch (const std::bad_alloc&) {
+        // Without memory for the free list the slot is not reused; it stays
+        // closed, which is all a stale HFILE needs.
+    }
     return fd;
 }
 
@@ -96,13 +110,19 @@ UINT DosError(int err) {
     }
 }
 
-bool MakeDirs(const std::string& dir) {
+// Makes dir and its parents; 0, or the errno of what stopped it.
+int MakeDirs(const std::string& dir) {
     struct stat st;
-    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (::stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
     std::string::size_type slash = dir.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeDirs(dir.substr(0, slash))) return false;
-    if (::mkdir(dir.c_str(), 0700) == 0) return true;
-    return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (slash != std::string::npos && slash > 0) {
+        if (int err = MakeDirs(dir.substr(0, slash))) return err;
+    }
+    if (::mkdir(dir.c_str(), 0700) == 0) return 0;
+    int err = errno;
+    if (err == EEXIST) return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    return err;
 }
 
 std::string HomeDirectory() {
@@ -184,9 +204,7 @@ long WriteAll(int fd, const void* buf, std::size_t count) {
     return static_cast<long>(done);
 }
 
-}  // namespace
-
-std::string WindowsDirectory() {
+std::string WindowsDirectoryOrThrow() {
     std::string dir;
     if (const char* w = std::getenv("NUBO_WINDIR"); w && *w) {
         dir = w;
@@ -194,19 +212,40 @@ std::string WindowsDirectory() {
         dir = std::string(x) + "/nubo";  // a relative XDG_CONFIG_HOME is to be ignored
     } else {
         std::string home = HomeDirectory();
-        if (home.empty()) return {};
+        if (home.empty()) {
+            WarnOnce(Warning::WindowsDirectory,
+                     "no Windows directory: no home directory; settings take their defaults");
+            return {};
+        }
         dir = home + "/.config/nubo";
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return MakeDirs(dir) ? dir : std::string();
+    if (int err = MakeDirs(dir)) {
+        WarnOnce(Warning::WindowsDirectory, "cannot use the Windows directory " + QuoteForTerminal(dir) + " (" +
+                                                std::strerror(err) + "); settings take their defaults");
+        return {};
+    }
+    return dir;
 }
 
-std::string ResolveWindowsPath(const char* name) {
+}  // namespace
+
+std::string WindowsDirectory() {
+    try {
+        return WindowsDirectoryOrThrow();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+std::string ResolveWindowsPath(const char* name) try {
     if (!name || !*name) return {};
     if (std::strchr(name, '/')) return name;
     std::string dir = WindowsDirectory();
     if (dir.empty()) return {};
     return dir == "/" ? "/" + std::string(name) : dir + "/" + name;
+} catch (const std::bad_alloc&) {
+    return {};
 }
 
 int OpenFileCount() { return files().open; }
@@ -215,9 +254,9 @@ int OpenFileCount() { return files().open; }
 
 using namespace nubo;
 
-HFILE WINAPI OpenFile(LPCSTR lpszFileName, OFSTRUCT FAR* lpOpenBuff, UINT fuMode) {
-    OFSTRUCT local;
-    OFSTRUCT& of = lpOpenBuff ? *lpOpenBuff : local;
+namespace {
+
+HFILE OpenFileOrThrow(LPCSTR lpszFileName, OFSTRUCT& of, UINT fuMode) {
     // OF_REOPEN names the file by the path an earlier call left in the record.
     std::string path;
     if (fuMode & OF_REOPEN) {
@@ -264,7 +303,20 @@ HFILE WINAPI OpenFile(LPCSTR lpszFileName, OFSTRUCT FAR* lpOpenBuff, UINT fuMode
     return hf;
 }
 
-HFILE WINAPI _lopen(LPCSTR lpszFileName, int fnOpenMode) {
+}  // namespace
+
+HFILE WINAPI OpenFile(LPCSTR lpszFileName, OFSTRUCT FAR* lpOpenBuff, UINT fuMode) {
+    OFSTRUCT local;
+    OFSTRUCT& of = lpOpenBuff ? *lpOpenBuff : local;
+    try {
+        return OpenFileOrThrow(lpszFileName, of, fuMode);
+    } catch (const std::bad_alloc&) {
+        of.nErrCode = 8;  // insufficient memory
+        return HFILE_ERROR;
+    }
+}
+
+HFILE WINAPI _lopen(LPCSTR lpszFileName, int fnOpenMode) try {
     std::string path = ResolveWindowsPath(lpszFileName);
     if (path.empty()) return HFILE_ERROR;
     int fd = OpenDescriptor(path, AccessFlags(static_cast<UINT>(fnOpenMode)), 0);
@@ -272,9 +324,11 @@ HFILE WINAPI _lopen(LPCSTR lpszFileName, int fnOpenMode) {
     HFILE hf = AddFile(fd);
     if (hf == HFILE_ERROR) ::close(fd);
     return hf;
+} catch (const std::bad_alloc&) {
+    return HFILE_ERROR;
 }
 
-HFILE WINAPI _lcreat(LPCSTR lpszFileName, int fnAttribute) {
+HFILE WINAPI _lcreat(LPCSTR lpszFileName, int fnAttribute) try {
     std::string path = ResolveWindowsPath(lpszFileName);
     if (path.empty()) return HFILE_ERROR;
     // Attribute bit 0 makes the file read-only; the handle still writes.
@@ -284,6 +338,8 @@ HFILE WINAPI _lcreat(LPCSTR lpszFileName, int fnAttribute) {
     HFILE hf = AddFile(fd);
     if (hf == HFILE_ERROR) ::close(fd);
     return hf;
+} catch (const std::bad_alloc&) {
+    return HFILE_ERROR;
 }
 
 UINT WINAPI _lread(HFILE hf, void _huge* hpvBuffer, UINT cbBuffer) {
@@ -341,11 +397,13 @@ HFILE WINAPI _lclose(HFILE hf) {
     return ::close(fd) == 0 || errno == EINTR ? 0 : HFILE_ERROR;
 }
 
-UINT WINAPI GetWindowsDirectory(LPSTR lpszSysPath, UINT cbSysPath) {
+UINT WINAPI GetWindowsDirectory(LPSTR lpszSysPath, UINT cbSysPath) try {
     std::string dir = WindowsDirectory();
     if (dir.empty() || dir.size() >= 0xFFFF) return 0;
     // Too small a buffer gets nothing; the result then is the size needed.
     if (!lpszSysPath || dir.size() + 1 > cbSysPath) return static_cast<UINT>(dir.size() + 1);
     std::memcpy(lpszSysPath, dir.c_str(), dir.size() + 1);
     return static_cast<UINT>(dir.size());
+} catch (const std::bad_alloc&) {
+    return 0;
 }

@@ -1,7 +1,9 @@
 #include "platform/kernel/handles.h"
 
+#include "platform/kernel/fifo.h"
+
 #include <array>
-#include <deque>
+#include <new>
 #include <vector>
 
 namespace nubo {
@@ -19,9 +21,11 @@ struct Slot {
 constexpr std::size_t kFirstHandle = 2;
 constexpr std::size_t kLastHandle = 0xFFFD;
 
+// Made without allocating, so that it can be made when memory has run out;
+// its first slots come with the first handle.
 struct Table {
-    std::vector<Slot> slots = std::vector<Slot>(kFirstHandle);  // slot 0 is the null handle
-    std::deque<uint16_t> freeList;
+    std::vector<Slot> slots;  // slot 0 is the null handle
+    Fifo<uint16_t> freeList;
     std::array<std::size_t, static_cast<std::size_t>(Kind::Count)> live{};
 };
 
@@ -44,9 +48,16 @@ uint16_t HandleAlloc(Kind kind, std::unique_ptr<Object> obj) {
     Table& t = table();
     uint16_t h = 0;
     // Prefer fresh slots while the table grows; then reuse the oldest freed one.
+    // Without memory for a fresh slot, the call fails as a full table does
+    // (and obj goes).
     if (t.slots.size() <= kLastHandle && (t.freeList.size() < 1024 || t.slots.size() < 4096)) {
-        h = static_cast<uint16_t>(t.slots.size());
-        t.slots.emplace_back();
+        try {
+            if (t.slots.empty()) t.slots.resize(kFirstHandle);
+            t.slots.emplace_back();
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        h = static_cast<uint16_t>(t.slots.size() - 1);
     } else if (!t.freeList.empty()) {
         h = t.freeList.front();
         t.freeList.pop_front();
@@ -85,7 +96,12 @@ bool HandleFree(uint16_t h, Kind kind) {
     std::unique_ptr<Object> obj = std::move(s.obj);
     s.kind = Kind::None;
     --t.live[static_cast<std::size_t>(kind)];
-    t.freeList.push_back(h);
+    try {
+        t.freeList.push_back(h);
+    } catch (const std::bad_alloc&) {
+        // Without memory for the free list the slot is never reused, which
+        // only keeps a stale handle invalid longer.
+    }
     obj.reset();
     return true;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <windows.h>
@@ -67,8 +68,8 @@ using namespace nubo;
 
 HGLOBAL WINAPI GlobalAlloc(UINT fuAlloc, DWORD cbAlloc) {
     if (FailHere("GlobalAlloc")) return NULL;
-    auto b = std::make_unique<GlobalBlock>();
-    if (!Resize(*b, cbAlloc, fuAlloc, true)) return NULL;
+    std::unique_ptr<GlobalBlock> b(new (std::nothrow) GlobalBlock);
+    if (!b || !Resize(*b, cbAlloc, fuAlloc, true)) return NULL;
     b->flags = fuAlloc;
     return HandleAlloc(Kind::Global, std::move(b));
 }

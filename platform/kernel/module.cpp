@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -71,14 +72,17 @@ std::string ModuleNameOfPath(const char* path) {
 
 }  // namespace
 
-HINSTANCE ModuleRegister(const ModuleImage* image) {
+HINSTANCE ModuleRegister(const ModuleImage* image) try {
     if (!image) return 0;
     auto obj = std::make_unique<ModuleObject>();
     obj->image = image;
     obj->infos.assign(image->resourceCount, 0);
+    registry().reserve(registry().size() + 1);  // so that the push below cannot fail
     HINSTANCE h = HandleAlloc(Kind::Module, std::move(obj));
     if (h) registry().push_back(h);
     return h;
+} catch (const std::bad_alloc&) {
+    return 0;
 }
 
 void ModuleUnregister(HINSTANCE hinst) {
@@ -102,7 +106,8 @@ HRSRC ModuleResourceInfo(HINSTANCE hinst, std::size_t index) {
     ModuleObject* m = Module(hinst);
     if (!m || index >= m->infos.size()) return 0;
     if (!m->infos[index]) {
-        auto info = std::make_unique<ResInfoObject>();
+        std::unique_ptr<ResInfoObject> info(new (std::nothrow) ResInfoObject);
+        if (!info) return 0;
         info->module = hinst;
         info->index = index;
         m->infos[index] = HandleAlloc(Kind::ResInfo, std::move(info));
@@ -122,7 +127,7 @@ const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc) {
 
 using namespace nubo;
 
-HMODULE WINAPI GetModuleHandle(LPCSTR lpszModuleName) {
+HMODULE WINAPI GetModuleHandle(LPCSTR lpszModuleName) try {
     if (!lpszModuleName) return 0;
     // An instance handle in the low word stands for its own module.
     if (IS_INTRESOURCE(lpszModuleName)) {
@@ -136,6 +141,8 @@ HMODULE WINAPI GetModuleHandle(LPCSTR lpszModuleName) {
     if (base != lpszModuleName)
         for (HINSTANCE h : registry())
             if (SameName(Module(h)->image->name, base.c_str())) return h;
+    return 0;
+} catch (const std::bad_alloc&) {
     return 0;
 }
 
@@ -172,7 +179,11 @@ FARPROC WINAPI GetProcAddress(HINSTANCE hinst, LPCSTR lpszProcName) {
 FARPROC WINAPI MakeProcInstance(FARPROC lpProc, HINSTANCE) {
     if (!lpProc) return nullptr;
     if (FailHere("MakeProcInstance")) return nullptr;
-    ++procInstances()[lpProc];
+    try {
+        ++procInstances()[lpProc];
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     return lpProc;
 }
 

@@ -91,7 +91,8 @@ HGLOBAL WINAPI LoadResource(HINSTANCE hinst, HRSRC hrsrc) {
     const ResourceEntry* r = ModuleResourceOf(hinst, hrsrc);
     if (!r) return 0;
     if (FailHere("LoadResource")) return 0;
-    auto obj = std::make_unique<LoadedResource>();
+    std::unique_ptr<LoadedResource> obj(new (std::nothrow) LoadedResource);
+    if (!obj) return 0;
     // At least one byte, so that even an empty resource locks to a pointer.
     obj->data.reset(new (std::nothrow) BYTE[r->size ? r->size : 1]);
     if (!obj->data) return 0;

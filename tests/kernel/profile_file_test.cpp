@@ -1,9 +1,14 @@
 // Private profile files on disk: the three calls, atomic replacement, modes,
-// line ends and a second writer.
+// line ends, a second writer, linked files and settings that cannot be used.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,8 @@
 #include <windows.h>
 
 #include "platform/kernel/fail.h"
+#include "platform/kernel/profile_file.h"
+#include "platform/kernel/warn.h"
 
 namespace {
 
@@ -21,8 +28,13 @@ using namespace std::string_literals;
 
 class ProfileFileTest : public WindowsDirTest {
 protected:
+    void SetUp() override {
+        WindowsDirTest::SetUp();
+        nubo::WarnReset();
+    }
     void TearDown() override {
         nubo::FailReset();
+        nubo::SetProfileLockWait(3000);
         WindowsDirTest::TearDown();
     }
 
@@ -255,14 +267,160 @@ TEST_F(ProfileFileTest, OversizedFileIsNeitherReadNorReplaced) {
     EXPECT_EQ(st.st_size, size);
 }
 
-TEST_F(ProfileFileTest, SymlinkedFileStaysLinked) {
-    WriteFile("real.ini", "[s]\nk=1\n");
-    ASSERT_EQ(symlink(Path("real.ini").c_str(), Path("control.ini").c_str()), 0);
+// A settings file kept in a folder of dotfiles and linked into the Windows
+// directory: the write goes to the file the link names, in its own folder,
+// which keeps its owner and mode 0600; the link stays a link, and the lock
+// is the one beside the link.
+TEST_F(ProfileFileTest, LinkedFileIsWrittenWhereItLives) {
+    ASSERT_EQ(mkdir(Path("dotfiles").c_str(), 0700), 0);
+    WriteFile("dotfiles/nubo.ini", "[s]\nk=1\n");
+    ASSERT_EQ(symlink("dotfiles/nubo.ini", Path("control.ini").c_str()), 0);  // a relative link
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(Path("dotfiles/nubo.ini").c_str(), 4321, 4322), 0);
+    }
+
     EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", "control.ini"));
+    EXPECT_TRUE(WritePrivateProfileString("s", "j", "3", "control.ini"));
     struct stat st;
     ASSERT_EQ(lstat(Path("control.ini").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(ReadFile("real.ini"), "[s]\nk=2\n");
+    EXPECT_EQ(ReadFile("dotfiles/nubo.ini"), "[s]\nk=2\nj=3\n");
+    EXPECT_EQ(Mode("dotfiles/nubo.ini"), 0600u);
+    if (root) {
+        ASSERT_EQ(stat(Path("dotfiles/nubo.ini").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+    EXPECT_EQ(Listing(), "control.ini control.ini.lock dotfiles ");
+    std::string inDotfiles;
+    for (auto& e : std::filesystem::directory_iterator(Path("dotfiles"))) inDotfiles += e.path().filename().string() + " ";
+    EXPECT_EQ(inDotfiles, "nubo.ini ");  // no lock, no temporary file beside the target
+}
+
+// A link to a file that is not there yet (dotfiles set up before the first
+// save) makes that file and stays a link; a link into a folder that is not
+// there, or a loop of links, is refused and changes nothing.
+TEST_F(ProfileFileTest, DanglingLinkMakesItsTarget) {
+    ASSERT_EQ(mkdir(Path("dotfiles").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(Path("dotfiles/nubo.ini").c_str(), Path("control.ini").c_str()), 0);
+    EXPECT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "X", "control.ini"));
+    struct stat st;
+    ASSERT_EQ(lstat(Path("control.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile("dotfiles/nubo.ini"), "[ScreenSaver]\r\nPassword=X\r\n");
+    EXPECT_EQ(Mode("dotfiles/nubo.ini"), 0600u);
+    EXPECT_EQ(Get("ScreenSaver", "Password"), "X");
+
+    ASSERT_EQ(symlink(Path("nowhere/nubo.ini").c_str(), Path("lost.ini").c_str()), 0);
+    ASSERT_EQ(symlink("loop.ini", Path("loop.ini").c_str()), 0);
+    for (const char* name : {"lost.ini", "loop.ini"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", name));
+        ASSERT_EQ(lstat(Path(name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+    }
+    EXPECT_EQ(access(Path("nowhere").c_str(), F_OK), -1);
+}
+
+// Another program holding the lock makes a write fail after a bounded wait
+// (said once on standard error), never hang; the file is left as it was, and
+// the next write after the lock is let go succeeds.  A lock that is a link
+// is not the program's own file: it is refused, its target untouched.
+TEST_F(ProfileFileTest, HeldLockFailsTheWriteInTime) {
+    WriteFile("control.ini", "[s]\nk=1\n");
+    int held = open(Path("control.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    nubo::SetProfileLockWait(200);
+    // In a child, so that a writer that waits for ever fails the test rather
+    // than hang it.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(10);
+        _exit(WritePrivateProfileString("s", "k", "2", "control.ini") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail in time: " << status;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "3", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "4", "control.ini"));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "nubo: '" + Path("control.ini.lock") + "' is held by another program; a setting is not saved\n");
+    EXPECT_EQ(ReadFile("control.ini"), "[s]\nk=1\n");
+    close(held);
+    EXPECT_TRUE(WritePrivateProfileString("s", "k", "5", "control.ini"));
+    EXPECT_EQ(ReadFile("control.ini"), "[s]\nk=5\n");
+
+    WriteFile("other", "mine\n");
+    ASSERT_EQ(symlink(Path("other").c_str(), Path("linked.ini.lock").c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "1", "linked.ini"));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot lock"), std::string::npos);
+    EXPECT_EQ(ReadFile("other"), "mine\n");
+    EXPECT_EQ(access(Path("linked.ini").c_str(), F_OK), -1);
+}
+
+// Settings that cannot be read fall back to their defaults (no password
+// among them), and the user is told once, with the path; a file that is
+// merely missing is normal and says nothing.
+TEST_F(ProfileFileTest, UnusableSettingsAreSaidOnce) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& dir)> make;  // makes the trouble under dir
+        std::string windir;                                // relative to dir ("" = dir itself)
+        std::string want;                                  // the message, %s for the path
+    } rows[] = {
+        /* 1 */ {"windir is a file", [](const std::string& d) { std::ofstream(d + "/file") << "x"; }, "/file",
+                 "nubo: cannot use the Windows directory '%s' (Not a directory); settings take their defaults\n"},
+        /* 2 */ {"windir under a file", [](const std::string& d) { std::ofstream(d + "/file") << "x"; }, "/file/nubo",
+                 "nubo: cannot use the Windows directory '%s' (Not a directory); settings take their defaults\n"},
+        /* 3 */ {"control.ini is a folder", [](const std::string& d) { mkdir((d + "/control.ini").c_str(), 0700); },
+                 "", "nubo: cannot read '%s/control.ini' (Is a directory); settings take their defaults\n"},
+        /* 4 */ {"control.ini is a FIFO", [](const std::string& d) { mkfifo((d + "/control.ini").c_str(), 0600); },
+                 "", "nubo: cannot read '%s/control.ini' (not a regular file); settings take their defaults\n"},
+        /* 5 */ {"control.ini is missing", [](const std::string&) {}, "", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string sub = Path(std::to_string(&r - rows));
+        ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+        r.make(sub);
+        std::string windir = sub + r.windir;
+        setenv("NUBO_WINDIR", windir.c_str(), 1);
+        nubo::WarnReset();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 0, "control.ini"), 0u);
+        EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "control.ini"), 1u);
+        std::string err = testing::internal::GetCapturedStderr();
+        std::string want = r.want;
+        if (auto at = want.find("%s"); at != std::string::npos) want.replace(at, 2, windir);
+        EXPECT_EQ(err, want);
+    }
+}
+
+TEST_F(ProfileFileTest, UnreadableSettingsAreSaid) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    WriteFile("control.ini", "[Screen Saver.Nubo]\nPWProtected=1\n");
+    ASSERT_EQ(chmod(Path("control.ini").c_str(), 0200), 0);
+    nubo::WarnReset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 0, "control.ini"), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "nubo: cannot read '" + Path("control.ini") + "' (Permission denied); settings take their defaults\n");
+}
+
+// A path from outside reaches the terminal quoted: control bytes escaped
+// (no escape sequence gets through), and cut after 80 bytes.
+TEST(ProfileWarning, PathsAreQuotedForTheTerminal) {
+    using nubo::QuoteForTerminal;
+    EXPECT_EQ(QuoteForTerminal("/home/a b/.config/nubo"), "'/home/a b/.config/nubo'");
+    EXPECT_EQ(QuoteForTerminal("/tmp/\x1b[2J\r\n\x7f'\\\""), "'/tmp/\\x1B[2J\\x0D\\x0A\\x7F\\'\\\\\"'");
+    EXPECT_EQ(QuoteForTerminal(std::string(100, 'a')), "'" + std::string(80, 'a') + "'...");
+    EXPECT_EQ(QuoteForTerminal(std::string(80, 'a')), "'" + std::string(80, 'a') + "'");
+    EXPECT_EQ(QuoteForTerminal(std::string("\0", 1)), "'\\x00'");
 }
 
 TEST_F(ProfileFileTest, HostileFileReadsSafely) {

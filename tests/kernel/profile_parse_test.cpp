@@ -61,7 +61,7 @@ TEST(ProfileFind, Table) {
     int row = 0;
     for (const FindCase& c : kFindCases) {
         SCOPED_TRACE(testing::Message() << "row " << ++row);
-        std::optional<std::string_view> got = Find(c.text, c.section, c.key);
+        std::optional<std::string> got = Find(c.text, c.section, c.key);
         if (c.want == kMissing) {
             EXPECT_FALSE(got.has_value()) << "got \"" << *got << '"';
         } else {
@@ -100,6 +100,67 @@ TEST(ProfileKeys, ListsTheFirstSectionOnceEach) {
     auto empty = Keys("[e]\n", "e");
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->empty());
+}
+
+// The reader takes a file in pieces of any size: each row of the table,
+// fed one byte at a time and in pieces of 3, finds what it finds whole, and
+// its 16-bit reading is ReadInt's.
+TEST(ProfileReader, PiecesOfAnySizeReadAsTheWhole) {
+    int row = 0;
+    for (const FindCase& c : kFindCases) {
+        SCOPED_TRACE(testing::Message() << "row " << ++row);
+        std::optional<std::string> whole = Find(c.text, c.section, c.key);
+        for (std::size_t piece : {1u, 3u}) {
+            auto r = nubo::profile::Reader::ForValue(c.section, c.key, SIZE_MAX);
+            for (std::size_t i = 0; i < c.text.size() && r.Feed(std::string_view(c.text).substr(i, piece));)
+                i += piece;
+            r.End();
+            ASSERT_EQ(r.ValueFound(), whole.has_value()) << "pieces of " << piece;
+            if (whole) {
+                EXPECT_EQ(std::string(r.Value()), *whole);
+                EXPECT_EQ(r.ValueInt(), nubo::profile::ReadInt(*whole));
+            }
+        }
+    }
+}
+
+// What the reader keeps is cut to the caller's buffer, and the cut is the
+// start of the value as the whole text gives it (trimmed only at its end).
+TEST(ProfileReader, KeepsNoMoreThanItsCap) {
+    struct Row {
+        std::string text;
+        std::size_t cap;
+        const char* want;
+    } rows[] = {
+        /* 1 */ {"[s]\nk=abcdef\n", 3, "abc"},
+        /* 2 */ {"[s]\nk=ab   \n", 3, "ab"},          // blanks at the end go
+        /* 3 */ {"[s]\nk=ab  c\n", 3, "ab "},         // blanks inside stay
+        /* 4 */ {"[s]\nk=   ab\n", 2, "ab"},          // blanks at the start never count
+        /* 5 */ {"[s]\nk=ab\n", 0, ""},
+        /* 6 */ {"[s]\n k   \t= v\n", 3, "v"},        // a key with blanks after it
+        /* 7 */ {"[s    \t]\nk=v\n", 3, "v"},         // a section with blanks after it
+    };
+    int i = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "row " << ++i);
+        auto reader = nubo::profile::Reader::ForValue("s", "k", r.cap);
+        reader.Feed(r.text);
+        reader.End();
+        ASSERT_TRUE(reader.ValueFound());
+        EXPECT_EQ(std::string(reader.Value()), r.want);
+    }
+    // Names longer than the wanted one never match, however the bytes past it look.
+    for (const char* text : {"[s]\nkk=1\n", "[s]\nk k=1\n", "[ss]\nk=1\n", "[s s]\nk=1\n"}) {
+        auto reader = nubo::profile::Reader::ForValue("s", "k", 8);
+        reader.Feed(text);
+        reader.End();
+        EXPECT_FALSE(reader.ValueFound()) << text;
+    }
+    // A key list stops at the key that overflows its bytes (each key with its NUL).
+    auto keys = nubo::profile::Reader::ForKeys("s", 9);
+    EXPECT_FALSE(keys.Feed("[s]\nab=1\ncd=2\nAB=3\nefgh=4\nz=5\n"));
+    ASSERT_EQ(keys.KeyList().size(), 3u);
+    EXPECT_EQ(keys.KeyList()[2], "efgh");
 }
 
 TEST(ProfileReadInt, LeadingDigits) {
