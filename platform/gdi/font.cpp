@@ -241,7 +241,7 @@ Family FamilyOf(const LOGFONT& lf) {
 // Among the faces of one family and style, the largest not larger than the
 // size asked for (the cell height for lfHeight > 0, the character height
 // for lfHeight < 0), else the smallest; lfHeight 0 takes the default size.
-Face* MatchSize(Family fam, bool fBold, bool fItalic, int lfHeight) {
+Face* MatchSize(Family fam, bool fBold, bool fItalic, int lfHeight, bool* fits) {
     const auto& t = Table();
     Face* best = nullptr;
     int bestSize = 0;
@@ -267,6 +267,7 @@ Face* MatchSize(Family fam, bool fBold, bool fItalic, int lfHeight) {
             smallestSize = size;
         }
     }
+    *fits = best != nullptr;
     return best ? best : smallest;
 }
 
@@ -283,14 +284,24 @@ Face* RealizeFont(const LOGFONT& lf) {
     bool fBold = lf.lfWeight >= FW_SEMIBOLD || fam == Family::System;
     bool fItalic = lf.lfItalic != 0 && fam != Family::System;
     // A face whose file is missing falls back to the plainer style, then to
-    // the sans serif, then to the System font.
-    if (Face* f = MatchSize(fam, fBold, fItalic, lf.lfHeight)) return f;
-    if (Face* f = MatchSize(fam, fBold, false, lf.lfHeight)) return f;
-    if (Face* f = MatchSize(fam, false, false, lf.lfHeight)) return f;
-    if (fam != Family::Sans)
-        if (Face* f = MatchSize(Family::Sans, fBold, false, lf.lfHeight)) return f;
-    if (Face* f = MatchSize(Family::Sans, false, false, lf.lfHeight)) return f;
-    return MatchSize(Family::System, true, false, 0);
+    // the sans serif, then to the System font.  The size matters more than
+    // the style: a plainer face that fits wins over a styled one too large.
+    struct Try {
+        Family fam;
+        bool fBold, fItalic;
+    } const tries[] = {
+        {fam, fBold, fItalic},         {fam, fBold, false},           {fam, false, false},
+        {Family::Sans, fBold, false}, {Family::Sans, false, false},
+    };
+    Face* first = nullptr;
+    for (const Try& t : tries) {
+        bool fits = false;
+        Face* f = MatchSize(t.fam, t.fBold, t.fItalic, t.fam == Family::System ? 0 : lf.lfHeight, &fits);
+        if (f && fits) return f;
+        if (!first) first = f;
+    }
+    bool fits = false;
+    return first ? first : MatchSize(Family::System, true, false, 0, &fits);
 }
 
 LOGFONT StockLogFont(int index) {
