@@ -77,7 +77,8 @@ void DrawRun(DcObj& dc, Face& face, const LOGFONT& lf, int64_t x, int64_t y, con
     const int64_t base = top + tm.tmAscent;
     // Underline and strike-out are lines of the text colour, one pixel high,
     // under or through the characters' cells: the underline on the row below
-    // the baseline, the strike-out about a third of the letters' height up.
+    // the baseline, the strike-out halfway up the small letters (three
+    // eighths of the capitals' height).
     auto line = [&](int64_t x0, int64_t x1, int64_t row) {
         Span s = Intersect(Span{x0, row, x1, row + 1}, bound);
         if (s.Empty()) return;
@@ -104,7 +105,7 @@ void DrawRun(DcObj& dc, Face& face, const LOGFONT& lf, int64_t x, int64_t y, con
         pen += advance;
     }
     if (lf.lfUnderline) line(left, left + width, base + 1);
-    if (lf.lfStrikeOut) line(left, left + width, base - (tm.tmAscent - tm.tmInternalLeading) / 3);
+    if (lf.lfStrikeOut) line(left, left + width, base - (tm.tmAscent - tm.tmInternalLeading) * 3 / 8);
     if (!drawn.Empty()) Damage(dc, ToRect(drawn));
 }
 
