@@ -208,13 +208,11 @@ Face* LoadFace(std::size_t i) {
     tm.tmDigitizedAspectY = 96;
     Face* f = face.get();
     c.faces[i] = std::move(face);
-    // The widths need the glyphs: the average is that of "x", as Windows'
-    // raster fonts give it, the maximum that of the widest character.
+    // The average width is that of "x", as Windows' raster fonts give it.
     tm.tmAveCharWidth = GlyphOf(*f, 'x').advance;
-    int maxWidth = 0;
-    for (int ch = tm.tmFirstChar; ch <= tm.tmLastChar; ++ch)
-        maxWidth = std::max(maxWidth, GlyphOf(*f, static_cast<unsigned char>(ch)).advance);
-    tm.tmMaxCharWidth = maxWidth;
+    // The widest advance needs every glyph: FaceMetrics works it out when
+    // someone asks.
+    tm.tmMaxCharWidth = 0;
     return f;
 }
 
@@ -266,12 +264,23 @@ Face* MatchSize(Family fam, bool fBold, bool fItalic, int lfHeight, bool* fits) 
             smallest = f;
             smallestSize = size;
         }
+        // The table lists each style's sizes upwards: the rest are larger
+        // still, and need not be loaded.
+        if (lfHeight != 0 && size > want) break;
     }
     *fits = best != nullptr;
     return best ? best : smallest;
 }
 
 }  // namespace
+
+const TEXTMETRIC& FaceMetrics(Face& face) {
+    TEXTMETRIC& tm = face.tm;
+    if (tm.tmMaxCharWidth == 0)
+        for (int ch = tm.tmFirstChar; ch <= tm.tmLastChar; ++ch)
+            tm.tmMaxCharWidth = std::max(tm.tmMaxCharWidth, GlyphOf(face, static_cast<unsigned char>(ch)).advance);
+    return tm;
+}
 
 const Glyph& GlyphOf(Face& face, unsigned char ch) {
     Glyph& g = face.glyphs[ch];

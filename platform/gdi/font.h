@@ -32,7 +32,7 @@ struct Glyph {
 struct Face {
     std::string path;
     std::string faceName;  // what GetTextFace tells
-    TEXTMETRIC tm{};
+    TEXTMETRIC tm{};  // tmMaxCharWidth 0 until FaceMetrics
     int padTop = 0;  // rows of leading added above the file's own ascent
     void* ft = nullptr;  // FT_Face
     std::array<Glyph, 256> glyphs;  // by ANSI code, rendered when first drawn
@@ -41,6 +41,10 @@ struct Face {
 // The face a LOGFONT is drawn with, or nullptr when no font file can be
 // read at all.  The pointer lasts until the next FontCacheReset.
 Face* RealizeFont(const LOGFONT& lf);
+
+// The face's metrics, all of them worked out (tmMaxCharWidth renders every
+// glyph, so it waits for the first caller).
+const TEXTMETRIC& FaceMetrics(Face& face);
 
 // The glyph of one ANSI character (rendered on first use; a character the
 // face lacks gets the face's default glyph).

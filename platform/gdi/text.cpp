@@ -152,7 +152,7 @@ BOOL WINAPI GetTextMetrics(HDC hdc, TEXTMETRIC FAR* lptm) {
         *lptm = TEXTMETRIC{};
         return FALSE;
     }
-    *lptm = face->tm;
+    *lptm = FaceMetrics(*face);
     lptm->tmUnderlined = lf->lfUnderline ? 1 : 0;
     lptm->tmStruckOut = lf->lfStrikeOut ? 1 : 0;
     return TRUE;
