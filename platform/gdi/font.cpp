@@ -35,7 +35,7 @@ enum class Family { Sans, Serif, Mono, System };
 // leading on top: dialog units and line spacing then come out as in
 // Windows.  The System font is 16 pixels high and bold; Helvetica Bold 12
 // with two rows on top is its nearest here.
-struct FaceSpec {
+struct FaceFile {
     Family family;
     bool fBold;
     bool fItalic;
@@ -64,8 +64,8 @@ const char* FamilyFaceName(Family f) {
     return "";
 }
 
-std::vector<FaceSpec> MakeTable() {
-    std::vector<FaceSpec> t;
+std::vector<FaceFile> MakeTable() {
+    std::vector<FaceFile> t;
     for (Family f : {Family::Sans, Family::Serif, Family::Mono}) {
         const char* slant = f == Family::Serif ? "I" : "O";
         for (int bold = 0; bold < 2; ++bold)
@@ -86,8 +86,8 @@ std::vector<FaceSpec> MakeTable() {
 
 // The files of the ISO 10646 encoding hold every character of Windows-1252;
 // those of ISO 8859-1 lack the 27 marks at 0x80..0x9F.
-const std::vector<FaceSpec>& Table() {
-    static const std::vector<FaceSpec> t = MakeTable();  // constant, not state
+const std::vector<FaceFile>& Table() {
+    static const std::vector<FaceFile> t = MakeTable();  // constant, not state
     return t;
 }
 
@@ -163,9 +163,9 @@ Face* LoadFace(std::size_t i) {
         c.fLibFailed = true;
         return nullptr;
     }
-    const FaceSpec& spec = Table()[i];
+    const FaceFile& row = Table()[i];
     auto face = std::make_unique<Face>();
-    face->path = c.dir + "/" + spec.file;
+    face->path = c.dir + "/" + row.file;
     FT_Face ft = nullptr;
     if (!IsFile(face->path) || FT_New_Face(c.lib, face->path.c_str(), 0, &ft) != 0) {
         c.failed[i] = true;
@@ -175,33 +175,33 @@ Face* LoadFace(std::size_t i) {
         FT_Select_Size(ft, 0);
     } else {
         // A scalable file put in the folder in place of a bitmap one.
-        FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(spec.points * 75 / 72));
+        FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(row.points * 75 / 72));
     }
     FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
     face->ft = ft;
-    face->padTop = spec.padTop;
-    face->faceName = FamilyFaceName(spec.family);
+    face->padTop = row.padTop;
+    face->faceName = FamilyFaceName(row.family);
 
     TEXTMETRIC& tm = face->tm;
     const FT_Size_Metrics& m = ft->size->metrics;
     int ascent = Round26(m.ascender);
     int descent = -Round26(m.descender);
-    tm.tmAscent = ascent + spec.padTop;
+    tm.tmAscent = ascent + row.padTop;
     tm.tmDescent = descent;
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
     tm.tmInternalLeading = tm.tmHeight - m.y_ppem;
     if (tm.tmInternalLeading < 0) tm.tmInternalLeading = 0;
     tm.tmExternalLeading = 0;
-    tm.tmWeight = spec.fBold ? FW_BOLD : FW_NORMAL;
-    tm.tmItalic = spec.fItalic ? 1 : 0;
+    tm.tmWeight = row.fBold ? FW_BOLD : FW_NORMAL;
+    tm.tmItalic = row.fItalic ? 1 : 0;
     tm.tmFirstChar = 0x20;
     tm.tmLastChar = 0xFF;
     // An unassigned code: it draws the face's own default glyph.
     tm.tmDefaultChar = 0x81;
     tm.tmBreakChar = 0x20;
-    BYTE family = spec.family == Family::Serif ? FF_ROMAN : spec.family == Family::Mono ? FF_MODERN : FF_SWISS;
+    BYTE family = row.family == Family::Serif ? FF_ROMAN : row.family == Family::Mono ? FF_MODERN : FF_SWISS;
     // In a TEXTMETRIC the low bit set means a variable pitch.
-    tm.tmPitchAndFamily = static_cast<BYTE>(family | (spec.family == Family::Mono ? 0 : TMPF_FIXED_PITCH));
+    tm.tmPitchAndFamily = static_cast<BYTE>(family | (row.family == Family::Mono ? 0 : TMPF_FIXED_PITCH));
     tm.tmCharSet = ANSI_CHARSET;
     tm.tmOverhang = 0;
     tm.tmDigitizedAspectX = 96;
@@ -247,7 +247,7 @@ Face* MatchSize(Family fam, bool fBold, bool fItalic, int lfHeight, bool* fits) 
     int smallestSize = 0;
     int want = lfHeight < 0 ? -lfHeight : lfHeight;
     for (std::size_t i = 0; i < t.size(); ++i) {
-        const FaceSpec& s = t[i];
+        const FaceFile& s = t[i];
         if (s.family != fam || s.fBold != fBold || s.fItalic != fItalic) continue;
         if (lfHeight == 0) {
             int defaultPoints = fam == Family::Mono ? 12 : 10;
@@ -357,7 +357,7 @@ bool GdiFontsAvailable(std::string* why) {
     // 8-point sans serif.
     const auto& t = Table();
     for (std::size_t i = 0; i < t.size(); ++i) {
-        const FaceSpec& s = t[i];
+        const FaceFile& s = t[i];
         bool key = s.family == Family::System ||
                    (s.family == Family::Sans && !s.fBold && !s.fItalic && s.points == 10);
         if (!key || LoadFace(i)) continue;
