@@ -129,6 +129,7 @@ BOOL WINAPI PatBlt(HDC hdc, int nLeft, int nTop, int nWidth, int nHeight, DWORD 
 }
 
 int WINAPI FillRect(HDC hdc, const RECT FAR* lprc, HBRUSH hbr) {
+    hbr = BrushOrSysColor(hbr);
     DcObj* dc = GetDc(hdc);
     if (!dc || !lprc || !GetBrush(hbr)) return 0;
     // An empty or upside-down rectangle fills nothing.

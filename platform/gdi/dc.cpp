@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/gdi/font.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/pool.h"
@@ -128,6 +129,9 @@ Pixmap* GdiDCPixmap(HDC hdc) {
     return dc->target;
 }
 
-void GdiFreeCaches() { DrainPixels(); }
+void GdiFreeCaches() {
+    DrainPixels();
+    gdi::FontCacheReset();
+}
 
 }  // namespace nubo

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/gdi/font.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/pool.h"
 #include "platform/gdi/rop.h"
@@ -65,6 +66,7 @@ StockTable MakeStock() {
                   SYSTEM_FIXED_FONT}) {
         auto f = std::make_unique<FontObj>();
         f->stockIndex = i;
+        f->lf = StockLogFont(i);
         t.obj[i] = MakePermanent(Kind::Font, std::move(f));
     }
     auto pal = std::make_unique<PaletteObj>();
@@ -99,6 +101,7 @@ DcObj* GetDc(HDC hdc) { return HandleAs<DcObj>(hdc, Kind::Dc); }
 BitmapObj* GetBitmap(HBITMAP hbm) { return HandleAs<BitmapObj>(hbm, Kind::Bitmap); }
 BrushObj* GetBrush(HBRUSH hbr) { return HandleAs<BrushObj>(hbr, Kind::Brush); }
 PaletteObj* GetPalette(HPALETTE hpal) { return HandleAs<PaletteObj>(hpal, Kind::Palette); }
+FontObj* GetFont(HFONT hfont) { return HandleAs<FontObj>(hfont, Kind::Font); }
 
 RECT DeviceClip(const DcObj& dc) {
     RECT rc{0, 0, 0, 0};
@@ -265,6 +268,22 @@ int WINAPI GetObject(HGDIOBJ hgdiobj, int cbBuffer, void FAR* lpvObject) {
         if (!lpvObject) return static_cast<int>(sizeof info);
         int n = std::min(cbBuffer, static_cast<int>(sizeof info));
         std::memcpy(lpvObject, &info, static_cast<std::size_t>(n));
+        return n;
+    }
+    if (BrushObj* br = GetBrush(hgdiobj)) {
+        LOGBRUSH lb{};
+        lb.lbStyle = br->fNull ? BS_NULL : BS_SOLID;
+        lb.lbColor = br->fNull ? 0 : br->color;
+        lb.lbHatch = 0;
+        if (!lpvObject) return static_cast<int>(sizeof lb);
+        int n = std::min(cbBuffer, static_cast<int>(sizeof lb));
+        std::memcpy(lpvObject, &lb, static_cast<std::size_t>(n));
+        return n;
+    }
+    if (FontObj* font = GetFont(hgdiobj)) {
+        if (!lpvObject) return static_cast<int>(sizeof font->lf);
+        int n = std::min(cbBuffer, static_cast<int>(sizeof font->lf));
+        std::memcpy(lpvObject, &font->lf, static_cast<std::size_t>(n));
         return n;
     }
     if (PaletteObj* pal = GetPalette(hgdiobj)) {

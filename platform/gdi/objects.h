@@ -56,6 +56,7 @@ struct PenObj : GdiObject {
 
 struct FontObj : GdiObject {
     int stockIndex = 0;
+    LOGFONT lf{};  // as made; font.cpp realises it when text is drawn
 };
 
 struct PaletteObj : GdiObject {
@@ -82,6 +83,11 @@ DcObj* GetDc(HDC hdc);
 BitmapObj* GetBitmap(HBITMAP hbm);
 BrushObj* GetBrush(HBRUSH hbr);
 PaletteObj* GetPalette(HPALETTE hpal);
+FontObj* GetFont(HFONT hfont);
+
+// System colour brushes (syscolor.cpp): the brush FillRect and friends use
+// for hbr, which may be (HBRUSH)(COLOR_x + 1).
+HBRUSH BrushOrSysColor(HBRUSH hbr);
 
 // The rectangle of the DC's pixmap that drawing may touch (device
 // coordinates); empty when there is nothing to draw on.

@@ -453,6 +453,160 @@ COLORREF WINAPI SetBkColor(HDC hdc, COLORREF clrref);
 int WINAPI SetBkMode(HDC hdc, int fnBkMode);
 BOOL WINAPI TextOut(HDC hdc, int nXStart, int nYStart, LPCSTR lpszString, int cbString);
 
+/* ---- fonts and text ---- */
+#define LF_FACESIZE 32
+typedef struct tagLOGFONT {
+    int lfHeight;  /* > 0: cell height; < 0: character height; 0: the default size */
+    int lfWidth;
+    int lfEscapement;
+    int lfOrientation;
+    int lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+} LOGFONT, *PLOGFONT, *LPLOGFONT;
+
+typedef struct tagTEXTMETRIC {
+    int tmHeight;
+    int tmAscent;
+    int tmDescent;
+    int tmInternalLeading;
+    int tmExternalLeading;
+    int tmAveCharWidth;
+    int tmMaxCharWidth;
+    int tmWeight;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmFirstChar;
+    BYTE tmLastChar;
+    BYTE tmDefaultChar;
+    BYTE tmBreakChar;
+    BYTE tmPitchAndFamily; /* TMPF_FIXED_PITCH set means variable pitch, as in Windows */
+    BYTE tmCharSet;
+    int tmOverhang;
+    int tmDigitizedAspectX;
+    int tmDigitizedAspectY;
+} TEXTMETRIC, *PTEXTMETRIC, *LPTEXTMETRIC;
+
+typedef struct tagLOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    int lbHatch;
+} LOGBRUSH, *LPLOGBRUSH;
+
+static_assert(sizeof(LOGFONT) == 5 * sizeof(int) + 8 + LF_FACESIZE, "LOGFONT: five ints, eight bytes, the face");
+static_assert(offsetof(TEXTMETRIC, tmItalic) == 8 * sizeof(int) && offsetof(TEXTMETRIC, tmCharSet) == 8 * sizeof(int) + 8,
+              "TEXTMETRIC: eight ints, then nine bytes");
+static_assert(sizeof(((LOGBRUSH*)0)->lbStyle) == 2 && sizeof(((LOGBRUSH*)0)->lbColor) == 4, "LOGBRUSH widths");
+
+#define FW_DONTCARE 0
+#define FW_THIN 100
+#define FW_EXTRALIGHT 200
+#define FW_LIGHT 300
+#define FW_NORMAL 400
+#define FW_REGULAR 400
+#define FW_MEDIUM 500
+#define FW_SEMIBOLD 600
+#define FW_BOLD 700
+#define FW_EXTRABOLD 800
+#define FW_HEAVY 900
+
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define SYMBOL_CHARSET 2
+#define OEM_CHARSET 255
+#define OUT_DEFAULT_PRECIS 0
+#define CLIP_DEFAULT_PRECIS 0
+#define DEFAULT_QUALITY 0
+#define DRAFT_QUALITY 1
+#define PROOF_QUALITY 2
+#define DEFAULT_PITCH 0
+#define FIXED_PITCH 1
+#define VARIABLE_PITCH 2
+#define FF_DONTCARE 0x00
+#define FF_ROMAN 0x10
+#define FF_SWISS 0x20
+#define FF_MODERN 0x30
+#define FF_SCRIPT 0x40
+#define FF_DECORATIVE 0x50
+#define TMPF_FIXED_PITCH 0x01
+
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+
+#define ETO_GRAYED 0x0001
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+
+#define DT_TOP 0x0000
+#define DT_LEFT 0x0000
+#define DT_CENTER 0x0001
+#define DT_RIGHT 0x0002
+#define DT_VCENTER 0x0004
+#define DT_BOTTOM 0x0008
+#define DT_WORDBREAK 0x0010
+#define DT_SINGLELINE 0x0020
+#define DT_EXPANDTABS 0x0040
+#define DT_TABSTOP 0x0080
+#define DT_NOCLIP 0x0100
+#define DT_EXTERNALLEADING 0x0200
+#define DT_CALCRECT 0x0400
+#define DT_NOPREFIX 0x0800
+#define DT_INTERNAL 0x1000
+
+HFONT WINAPI CreateFont(int nHeight, int nWidth, int nEscapement, int nOrientation, int fnWeight, BYTE fbItalic,
+                        BYTE fbUnderline, BYTE fbStrikeOut, BYTE fbCharSet, BYTE fbOutputPrecision,
+                        BYTE fbClipPrecision, BYTE fbQuality, BYTE fbPitchAndFamily, LPCSTR lpszFace);
+HFONT WINAPI CreateFontIndirect(const LOGFONT FAR* lplf);
+BOOL WINAPI GetTextMetrics(HDC hdc, TEXTMETRIC FAR* lptm);
+int WINAPI GetTextFace(HDC hdc, int cbBuffer, LPSTR lpszFace);
+DWORD WINAPI GetTextExtent(HDC hdc, LPCSTR lpszString, int cbString);
+BOOL WINAPI GetTextExtentPoint(HDC hdc, LPCSTR lpszString, int cbString, SIZE FAR* lpSize);
+COLORREF WINAPI GetTextColor(HDC hdc);
+COLORREF WINAPI GetBkColor(HDC hdc);
+int WINAPI GetBkMode(HDC hdc);
+BOOL WINAPI ExtTextOut(HDC hdc, int nXStart, int nYStart, UINT fuOptions, const RECT FAR* lprc, LPCSTR lpszString,
+                       UINT cbString, int FAR* lpDx);
+int WINAPI DrawText(HDC hdc, LPCSTR lpsz, int cb, RECT FAR* lprc, UINT fuFormat);
+
+/* System colours, as Windows 3.1 sets them up on a colour display.  FillRect
+ * also takes (HBRUSH)(COLOR_x + 1) for the colour's brush. */
+#define COLOR_SCROLLBAR 0
+#define COLOR_BACKGROUND 1
+#define COLOR_ACTIVECAPTION 2
+#define COLOR_INACTIVECAPTION 3
+#define COLOR_MENU 4
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWFRAME 6
+#define COLOR_MENUTEXT 7
+#define COLOR_WINDOWTEXT 8
+#define COLOR_CAPTIONTEXT 9
+#define COLOR_ACTIVEBORDER 10
+#define COLOR_INACTIVEBORDER 11
+#define COLOR_APPWORKSPACE 12
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_BTNSHADOW 16
+#define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
+#define COLOR_INACTIVECAPTIONTEXT 19
+#define COLOR_BTNHIGHLIGHT 20
+#define COLOR_ENDCOLORS COLOR_BTNHIGHLIGHT
+
+DWORD WINAPI GetSysColor(int nIndex);
+/* Not in Windows 3.1 (it came later): the colour's brush, owned by the system. */
+HBRUSH WINAPI GetSysColorBrush(int nIndex);
+LONG WINAPI GetDialogBaseUnits(void);
+
 /* Rectangles (USER's drawing helpers) */
 int WINAPI FillRect(HDC hdc, const RECT FAR* lprc, HBRUSH hbr);
 BOOL WINAPI UnionRect(RECT FAR* lprcDst, const RECT FAR* lprcSrc1, const RECT FAR* lprcSrc2);

@@ -17,8 +17,10 @@ struct Slot {
 
 // Values that SetWindowPos and SendMessage read as HWND_BOTTOM (1),
 // HWND_NOTOPMOST (0xFFFE) and HWND_TOPMOST or HWND_BROADCAST (0xFFFF) are
-// never handed out, so no object can be mistaken for one of them.
-constexpr std::size_t kFirstHandle = 2;
+// never handed out, so no object can be mistaken for one of them; nor are
+// the values below 32, which FillRect and window classes read as the
+// system colour brushes (HBRUSH)(COLOR_x + 1).
+constexpr std::size_t kFirstHandle = 32;
 constexpr std::size_t kLastHandle = 0xFFFD;
 
 // Made without allocating, so that it can be made when memory has run out;

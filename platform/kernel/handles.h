@@ -4,7 +4,8 @@
 //
 // Freed slots are reused in the order they were freed (oldest first), so a
 // stale handle stays invalid for as long as possible.  The values 1, 0xFFFE
-// and 0xFFFF, which some calls take as special window handles, are never used.
+// and 0xFFFF, which some calls take as special window handles, are never used,
+// nor 2 to 31, which brush arguments take as system colours (COLOR_x + 1).
 #pragma once
 
 #include <cstddef>

@@ -67,6 +67,18 @@ bool AnsiEqualNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+char32_t AnsiToUnicode(unsigned char ch) {
+    // Windows-1252 is ISO 8859-1 but for 0x80..0x9F, where 1252 puts
+    // typographic marks and a few letters instead of control codes.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    };
+    if (ch >= 0x80 && ch < 0xA0) return kHigh[ch - 0x80];
+    return ch;
+}
+
 }  // namespace nubo
 
 using namespace nubo;

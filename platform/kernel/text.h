@@ -15,4 +15,8 @@ unsigned char AnsiToLower(unsigned char ch);
 // (embedded NUL bytes included).
 bool AnsiEqualNoCase(std::string_view a, std::string_view b);
 
+// The Unicode code point of one Windows-1252 character; 0 for the five codes
+// the code page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+char32_t AnsiToUnicode(unsigned char ch);
+
 }  // namespace nubo
