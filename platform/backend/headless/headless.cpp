@@ -202,10 +202,15 @@ void HeadlessBackend::Deliver(InputEvent e, InputEvent* out) {
     if (out) *out = e;
 }
 
+void HeadlessBackend::ReadEndNote() {
+    if (endNote_ && *endNote_ != 0) endKeyMs_ = std::min(endKeyMs_, elapsed_);
+}
+
 WaitResult HeadlessBackend::Wait(DWORD deadline, InputEvent* event) {
     // What was presented since the last wait is one frame of the recording.
     FlushRecording();
     if (stopped_) return WaitResult::Stop;
+    ReadEndNote();
 
     uint64_t due = kNever;  // the deadline in ms since the start
     if (deadline != kWaitForever) {
