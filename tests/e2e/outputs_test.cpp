@@ -83,6 +83,9 @@ TEST(NuboOutputs, APathThatIsNotARegularFileIsRefusedBeforeAnythingRunsAndKept) 
     Result r = RunNubo({"--trace", "/dev/null", "--steps", "3", "/s"}, At(dir.path));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(TypeOf("/dev/null"), mode_t(S_IFCHR));
+    r = RunNubo({"--trace", "/dev/stdout", "--steps", "3", "/s"}, At(dir.path));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), 3u) << "the descriptor it was given, whatever is behind it";
 }
 
 // A picture of noise, so that what is written of it does not compress.

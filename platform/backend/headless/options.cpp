@@ -170,7 +170,7 @@ bool ParsePlatformOptions(int argc, const char* const* argv, PlatformOptions* op
             value = a.substr(eq + 1);
         } else if (info->takesValue) {
             if (i + 1 >= argc) {
-                *err = "option '" + std::string(name) + "' needs a value";
+                *err = "option '" + std::string(info->name) + "' needs a value";
                 return false;
             }
             value = argv[++i];

@@ -62,8 +62,12 @@ bool Inspect(const std::string& path, OutputFile::Kind kind, Where* w, std::stri
     } else if (S_ISREG(st.st_mode)) {
         w->target = path;
     }
-    if (!S_ISREG(st.st_mode)) {
-        if (kind == OutputFile::Kind::Stream && IsStreamDevice(st)) {
+    // /dev/stdout and its like name a descriptor the program was given,
+    // whatever is behind it: a stream goes straight into it, as it would in
+    // any program.
+    const bool given = path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+    if (!S_ISREG(st.st_mode) || (given && kind == OutputFile::Kind::Stream)) {
+        if (kind == OutputFile::Kind::Stream && (IsStreamDevice(st) || (given && S_ISREG(st.st_mode)))) {
             w->direct = true;
             w->target = path;
             return true;
@@ -133,7 +137,8 @@ bool OutputFile::Open(const std::string& path, Kind kind, std::string* err) {
     path_ = path;
     target_ = w.target;
     if (w.direct) {
-        file_ = std::fopen(path.c_str(), "w");
+        // Appending: what a shell opened with ">>" behind /dev/stdout keeps what it had.
+        file_ = std::fopen(path.c_str(), "a");
         if (!file_) {
             *err = CannotWrite(path, std::strerror(errno));
             return false;

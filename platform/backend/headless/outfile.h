@@ -12,7 +12,8 @@
 // replaced one keeps its mode (and, where the process may, its owner).
 //
 // A stream output (the trace) may also be a pipe, a terminal or a character
-// device such as /dev/null: it is then written straight, as it comes.
+// device such as /dev/null, or a descriptor named under /dev or /proc
+// (/dev/stdout): it is then written straight, as it comes.
 #pragma once
 
 #include <sys/types.h>
