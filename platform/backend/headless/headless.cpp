@@ -184,6 +184,11 @@ void HeadlessBackend::PressEndKey() {
     stopMs_ = std::min(stopMs_, elapsed_ + kGraceMs);
 }
 
+// A signal asks for the end: the end key now, as --seconds would press it.
+void HeadlessBackend::ReadEndNote() {
+    if (endNote_ && *endNote_ != 0) endKeyMs_ = std::min(endKeyMs_, elapsed_);
+}
+
 void HeadlessBackend::Deliver(InputEvent e, InputEvent* out) {
     switch (e.type) {
     case InputEvent::Type::MouseMove:
@@ -200,10 +205,6 @@ void HeadlessBackend::Deliver(InputEvent e, InputEvent* out) {
         break;
     }
     if (out) *out = e;
-}
-
-void HeadlessBackend::ReadEndNote() {
-    if (endNote_ && *endNote_ != 0) endKeyMs_ = std::min(endKeyMs_, elapsed_);
 }
 
 WaitResult HeadlessBackend::Wait(DWORD deadline, InputEvent* event) {
