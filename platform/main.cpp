@@ -7,6 +7,11 @@
 // or 124 when the backend had to stop a run that did not end, or 2 for a bad
 // command line or an output that could not be written.
 //
+// Only one nubo runs on a screen at a time: the instance lock is taken before
+// any output is opened, and a second copy writes none of them.  Outputs are
+// put in place whole at the end of the run (outfile.h); SIGTERM, SIGINT and
+// SIGHUP end the run as its end key would, so they are finished then too.
+//
 // NUBO_CHECK_LEAKS=1 makes the program count what is still alive when
 // WinMain has returned (windows, timers, hooks, procedure instances) and after
 // the platform is taken down (every kind of handle), print the counts on
@@ -21,12 +26,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/backend/headless/endsignal.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/backend/headless/options.h"
+#include "platform/backend/headless/outfile.h"
 #include "platform/backend/headless/script.h"
 #include "platform/backend/headless/trace.h"
 #include "platform/gdi/png.h"
@@ -34,6 +42,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/quote.h"
 #include "platform/user/user.h"
 
 #include <windows.h>
@@ -53,19 +62,41 @@ int Error(const std::string& what) {
 
 // hPrevInstance: another nubo of this user on this screen holds the lock file
 // in the Windows directory.  The lock goes with the process, however it ends.
-// Returns the descriptor to keep open for the run (-1 when there is no
-// Windows directory to lock in: then no other instance can be seen).
+// Returns the descriptor to keep open for the run, or -1 without a lock.
+// When no lock can be had (no Windows directory, a read-only one, a link or
+// something else than a file where the lock goes), the program says so once
+// and runs without: another instance cannot be seen then.  The lock file is
+// never reached through a link, so it cannot be made or locked elsewhere.
 int LockInstance(const char* screenName, bool* otherRunning) {
     *otherRunning = false;
     std::string dir = nubo::WindowsDirectory();
-    if (dir.empty()) return -1;
-    std::string path = dir + "/nubo-" + screenName + ".lock";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return -1;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) *otherRunning = true;
-        close(fd);
+    if (dir.empty()) {
+        std::fprintf(stderr, "nubo: no Windows directory for the instance lock; another Nubo would not be seen\n");
         return -1;
+    }
+    std::string path = dir + "/nubo-" + screenName + ".lock";
+    auto unlocked = [&path](const char* why) {
+        std::fprintf(stderr, "nubo: cannot lock %s: %s; another Nubo would not be seen\n", nubo::Quoted(path).c_str(),
+                     why);
+        return -1;
+    };
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return unlocked("it is a symbolic link");
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return unlocked("not a regular file");
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return unlocked(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return unlocked("not a regular file");
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int e = errno;
+        close(fd);
+        if (e == EWOULDBLOCK) {
+            *otherRunning = true;
+            return -1;
+        }
+        return unlocked(std::strerror(e));
     }
     return fd;
 }
@@ -140,29 +171,59 @@ int main(int argc, char** argv) {
     const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
     const bool saverMode = nubo::IsSaverCommandLine(opts.cmdLine);
 
+    nubo::CatchEndSignals();
     nubo::HeadlessBackend backend(opts.cxScreen, opts.cyScreen, opts.ticks);
+    backend.EndWhen(nubo::EndSignalNote());
 
     // Everything that can be wrong with the command line is found before
     // anything runs.
+    using Kind = nubo::OutputFile::Kind;
+    if (!opts.record.empty() && !nubo::OutputFile::Check(opts.record, Kind::File, &err)) return Error(err);
+    if (!opts.screenshot.empty() && !nubo::OutputFile::Check(opts.screenshot, Kind::File, &err)) return Error(err);
+    if (!opts.trace.empty() && !nubo::OutputFile::Check(opts.trace, Kind::Stream, &err)) return Error(err);
     if (!opts.input.empty()) {
         std::vector<nubo::ScriptEvent> events;
         nubo::ScriptError se;
         if (!nubo::LoadInputScript(opts.input.c_str(), opts.cxScreen, opts.cyScreen, &events, &se))
-            return Error(opts.input + (se.line > 0 ? ":" + std::to_string(se.line) : std::string()) + ": " +
-                         se.what);
-        backend.Schedule(events);
+            return Error(nubo::Quoted(opts.input) + (se.line > 0 ? ":" + std::to_string(se.line) : std::string()) +
+                         ": " + se.what);
+        try {
+            backend.Schedule(events);
+        } catch (const std::bad_alloc&) {
+            return Error(nubo::Quoted(opts.input) + ": out of memory");
+        }
     }
     if (!opts.desktop.empty()) {
         nubo::Pixmap pic;
-        if (!nubo::ReadPng(opts.desktop.c_str(), &pic) || pic.cx <= 0 || pic.cy <= 0)
-            return Error("cannot read the desktop picture '" + opts.desktop + "'");
+        nubo::PngError why;
+        if (!nubo::ReadPng(opts.desktop.c_str(), &pic, nubo::kMaxDesktopPixels, &why) || pic.cx <= 0 || pic.cy <= 0) {
+            std::string name = nubo::Quoted(opts.desktop);
+            switch (why) {
+            case nubo::PngError::TooLarge:
+                return Error("the desktop picture " + name + " has more pixels than the largest screen (" +
+                             std::to_string(nubo::kMaxScreenSide) + "x" + std::to_string(nubo::kMaxScreenSide) + ")");
+            case nubo::PngError::OutOfMemory: return Error("not enough memory for the desktop picture " + name);
+            default: return Error("cannot read the desktop picture " + name);
+            }
+        }
         backend.SetDesktop(pic.px.data(), pic.cx, pic.cy);
     }
     if (opts.steps > 0) backend.EndAfterSteps(opts.steps);
     if (opts.secondsMs > 0) backend.EndAt(opts.secondsMs);
     if (saverMode && opts.steps == 0 && opts.secondsMs == 0) backend.EndAt(kDefaultSaverMs);
-    if (saverMode && opts.record.empty() && opts.screenshot.empty() && opts.trace.empty()) {
+
+    // The lock comes before any output: a second copy must not touch the
+    // first one's files.
+    bool otherRunning = false;
+    int lockFd = LockInstance("headless", &otherRunning);
+    if (otherRunning) {
+        std::fprintf(stderr, "nubo: another Nubo is running; no output is written\n");
+        opts.record.clear();
+        opts.screenshot.clear();
+        opts.trace.clear();
+    } else if (saverMode && opts.record.empty() && opts.screenshot.empty() && opts.trace.empty()) {
         // Nothing would be seen of the run: keep it as a picture.
+        if (!nubo::OutputFile::Check(kDefaultRecording, Kind::File, &err)) return Error(err);
         opts.record = kDefaultRecording;
         std::string length = opts.steps > 0      ? Plural(opts.steps, "step")
                              : opts.secondsMs > 0 ? SecondsText(opts.secondsMs) + " seconds"
@@ -170,16 +231,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nubo: %srecording %s to %s\n", haveDisplay ? "" : "no display; ", length.c_str(),
                      kDefaultRecording);
     }
+    nubo::OutputFile traceFile, shotFile;
     std::FILE* trace = nullptr;
     if (!opts.trace.empty()) {
-        trace = std::fopen(opts.trace.c_str(), "w");
-        if (!trace) return Error("cannot write '" + opts.trace + "': " + std::strerror(errno));
+        if (!traceFile.Open(opts.trace, Kind::Stream, &err)) return Error(err);
+        trace = traceFile.Stream();
         // Whoever reads a pipe or a terminal sees each step as it is made;
         // files and /dev/null take whole buffers.
         struct stat st;
-        if (isatty(fileno(trace)) || (fstat(fileno(trace), &st) == 0 && S_ISFIFO(st.st_mode)))
+        if (traceFile.Direct() &&
+            (isatty(fileno(trace)) || (fstat(fileno(trace), &st) == 0 && S_ISFIFO(st.st_mode))))
             std::setvbuf(trace, nullptr, _IOLBF, 0);
     }
+    // The screenshot's file is made now, so that a folder that cannot take
+    // it is found before the run rather than after it.
+    if (!opts.screenshot.empty() && !shotFile.Open(opts.screenshot, Kind::File, &err)) return Error(err);
     if (!opts.record.empty() && !backend.Record(opts.record.c_str(), &err)) return Error(err);
     backend.KeepFrames(!opts.record.empty() || !opts.screenshot.empty());
     nubo::StepTrace steps(trace, [&backend] { backend.NoteStep(); },
@@ -190,8 +256,6 @@ int main(int argc, char** argv) {
 
     HINSTANCE hInstance = nubo::ModuleRegister(&nubo::g_moduleNubo);
     if (!hInstance) return Error("cannot make the module instance");
-    bool otherRunning = false;
-    int lockFd = LockInstance("headless", &otherRunning);
     HINSTANCE hPrevInstance = otherRunning ? hInstance : HINSTANCE(0);
 
     nubo::PlatformStart(backend);
@@ -207,7 +271,6 @@ int main(int argc, char** argv) {
     nubo::PlatformStop();
     nubo::SetDebugSink({});
     nubo::ModuleUnregister(hInstance);
-    if (lockFd >= 0) close(lockFd);
 
     int exitCode = result;
     if (backend.Stopped()) {
@@ -216,14 +279,20 @@ int main(int argc, char** argv) {
                      SecondsText(uint32_t(backend.Elapsed())).c_str());
         exitCode = backend.StopCode();
     }
-    if (trace && std::fclose(trace) != 0) exitCode = Error("cannot write '" + opts.trace + "'");
+    if (trace && !traceFile.Commit(&err)) exitCode = Error(err);
     if (!backend.FinishRecording(&err)) exitCode = Error(err);
-    if (!opts.screenshot.empty()) {
+    if (shotFile.IsOpen()) {
         nubo::Pixmap shot(backend.ScreenWidth(), backend.ScreenHeight());
         shot.px = backend.Frame();
-        if (!nubo::WritePng(opts.screenshot.c_str(), shot))
-            exitCode = Error("cannot write '" + opts.screenshot + "'");
+        if (!nubo::WritePngTo(shotFile.Stream(), shot)) {
+            shotFile.Abandon();
+            exitCode = Error("cannot write " + nubo::Quoted(opts.screenshot));
+        } else if (!shotFile.Commit(&err)) {
+            exitCode = Error(err);
+        }
     }
+    // Held until the outputs are in place.
+    if (lockFd >= 0) close(lockFd);
     if (checkLeaks) {
         std::string leftOver = LiveAfterStop();
         std::fprintf(stderr, "nubo: live when WinMain returned: %s\n",

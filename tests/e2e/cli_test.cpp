@@ -36,7 +36,7 @@ TEST(NuboCommandLine, BadOptionsAreOneLineErrorsAndNothingRuns) {
         {{"-window-id", "0x40001"}, "nubo: -window-id is not supported on the headless backend yet\n"},   // 5
         {{"--desktop", "/nonexistent.png", "/s"}, "nubo: cannot read the desktop picture '/nonexistent.png'\n"},  // 6
         {{"--trace", "/nonexistent/t.txt", "/s"}, "nubo: cannot write '/nonexistent/t.txt': No such file or directory\n"},  // 7
-        {{"--record", "/nonexistent/r.gif", "/s"}, "nubo: cannot write '/nonexistent/r.gif': Failed to open given file\n"},  // 8
+        {{"--record", "/nonexistent/r.gif", "/s"}, "nubo: cannot write '/nonexistent/r.gif': No such file or directory\n"},  // 8
     };
     for (const Case& c : cases) {
         TempDir cwd;
@@ -47,11 +47,13 @@ TEST(NuboCommandLine, BadOptionsAreOneLineErrorsAndNothingRuns) {
     }
 }
 
-TEST(NuboCommandLine, AScreenshotThatCannotBeWrittenFailsTheRun) {
+TEST(NuboCommandLine, AScreenshotThatCannotBeWrittenFailsBeforeTheRun) {
     TempDir dir;
-    Result r = RunNubo({"--steps", "2", "--screenshot", "/nonexistent/s.png", "/s"}, At(dir.path));
+    Result r = RunNubo({"--steps", "2", "--trace", dir.File("t.txt"), "--screenshot", "/nonexistent/s.png", "/s"},
+                       At(dir.path));
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "nubo: cannot write '/nonexistent/s.png'\n");
+    EXPECT_EQ(r.err, "nubo: cannot write '/nonexistent/s.png': No such file or directory\n");
+    EXPECT_FALSE(Exists(dir.File("t.txt")));
 }
 
 TEST(NuboCommandLine, ABadInputScriptNamesItsLineAndNothingRuns) {
@@ -61,11 +63,11 @@ TEST(NuboCommandLine, ABadInputScriptNamesItsLineAndNothingRuns) {
     std::string trace = dir.File("trace.txt");
     Result r = RunNubo({"--input", script, "--trace", trace, "/s"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "nubo: " + script + ":3: unknown key 'FOO'\n");
+    EXPECT_EQ(r.err, "nubo: '" + script + "':3: unknown key 'FOO'\n");
     EXPECT_FALSE(Exists(trace));
     r = RunNubo({"--input", dir.File("missing.txt"), "/s"});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "nubo: " + dir.File("missing.txt") + ": cannot read: No such file or directory\n");
+    EXPECT_EQ(r.err, "nubo: '" + dir.File("missing.txt") + "': cannot read: No such file or directory\n");
 }
 
 TEST(NuboCommandLine, TheSixSaverSwitchesRunTheSaverEverythingElseConfigures) {
@@ -95,24 +97,36 @@ TEST(NuboCommandLine, TheSixSaverSwitchesRunTheSaverEverythingElseConfigures) {
     EXPECT_TRUE(ReadTrace(trace).empty());
 }
 
-TEST(NuboCommandLine, ASecondInstanceDoesNotStartTheSaver) {
+TEST(NuboCommandLine, ASecondInstanceOpensNoOutputAndDoesNotStartTheSaver) {
     TempDir windir;
     std::string lock = windir.File("nubo-headless.lock");
     int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);  // as a running nubo holds it
 
+    // The first one's recording is in the folder; the second may touch nothing.
     TempDir dir;
-    std::string trace = dir.File("trace.txt");
-    Result r = RunNubo({"--trace", trace, "--steps", "3", "/s"}, At(dir.path, windir.path));
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(Exists(trace));
-    EXPECT_TRUE(ReadTrace(trace).empty()) << "no saver window, no steps";
+    const std::string first = "the first nubo's recording, still being written";
+    WriteFile(dir.File("r.gif"), first);
+    const std::vector<std::string> runs[] = {
+        {"--trace", dir.File("t.txt"), "--record", dir.File("r.gif"), "--screenshot", dir.File("s.png"), "--steps",
+         "3", "/s"},
+        {"/s"},  // not even the default recording
+    };
+    for (const std::vector<std::string>& args : runs) {
+        Result r = RunNubo(args, At(dir.path, windir.path));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "nubo: another Nubo is running; no output is written\n");
+        EXPECT_EQ(ReadFile(dir.File("r.gif")), first);
+        EXPECT_EQ(ListDir(dir.path), std::vector<std::string>{"r.gif"});
+    }
 
     // The lock goes with its holder: then the saver runs.
     close(fd);
-    r = RunNubo({"--trace", trace, "--steps", "3", "/s"}, At(dir.path, windir.path));
+    std::string trace = dir.File("trace.txt");
+    Result r = RunNubo({"--trace", trace, "--steps", "3", "/s"}, At(dir.path, windir.path));
     EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
     EXPECT_EQ(ReadTrace(trace).size(), 3u);
 }
 

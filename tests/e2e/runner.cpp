@@ -2,14 +2,18 @@
 
 #include "runner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gif_lib.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,11 +71,12 @@ RunOptions WithEnv(RunOptions o, const std::string& name, const std::string& val
     return o;
 }
 
-Result RunNubo(const std::vector<std::string>& args, const RunOptions& opts) {
-    Result r;
-    TempDir scratch;  // output capture and, unless given, the Windows directory
-    std::string outPath = scratch.File("stdout"), errPath = scratch.File("stderr");
-    std::string windir = opts.windir.empty() ? scratch.File("windows") : opts.windir;
+Running StartNubo(const std::vector<std::string>& args, const RunOptions& opts) {
+    Running run;
+    run.timeoutSeconds = opts.timeoutSeconds;
+    run.scratch = std::make_unique<TempDir>();  // output capture and, unless given, the Windows directory
+    std::string outPath = run.scratch->File("stdout"), errPath = run.scratch->File("stderr");
+    std::string windir = opts.windir.empty() ? run.scratch->File("windows") : opts.windir;
     if (opts.windir.empty()) mkdir(windir.c_str(), 0700);
 
     std::map<std::string, std::string> env;
@@ -103,20 +108,46 @@ Result RunNubo(const std::vector<std::string>& args, const RunOptions& opts) {
     posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!opts.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, opts.cwd.c_str());
+    // The umask, the file size limit and an ignored SIGXFSZ go to the child
+    // from this process: set them here for the moment of the spawn.
+    mode_t oldMask = opts.umask >= 0 ? ::umask(mode_t(opts.umask)) : 0;
+    rlimit oldLimit{};
+    struct sigaction oldXfsz {};
+    if (opts.fileSizeLimit > 0) {
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        rlimit lim = oldLimit;
+        lim.rlim_cur = rlim_t(opts.fileSizeLimit);
+        setrlimit(RLIMIT_FSIZE, &lim);
+        struct sigaction ign {};
+        ign.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ign, &oldXfsz);
+    }
     pid_t pid;
     int rc = posix_spawn(&pid, NUBO_EXE, &fa, nullptr, argv.data(), envp.data());
+    if (opts.fileSizeLimit > 0) {
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        sigaction(SIGXFSZ, &oldXfsz, nullptr);
+    }
+    if (opts.umask >= 0) ::umask(oldMask);
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) {
-        r.err = std::string("posix_spawn: ") + std::strerror(rc);
+    if (rc != 0) run.err = std::string("posix_spawn: ") + std::strerror(rc);
+    else run.pid = pid;
+    return run;
+}
+
+Result FinishNubo(Running& run) {
+    Result r;
+    if (run.pid < 0) {
+        r.err = run.err;
         return r;
     }
     int status = 0;
     for (int waited = 0;; ++waited) {
-        pid_t w = waitpid(pid, &status, WNOHANG);
-        if (w == pid) break;
-        if (waited >= opts.timeoutSeconds * 100) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        pid_t w = waitpid(run.pid, &status, WNOHANG);
+        if (w == run.pid) break;
+        if (waited >= run.timeoutSeconds * 100) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, &status, 0);
             r.err = "timed out\n";
             status = -1;
             break;
@@ -124,10 +155,29 @@ Result RunNubo(const std::vector<std::string>& args, const RunOptions& opts) {
         timespec ts{0, 10 * 1000 * 1000};
         nanosleep(&ts, nullptr);
     }
+    run.pid = -1;
     if (status != -1 && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-    r.out = ReadFile(outPath);
-    r.err += ReadFile(errPath);
+    r.out = ReadFile(run.scratch->File("stdout"));
+    r.err += ReadFile(run.scratch->File("stderr"));
     return r;
+}
+
+Result RunNubo(const std::vector<std::string>& args, const RunOptions& opts) {
+    Running run = StartNubo(args, opts);
+    return FinishNubo(run);
+}
+
+std::vector<std::string> ListDir(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<Step> ReadTrace(const std::string& path) {

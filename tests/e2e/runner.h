@@ -2,8 +2,11 @@
 // leaves behind (trace, pictures, recordings).
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,8 @@ struct RunOptions {
     std::map<std::string, std::string> env;     // more variables ("" removes one)
     bool display = false;                       // keep DISPLAY (removed by default)
     int timeoutSeconds = 120;
+    int umask = -1;                             // the program's umask; -1: the test's
+    long fileSizeLimit = 0;                     // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; 0: none
 };
 
 // Run options in the working directory cwd, with the Windows directory windir.
@@ -36,6 +41,19 @@ RunOptions WithEnv(RunOptions o, const std::string& name, const std::string& val
 
 // Runs nubo with args (argv[0] added), waits for it and collects its output.
 Result RunNubo(const std::vector<std::string>& args, const RunOptions& opts = {});
+
+// The same in two halves, for a test that acts while nubo runs.
+struct Running {
+    pid_t pid = -1;
+    int timeoutSeconds = 120;
+    std::string err;                      // why it did not start
+    std::unique_ptr<TempDir> scratch;  // its output capture and Windows directory
+};
+Running StartNubo(const std::vector<std::string>& args, const RunOptions& opts = {});
+Result FinishNubo(Running& run);
+
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string& path);
 
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& text);

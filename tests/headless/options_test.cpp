@@ -132,5 +132,35 @@ TEST(PlatformOptions, UsageShowsTheDescriptionAndEveryOption) {
         EXPECT_NE(u.find(o), std::string::npos) << o;
 }
 
+TEST(PlatformOptions, AFileNameThatLooksLikeAnOptionIsRefused) {
+    // A forgotten file name must not take the next option for one.
+    struct Case {
+        std::vector<const char*> args;
+        const char* err;  // nullptr: taken
+    } cases[] = {
+        {{"--record", "--trace", "t.txt", "/s"},
+         "option '--record' needs a GIF file, not '--trace' (write ./ before a file name that begins with --)"},  // 1
+        {{"--screenshot=--steps"},
+         "option '--screenshot' needs a PNG file, not '--steps' (write ./ before a file name that begins with --)"},  // 2
+        {{"--trace", "--"}, "option '--trace' needs a file, not '--' (write ./ before a file name that begins with --)"},  // 3
+        {{"--desktop", "--x.png"},
+         "option '--desktop' needs a PNG file, not '--x.png' (write ./ before a file name that begins with --)"},  // 4
+        {{"--input", "--in"}, "option '--input' needs a file, not '--in' (write ./ before a file name that begins with --)"},  // 5
+        {{"--record", "./--trace"}, nullptr},  // 6
+        {{"--record", "-r.gif"}, nullptr},     // 7: one dash is a name
+    };
+    for (const Case& c : cases) {
+        PlatformOptions o;
+        std::string err;
+        bool ok = Parse(c.args, &o, &err);
+        if (c.err) {
+            EXPECT_FALSE(ok) << c.args[0];
+            EXPECT_EQ(err, c.err);
+        } else {
+            EXPECT_TRUE(ok) << err;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace nubo

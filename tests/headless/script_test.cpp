@@ -166,5 +166,33 @@ TEST(InputScript, LoadReadsTheFileAndReportsAMissingOne) {
     EXPECT_EQ(err.what, "cannot read: No such file or directory");
 }
 
+TEST(InputScript, ALineOrAScriptPastItsLimitIsAnError) {
+    std::vector<ScriptEvent> events;
+    ScriptError err;
+    std::string longest = "100 type " + std::string(kMaxScriptLine - 9, 'x');
+    EXPECT_TRUE(ParseInputScript(longest + "\r\n", 640, 480, &events, &err)) << err.what;
+    EXPECT_EQ(events.size(), kMaxScriptLine - 9);
+    // Comments count too: a line is read whole before it is looked at.
+    EXPECT_FALSE(ParseInputScript("100 key A\n#" + std::string(kMaxScriptLine, ' ') + "\n", 640, 480, &events, &err));
+    EXPECT_EQ(err.line, 2);
+    EXPECT_EQ(err.what, "line longer than 4096 characters");
+
+    char path[] = "/tmp/nubo-script-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    std::string line = "100 move 1 1\n";
+    std::string text;
+    while (text.size() + line.size() <= kMaxScriptBytes) text += line;
+    ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+    EXPECT_TRUE(LoadInputScript(path, 640, 480, &events, &err)) << err.what;
+    EXPECT_EQ(events.size(), text.size() / line.size());
+    ASSERT_EQ(write(fd, line.data(), line.size()), ssize_t(line.size()));
+    close(fd);
+    EXPECT_FALSE(LoadInputScript(path, 640, 480, &events, &err));
+    EXPECT_EQ(err.line, 0);
+    EXPECT_EQ(err.what, "larger than 1 MiB, the most a script may hold");
+    unlink(path);
+}
+
 }  // namespace
 }  // namespace nubo

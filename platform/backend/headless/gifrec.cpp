@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/backend/headless/outfile.h"
+#include "platform/kernel/quote.h"
 
 #include <windows.h>
 
@@ -106,17 +110,28 @@ uint8_t GifRecorder::NearestIndex(uint32_t xrgb) {
     return t.Nearest(c);
 }
 
+namespace {
+
+// giflib writes through this into the output file's stream.
+int WriteToStream(GifFileType* gif, const GifByteType* data, int n) {
+    auto* f = static_cast<std::FILE*>(gif->UserData);
+    return n > 0 ? int(std::fwrite(data, 1, size_t(n), f)) : 0;
+}
+
+}  // namespace
+
 GifRecorder::~GifRecorder() {
     if (gif_) {
         int e;
         EGifCloseFile(gif_, &e);
     }
+    // file_ goes with its new file, unfinished.
 }
 
 void GifRecorder::NoteError(const char* what) {
     if (error_.empty()) {
         const char* g = gif_ ? GifErrorString(gif_->Error) : nullptr;
-        error_ = std::string("cannot write '") + path_ + "': " + what + (g ? std::string(": ") + g : "");
+        error_ = "cannot write " + Quoted(path_) + ": " + what + (g ? std::string(": ") + g : "");
     }
 }
 
@@ -125,13 +140,16 @@ bool GifRecorder::Open(const char* path, int cx, int cy, std::string* err) {
         *err = "bad recorder setup";
         return false;
     }
+    auto file = std::make_unique<OutputFile>();
+    if (!file->Open(path, OutputFile::Kind::File, err)) return false;
     int e = 0;
-    GifFileType* g = EGifOpenFileName(path, false, &e);
+    GifFileType* g = EGifOpen(file->Stream(), WriteToStream, &e);
     if (!g) {
-        *err = std::string("cannot write '") + path + "': " + (GifErrorString(e) ? GifErrorString(e) : "error");
+        *err = "cannot write " + Quoted(path) + ": " + (GifErrorString(e) ? GifErrorString(e) : "error");
         return false;
     }
     gif_ = g;
+    file_ = std::move(file);
     path_ = path;
     cx_ = cx;
     cy_ = cy;
@@ -158,6 +176,7 @@ bool GifRecorder::Open(const char* path, int cx, int cy, std::string* err) {
         *err = error_;
         EGifCloseFile(gif_, &e);
         gif_ = nullptr;
+        file_.reset();
         return false;
     }
     return true;
@@ -258,8 +277,11 @@ bool GifRecorder::Finish(uint64_t ms, std::string* err) {
     havePending_ = false;
     int e = 0;
     if (EGifCloseFile(gif_, &e) != GIF_OK && error_.empty())
-        error_ = std::string("cannot write '") + path_ + "': " + (GifErrorString(e) ? GifErrorString(e) : "error");
+        error_ = "cannot write " + Quoted(path_) + ": " + (GifErrorString(e) ? GifErrorString(e) : "error");
     gif_ = nullptr;
+    std::string commitErr;
+    if (error_.empty() && !file_->Commit(&commitErr)) error_ = commitErr;
+    file_.reset();  // drops the new file when anything failed
     if (!error_.empty()) {
         *err = error_;
         return false;

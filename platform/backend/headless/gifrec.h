@@ -15,8 +15,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/backend/headless/outfile.h"
 
 #include <windows.h>
 
@@ -29,9 +32,10 @@ public:
     GifRecorder() = default;
     GifRecorder(const GifRecorder&) = delete;
     GifRecorder& operator=(const GifRecorder&) = delete;
-    ~GifRecorder();  // closes an unfinished file as it is
+    ~GifRecorder();  // an unfinished recording is dropped: the path keeps what it had
 
-    // Creates the file and writes the header for a cx x cy screen that loops.
+    // Starts the file (an output file: see outfile.h) and writes the header
+    // for a cx x cy screen that loops.
     bool Open(const char* path, int cx, int cy, std::string* err);
     bool IsOpen() const { return gif_ != nullptr; }
 
@@ -40,7 +44,8 @@ public:
     // the first frame and should cover the whole screen.
     void Change(const uint32_t* px, int stride, const RECT& rc, uint64_t ms);
 
-    // Writes the last frame, shown until `ms`, and closes the file.
+    // Writes the last frame, shown until `ms`, and the trailer, and puts the
+    // file in place.
     bool Finish(uint64_t ms, std::string* err);
 
     int FramesWritten() const { return framesWritten_; }
@@ -63,6 +68,7 @@ private:
     void NoteError(const char* what);
 
     GifFileType* gif_ = nullptr;
+    std::unique_ptr<OutputFile> file_;
     std::string path_;
     int cx_ = 0, cy_ = 0;
     bool havePending_ = false;

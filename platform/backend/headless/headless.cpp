@@ -184,6 +184,11 @@ void HeadlessBackend::PressEndKey() {
     stopMs_ = std::min(stopMs_, elapsed_ + kGraceMs);
 }
 
+// A signal asks for the end: the end key now, as --seconds would press it.
+void HeadlessBackend::ReadEndNote() {
+    if (endNote_ && *endNote_ != 0) endKeyMs_ = std::min(endKeyMs_, elapsed_);
+}
+
 void HeadlessBackend::Deliver(InputEvent e, InputEvent* out) {
     switch (e.type) {
     case InputEvent::Type::MouseMove:
@@ -206,6 +211,7 @@ WaitResult HeadlessBackend::Wait(Deadline deadline, InputEvent* event) {
     // What was presented since the last wait is one frame of the recording.
     FlushRecording();
     if (stopped_) return WaitResult::Stop;
+    ReadEndNote();
 
     // The deadline in ms since the start, which never wraps: the tick count
     // does, so the deadline is read as a distance from now.

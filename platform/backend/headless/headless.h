@@ -18,6 +18,7 @@
 // end key, when that comes first).
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -54,6 +55,9 @@ public:
     void EndAt(uint32_t ms);
     void NoteStep();  // one animation step was made
     long Steps() const { return steps_; }
+    // The end from outside: once *note is non-zero (a signal handler sets
+    // it), the next Wait presses the end key at once.
+    void EndWhen(const volatile std::sig_atomic_t* note) { endNote_ = note; }
 
     // Records the run from now on; the first frame is the screen as it is.
     bool Record(const char* path, std::string* err);
@@ -106,6 +110,7 @@ private:
     static constexpr uint64_t kNever = ~uint64_t(0);
 
     void PressEndKey();
+    void ReadEndNote();
     void Deliver(InputEvent event, InputEvent* out);
     void FlushRecording();
     // The screen in frame_, the built-in desktop drawn on first need; false
@@ -127,6 +132,7 @@ private:
     long endSteps_ = 0;            // 0: no step limit
     uint64_t endKeyMs_ = kNever;   // when the end key is to be pressed
     bool endKeyPressed_ = false;
+    const volatile std::sig_atomic_t* endNote_ = nullptr;
     uint64_t stopMs_ = kNever;     // when Wait returns Stop
     bool stopped_ = false;
     POINT cursor_;

@@ -4,10 +4,11 @@
 
 #include <cstring>
 
+#include "platform/backend/headless/script.h"
+#include "platform/kernel/quote.h"
+
 namespace nubo {
 namespace {
-
-constexpr int kMaxScreen = 8192;
 
 bool ParseNumber(std::string_view s, uint64_t max, uint64_t* out) {
     if (s.empty() || s.size() > 19) return false;
@@ -25,7 +26,7 @@ bool ParseScreen(std::string_view s, int* cx, int* cy) {
     size_t x = s.find_first_of("xX");
     if (x == std::string_view::npos) return false;
     uint64_t w, h;
-    if (!ParseNumber(s.substr(0, x), kMaxScreen, &w) || !ParseNumber(s.substr(x + 1), kMaxScreen, &h)) return false;
+    if (!ParseNumber(s.substr(0, x), kMaxScreenSide, &w) || !ParseNumber(s.substr(x + 1), kMaxScreenSide, &h)) return false;
     if (w < 1 || h < 1) return false;
     *cx = int(w);
     *cy = int(h);
@@ -55,6 +56,7 @@ struct OptionInfo {
     Opt opt;
     bool takesValue;
     const char* expected;  // for a bad value
+    bool isFile = false;   // the value names a file
 };
 
 constexpr OptionInfo kOptions[] = {
@@ -62,11 +64,11 @@ constexpr OptionInfo kOptions[] = {
     {"--version", Opt::Version, false, nullptr},
     {"--headless", Opt::Headless, false, nullptr},
     {"--screen", Opt::Screen, true, "WxH, each 1 to 8192"},
-    {"--desktop", Opt::Desktop, true, "a PNG file"},
-    {"--record", Opt::Record, true, "a GIF file"},
-    {"--screenshot", Opt::Screenshot, true, "a PNG file"},
-    {"--trace", Opt::Trace, true, "a file"},
-    {"--input", Opt::Input, true, "a file"},
+    {"--desktop", Opt::Desktop, true, "a PNG file", true},
+    {"--record", Opt::Record, true, "a GIF file", true},
+    {"--screenshot", Opt::Screenshot, true, "a PNG file", true},
+    {"--trace", Opt::Trace, true, "a file", true},
+    {"--input", Opt::Input, true, "a file", true},
     {"--steps", Opt::Steps, true, "a number of steps, 1 or more"},
     {"--seconds", Opt::Seconds, true, "seconds above 0, up to three decimals"},
     {"--ticks", Opt::Ticks, true, "0 to 4294967295"},
@@ -156,26 +158,32 @@ bool ParsePlatformOptions(int argc, const char* const* argv, PlatformOptions* op
         for (const OptionInfo& o : kOptions)
             if (name == o.name) info = &o;
         if (!info) {
-            *err = "unknown option '" + std::string(name) + "'";
+            *err = "unknown option " + Quoted(name);
             return false;
         }
         std::string_view value;
         if (eq != std::string_view::npos) {
             if (!info->takesValue) {
-                *err = "option '" + std::string(name) + "' takes no value";
+                *err = "option '" + std::string(info->name) + "' takes no value";
                 return false;
             }
             value = a.substr(eq + 1);
         } else if (info->takesValue) {
             if (i + 1 >= argc) {
-                *err = "option '" + std::string(name) + "' needs a value";
+                *err = "option '" + std::string(info->name) + "' needs a value";
                 return false;
             }
             value = argv[++i];
         }
+        if (info->isFile && value.substr(0, 2) == "--") {
+            // "--record --trace t.txt": the file was forgotten, the next option is no file name.
+            *err = "option '" + std::string(info->name) + "' needs " + info->expected + ", not " + Quoted(value) +
+                   " (write ./ before a file name that begins with --)";
+            return false;
+        }
         if (!Apply(*info, value, opts)) {
-            *err = "bad value '" + std::string(value) + "' for " + std::string(name) + " (expected " +
-                   info->expected + ")";
+            *err = "bad value " + Quoted(value) + " for " + std::string(info->name) + " (expected " + info->expected +
+                   ")";
             return false;
         }
     }
@@ -195,6 +203,8 @@ std::string PlatformUsage(const char* description) {
         u += description;
         u += '\n';
     }
+    static_assert(kMaxDesktopPixels == 67108864 && kMaxScriptBytes == 1048576 && kMaxScriptLine == 4096,
+                  "the text below says so");
     u += "\n"
          "The command line goes to the program: /s runs the saver; /c or nothing\n"
          "opens its settings.\n"
@@ -204,7 +214,8 @@ std::string PlatformUsage(const char* description) {
          "                        without a display)\n"
          "  --screen WxH          the screen's size (default 640x480)\n"
          "  --desktop FILE.png    what the screen shows at the start, centred (default:\n"
-         "                        a built-in desktop)\n"
+         "                        a built-in desktop); at most 67108864 pixels, as\n"
+         "                        many as the largest screen (8192x8192) has\n"
          "  --record FILE.gif     the run as an animated GIF\n"
          "  --screenshot FILE.png the last frame of the run\n"
          "  --trace FILE          one line per animation step\n"
@@ -217,14 +228,20 @@ std::string PlatformUsage(const char* description) {
          "                        'MS keydown NAME', 'MS keyup NAME' (NAME: RETURN,\n"
          "                        ESCAPE, F1, A..., after alt+, shift+ or ctrl+),\n"
          "                        'MS type TEXT', 'MS move X Y', 'MS down BUTTON',\n"
-         "                        'MS up BUTTON', 'MS click X Y' (left, right, middle)\n"
+         "                        'MS up BUTTON', 'MS click X Y' (left, right, middle);\n"
+         "                        at most 1 MiB, lines of at most 4096 characters\n"
          "  --scale N|auto        screen pixel size on a display (x11 only)\n"
          "  -root, -window-id ID  draw into a window of xscreensaver (x11 only)\n"
          "  --help, --version     this text; the version\n"
          "\n"
          "A run stopped because it did not end 5 virtual seconds after its end key\n"
          "exits with code 124.  Without a display or any output option, 'nubo /s'\n"
-         "records 30 seconds to nubo.gif.\n";
+         "records 30 seconds to nubo.gif.  SIGTERM, SIGINT or SIGHUP end a run as\n"
+         "its end key does.  Outputs are written whole or not at all: each goes to\n"
+         "a new file beside its target, renamed over it at the end; an output path\n"
+         "must be a regular file, a link to one, or new (the trace may also be a\n"
+         "pipe, a terminal or a device such as /dev/null).  A file name beginning\n"
+         "with -- is written ./--name.\n";
     return u;
 }
 

@@ -7,11 +7,17 @@
 // blanks, is the program's command line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace nubo {
+
+// The largest screen, on a side; a desktop picture may have as many pixels as
+// the largest screen has.
+constexpr int kMaxScreenSide = 8192;
+constexpr size_t kMaxDesktopPixels = size_t(kMaxScreenSide) * size_t(kMaxScreenSide);
 
 struct PlatformOptions {
     bool help = false;
@@ -35,7 +41,9 @@ struct PlatformOptions {
 };
 
 // Parses argv[1..argc-1].  On error returns false with a one-line message
-// (without the program name), e.g. "unknown option '--foo'".
+// (without the program name), e.g. "unknown option '--foo'".  A file name
+// that begins with "--" is taken for a forgotten value followed by the next
+// option, and refused ("./--name" names such a file).
 bool ParsePlatformOptions(int argc, const char* const* argv, PlatformOptions* opts, std::string* err);
 
 // The --help text; `description` is the module's description.

@@ -2,9 +2,15 @@
 
 #include "platform/backend/headless/script.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include "platform/kernel/quote.h"
 
 #include <windows.h>
 
@@ -170,15 +176,15 @@ struct LineParser {
             if (EqualNoCase(m, "alt")) { mvk = VK_MENU; *alt = true; }
             else if (EqualNoCase(m, "shift")) mvk = VK_SHIFT;
             else if (EqualNoCase(m, "ctrl")) mvk = VK_CONTROL;
-            else return Fail("unknown modifier '" + std::string(m) + "+' (alt+, shift+ or ctrl+)");
+            else return Fail("unknown modifier " + Quoted(std::string(m) + "+") + " (alt+, shift+ or ctrl+)");
             for (WORD have : *mods)
-                if (have == mvk) return Fail("modifier '" + std::string(m) + "+' given twice");
+                if (have == mvk) return Fail("modifier " + Quoted(std::string(m) + "+") + " given twice");
             mods->push_back(mvk);
             spec = spec.substr(plus + 1);
         }
         if (spec.empty()) return Fail("missing key name");
         std::optional<WORD> k = VirtualKeyFromName(spec);
-        if (!k) return Fail("unknown key '" + std::string(spec) + "'");
+        if (!k) return Fail("unknown key " + Quoted(spec));
         *vk = *k;
         return true;
     }
@@ -188,7 +194,7 @@ struct LineParser {
         else if (EqualNoCase(w, "right")) *button = 1;
         else if (EqualNoCase(w, "middle")) *button = 2;
         else if (w.empty()) return Fail("missing button (left, right or middle)");
-        else return Fail("unknown button '" + std::string(w) + "' (left, right or middle)");
+        else return Fail("unknown button " + Quoted(w) + " (left, right or middle)");
         return true;
     }
 
@@ -197,7 +203,7 @@ struct LineParser {
         if (sx.empty() || sy.empty()) return Fail("expected X Y");
         uint32_t ux, uy;
         if (!ParseUnsigned(sx, 0x7FFFFFFF, &ux) || !ParseUnsigned(sy, 0x7FFFFFFF, &uy))
-            return Fail("bad coordinates '" + std::string(sx) + " " + std::string(sy) + "'");
+            return Fail("bad coordinates " + Quoted(std::string(sx) + " " + std::string(sy)));
         if (ux >= uint32_t(cxScreen) || uy >= uint32_t(cyScreen))
             return Fail("point " + std::string(sx) + "," + std::string(sy) + " is outside the " +
                         std::to_string(cxScreen) + "x" + std::to_string(cyScreen) + " screen");
@@ -209,7 +215,7 @@ struct LineParser {
     bool NoMore(std::string_view rest) {
         if (!OnlyBlanks(rest)) {
             std::string_view r = rest;
-            return Fail("unexpected '" + std::string(NextWord(&r)) + "' at the end of the line");
+            return Fail("unexpected " + Quoted(NextWord(&r)) + " at the end of the line");
         }
         return true;
     }
@@ -219,7 +225,7 @@ struct LineParser {
         std::string_view sms = NextWord(&rest);
         uint32_t t;
         if (!ParseUnsigned(sms, 0xFFFFFFFFu, &t))
-            return Fail("expected a time in milliseconds, found '" + std::string(sms) + "'");
+            return Fail("expected a time in milliseconds, found " + Quoted(sms));
         if (t < ms)
             return Fail("time " + std::to_string(t) + " is before the line above (" + std::to_string(ms) + ")");
         ms = t;
@@ -275,25 +281,39 @@ struct LineParser {
             Add(ButtonEvent(button, EqualNoCase(verb, "down")));
             return true;
         }
-        return Fail("unknown event '" + std::string(verb) +
-                    "' (key, keydown, keyup, type, move, down, up, click)");
+        return Fail("unknown event " + Quoted(verb) + " (key, keydown, keyup, type, move, down, up, click)");
     }
 };
 
-bool ReadWholeFile(const char* path, std::string* text, std::string* what) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) {
+// The file, up to kMaxScriptBytes: a larger one (or one without end, like
+// /dev/zero or a pipe that never closes) is an error as soon as a byte more
+// has come.
+bool ReadScriptFile(const char* path, std::string* text, std::string* what) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         *what = std::string("cannot read: ") + std::strerror(errno);
         return false;
     }
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-    bool ok = !std::ferror(f);
-    int e = errno;
-    std::fclose(f);
-    if (!ok) *what = std::string("cannot read: ") + std::strerror(e);
-    return ok;
+    char buf[16384];
+    bool tooLarge = false;
+    int e = 0;
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) e = errno;
+        if (n <= 0) break;
+        if (text->size() + size_t(n) > kMaxScriptBytes) {
+            tooLarge = true;
+            break;
+        }
+        text->append(buf, size_t(n));
+    }
+    close(fd);
+    if (tooLarge)
+        *what = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB, the most a script may hold";
+    else if (e)
+        *what = std::string("cannot read: ") + std::strerror(e);
+    return !tooLarge && !e;
 }
 
 }  // namespace
@@ -326,6 +346,11 @@ bool ParseInputScript(std::string_view text, int cxScreen, int cyScreen,
         pos = (nl == std::string_view::npos) ? text.size() : nl + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.size() > kMaxScriptLine) {
+            err->line = lineNo;
+            err->what = "line longer than " + std::to_string(kMaxScriptLine) + " characters";
+            return false;
+        }
         std::string_view probe = line;
         std::string_view first = NextWord(&probe);
         if (first.empty() || first[0] == '#') continue;
@@ -345,12 +370,19 @@ bool ParseInputScript(std::string_view text, int cxScreen, int cyScreen,
 
 bool LoadInputScript(const char* path, int cxScreen, int cyScreen,
                      std::vector<ScriptEvent>* events, ScriptError* err) {
-    std::string text;
-    if (!ReadWholeFile(path, &text, &err->what)) {
+    try {
+        std::string text;
+        if (!ReadScriptFile(path, &text, &err->what)) {
+            err->line = 0;
+            return false;
+        }
+        return ParseInputScript(text, cxScreen, cyScreen, events, err);
+    } catch (const std::bad_alloc&) {
+        events->clear();
         err->line = 0;
+        err->what = "out of memory";
         return false;
     }
-    return ParseInputScript(text, cxScreen, cyScreen, events, err);
 }
 
 }  // namespace nubo

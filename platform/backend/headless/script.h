@@ -15,9 +15,12 @@
 //
 // MS is milliseconds from the start of the run, never smaller than the line
 // before.  Blank lines and lines starting with '#' are ignored; a trailing CR
-// is dropped, so scripts written on Windows read the same.
+// is dropped, so scripts written on Windows read the same.  A script holds at
+// most kMaxScriptBytes, a line at most kMaxScriptLine characters: reading
+// stops there with an error, so memory stays small whatever the file is.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +30,9 @@
 #include "platform/backend.h"
 
 namespace nubo {
+
+constexpr size_t kMaxScriptBytes = size_t(1) << 20;  // 1 MiB
+constexpr size_t kMaxScriptLine = 4096;             // without its line end
 
 struct ScriptEvent {
     uint32_t ms = 0;  // from the start of the run
@@ -43,7 +49,8 @@ struct ScriptError {
 bool ParseInputScript(std::string_view text, int cxScreen, int cyScreen,
                       std::vector<ScriptEvent>* events, ScriptError* err);
 
-// Reads and parses the file; a file that cannot be read is an error of line 0.
+// Reads and parses the file; a file that cannot be read or is too large is an
+// error of line 0.
 bool LoadInputScript(const char* path, int cxScreen, int cyScreen,
                      std::vector<ScriptEvent>* events, ScriptError* err);
 
