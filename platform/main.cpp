@@ -70,10 +70,7 @@ int Error(const std::string& what) {
 int LockInstance(const char* screenName, bool* otherRunning) {
     *otherRunning = false;
     std::string dir = nubo::WindowsDirectory();
-    if (dir.empty()) {
-        std::fprintf(stderr, "nubo: no Windows directory for the instance lock; another Nubo would not be seen\n");
-        return -1;
-    }
+    if (dir.empty()) return -1;  // the kernel has said why, once
     std::string path = dir + "/nubo-" + screenName + ".lock";
     auto unlocked = [&path](const char* why) {
         std::fprintf(stderr, "nubo: cannot lock %s: %s; another Nubo would not be seen\n", nubo::Quoted(path).c_str(),

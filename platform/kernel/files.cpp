@@ -26,6 +26,7 @@
 
 #include "platform/kernel/fail.h"
 #include "platform/kernel/fifo.h"
+#include "platform/kernel/quote.h"
 #include "platform/kernel/warn.h"
 
 namespace nubo {
@@ -221,7 +222,7 @@ std::string WindowsDirectoryOrThrow() {
     }
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (int err = MakeDirs(dir)) {
-        WarnOnce(Warning::WindowsDirectory, "cannot use the Windows directory " + QuoteForTerminal(dir) + " (" +
+        WarnOnce(Warning::WindowsDirectory, "cannot use the Windows directory " + Quoted(dir) + " (" +
                                                 std::strerror(err) + "); settings take their defaults");
         return {};
     }

@@ -38,9 +38,10 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/profile.h"
 #include "platform/kernel/profile_file.h"
+#include "platform/kernel/quote.h"
 #include "platform/kernel/warn.h"
 
-using nubo::QuoteForTerminal;
+using nubo::Quoted;
 
 namespace {
 
@@ -106,7 +107,7 @@ bool ReadProfile(LPCSTR lpszFilename, nubo::profile::Reader& reader) {
             return false;
         });
     if (r == ReadResult::Failed)
-        nubo::WarnOnce(nubo::Warning::ProfileRead, "cannot read " + QuoteForTerminal(path) + " (" + Reason(err) +
+        nubo::WarnOnce(nubo::Warning::ProfileRead, "cannot read " + Quoted(path) + " (" + Reason(err) +
                                                        "); settings take their defaults");
     return r == ReadResult::Ok;
 }
@@ -302,10 +303,10 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     LockFile lock(name);
     if (!lock.Held()) {
         if (lock.Error() == EWOULDBLOCK)
-            nubo::WarnOnce(nubo::Warning::ProfileLock, QuoteForTerminal(name + ".lock") +
+            nubo::WarnOnce(nubo::Warning::ProfileLock, Quoted(name + ".lock") +
                                                            " is held by another program; a setting is not saved");
         else
-            nubo::WarnOnce(nubo::Warning::ProfileWrite, "cannot lock " + QuoteForTerminal(name + ".lock") + " (" +
+            nubo::WarnOnce(nubo::Warning::ProfileWrite, "cannot lock " + Quoted(name + ".lock") + " (" +
                                                             std::strerror(lock.Error()) + "); a setting is not saved");
         return FALSE;
     }
@@ -318,7 +319,7 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     if (updated == text && (r == ReadResult::Ok || updated.empty())) return TRUE;
     if (!ReplaceFile(path, updated, err)) {
         if (err)
-            nubo::WarnOnce(nubo::Warning::ProfileWrite, "cannot write " + QuoteForTerminal(path) + " (" +
+            nubo::WarnOnce(nubo::Warning::ProfileWrite, "cannot write " + Quoted(path) + " (" +
                                                             std::strerror(err) + "); a setting is not saved");
         return FALSE;
     }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace nubo {
 
@@ -22,9 +21,5 @@ void WarnOnce(Warning cause, const std::string& text);
 // Forgets what was said (for tests).
 void WarnReset();
 
-// s in single quotes, as the program's messages quote names, made safe to
-// show on a terminal: control bytes and DEL as \xNN, a quote or backslash
-// after a backslash, cut after 80 bytes with "..." after the closing quote.
-std::string QuoteForTerminal(std::string_view s);
 
 }  // namespace nubo

@@ -172,9 +172,9 @@ TEST(NuboLimits, AnInstanceLockThatCannotBeHadIsSaidAndTheSaverRunsWithout) {
     WriteFile(dir.File("windows"), "");
     Result r = RunNubo({"--trace", dir.File("t.txt"), "--steps", "3", "/s"}, At(dir.path, dir.File("windows")));
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.err.find("nubo: no Windows directory for the instance lock; another Nubo would not be seen\n"),
-              std::string::npos)
-        << r.err;
+    // Said once, naming the path: the settings and the lock both need it.
+    EXPECT_EQ(r.err, "nubo: cannot use the Windows directory '" + dir.File("windows") +
+                         "' (Not a directory); settings take their defaults\n");
     EXPECT_EQ(ReadTrace(dir.File("t.txt")).size(), 3u);
 }
 

@@ -412,15 +412,19 @@ TEST_F(ProfileFileTest, UnreadableSettingsAreSaid) {
               "nubo: cannot read '" + Path("control.ini") + "' (Permission denied); settings take their defaults\n");
 }
 
-// A path from outside reaches the terminal quoted: control bytes escaped
-// (no escape sequence gets through), and cut after 80 bytes.
-TEST(ProfileWarning, PathsAreQuotedForTheTerminal) {
-    using nubo::QuoteForTerminal;
-    EXPECT_EQ(QuoteForTerminal("/home/a b/.config/nubo"), "'/home/a b/.config/nubo'");
-    EXPECT_EQ(QuoteForTerminal("/tmp/\x1b[2J\r\n\x7f'\\\""), "'/tmp/\\x1B[2J\\x0D\\x0A\\x7F\\'\\\\\"'");
-    EXPECT_EQ(QuoteForTerminal(std::string(100, 'a')), "'" + std::string(80, 'a') + "'...");
-    EXPECT_EQ(QuoteForTerminal(std::string(80, 'a')), "'" + std::string(80, 'a') + "'");
-    EXPECT_EQ(QuoteForTerminal(std::string("\0", 1)), "'\\x00'");
+// A path from outside reaches the terminal quoted: control bytes escaped, so
+// no escape sequence gets through.
+TEST_F(ProfileFileTest, AHostileWindowsDirectoryIsSaidQuoted) {
+    WriteFile("plain", "a file, not a folder");
+    std::string windir = Path("plain") + "/\x1b[2J\r";
+    setenv("NUBO_WINDIR", windir.c_str(), 1);
+    nubo::WarnReset();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 7, "control.ini"), 7u);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find('\x1b'), std::string::npos) << said;
+    EXPECT_EQ(said.find('\r'), std::string::npos) << said;
+    EXPECT_NE(said.find("/plain/\\x1b[2J\\r'"), std::string::npos) << said;
 }
 
 TEST_F(ProfileFileTest, HostileFileReadsSafely) {
