@@ -7,6 +7,7 @@
 #include "cc/globals.h"
 #include "res/resource.h"
 #include "scrnsave/scrnsave.h"
+#include "util/profile.h"
 
 BOOL FAR PASCAL RegisterDialogClasses(HINSTANCE hInstance)
 {
