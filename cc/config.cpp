@@ -28,6 +28,9 @@ BOOL FAR PASCAL ConfigureDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM l
     return FALSE;
 }
 
+/*
+ * The configuration dialog: one switch over its messages and its buttons.
+ */
 BOOL FAR PASCAL _export ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     FARPROC lpfnChange;
