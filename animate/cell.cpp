@@ -83,6 +83,10 @@ DWORD GetCellSize(HCELL hCell)
  * hSurface, the background at the place where it was shown before.  Frees
  * hSurface and returns a new surface holding the background under the new
  * place, or null (then nothing was drawn).
+ *
+ * It is long because the move is one sequence on one work surface: save,
+ * restore, save the new background, mask, paint, copy; each failure frees
+ * what the steps before it made.
  */
 HSURFACE ShowCell(HDC hdc, HCELL hCell, short x, short y, HSURFACE hSurface)
 {

@@ -7,6 +7,7 @@
 #include "cc/globals.h"
 #include "res/resource.h"
 #include "scrnsave/scrnsave.h"
+#include "util/profile.h"
 
 BOOL FAR PASCAL RegisterDialogClasses(HINSTANCE hInstance)
 {
@@ -27,6 +28,9 @@ BOOL FAR PASCAL ConfigureDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM l
     return FALSE;
 }
 
+/*
+ * The configuration dialog: one switch over its messages and its buttons.
+ */
 BOOL FAR PASCAL _export ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     FARPROC lpfnChange;

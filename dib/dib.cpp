@@ -80,6 +80,11 @@ static DWORD ReadDword(const BYTE FAR* lp)
     return (DWORD)lp[0] | ((DWORD)lp[1] << 8) | ((DWORD)lp[2] << 16) | ((DWORD)lp[3] << 24);
 }
 
+/*
+ * Copies a "DIB" resource (a .BMP file as stored) into a packed DIB.  Long
+ * because each of the resource and the two allocations may fail and every
+ * failure lets go of what was taken before it.
+ */
 HDIB LoadDIB(HINSTANCE hInstance, LPCSTR lpszName)
 {
     HRSRC hRsrc;
@@ -156,6 +161,9 @@ HDIB LoadDIB(HINSTANCE hInstance, LPCSTR lpszName)
     return hDIB;
 }
 
+/*
+ * Reads a .BMP file into a packed DIB; long for the same reason as LoadDIB.
+ */
 HDIB LoadDIBFile(LPCSTR lpszPath)
 {
     OFSTRUCT of;
@@ -284,6 +292,9 @@ static const void FAR* DIBBits(const BITMAPINFOHEADER FAR* lpbi)
  * goes through a palette made from its own colour table, so that a palette
  * device shows its colours as well as it can; the DC's palette is put back
  * afterwards.  Without memory for the palette it is drawn all the same.
+ *
+ * It is long because the palette is made, selected, realised and put back
+ * around the one draw, each step allowed to fail.
  */
 void DrawDIB(HDC hdc, HDIB hDIB, short x, short y, DWORD dwRop)
 {

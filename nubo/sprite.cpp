@@ -26,6 +26,12 @@ HGLOBAL hStateBlock;
 /* Steps that reached the creature, numbered for the debug trace. */
 int nTraceStep;
 
+/*
+ * Starts the creature: the seed, the record, its starting place and the
+ * sprite set, in this order (the seed is drawn from before anything is
+ * loaded).  One procedure, long because every step may fail and each
+ * failure gives back what the steps before it took.
+ */
 void InitScreenSaver(HINSTANCE hInstance, HWND hWnd, BOOL fConfigure)
 {
     LPSCREENSAVERSTATE lpState;
@@ -95,6 +101,12 @@ void InitScreenSaver(HINSTANCE hInstance, HWND hWnd, BOOL fConfigure)
     SetScreenSaverState(lpState);
 }
 
+/*
+ * One timer tick: every third tick wipes the screen when the squats call
+ * for it, advances the creature, shows its cell, leaves a mark after a
+ * squat and writes the trace line.  One procedure, long because these
+ * calls must come in this order on the one DC of the tick.
+ */
 void FAR PASCAL AnimateProc(HWND hWnd, UINT msg, UINT idEvent, DWORD dwTime)
 {
     LPSCREENSAVERSTATE lpState;

@@ -89,6 +89,9 @@ static BOOL CheckPassword(HWND hDlg)
     return FALSE;
 }
 
+/*
+ * The password prompt: one switch over its messages.
+ */
 BOOL FAR PASCAL _export DlgGetPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     RECT rc;

@@ -78,9 +78,6 @@ void InitScreenSaver(HINSTANCE hInstance, HWND hWnd, BOOL fConfigure);
 void ExitScreenSaver(HINSTANCE hInstance, HWND hWnd, BOOL fConfigure);
 void FAR PASCAL AnimateProc(HWND hWnd, UINT msg, UINT idEvent, DWORD dwTime);
 
-/* Integer settings. */
-BOOL FAR PASCAL UTL_WRITEPRIVATEPROFILEINT(LPCSTR lpSection, LPCSTR lpKey, WORD wValue, LPCSTR lpFile);
-
 } /* extern "C" */
 
 #endif

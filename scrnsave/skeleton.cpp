@@ -25,6 +25,12 @@ POINT ptCursorRef;
    is allowed, so that exactly one WM_CLOSE is posted. */
 BOOL fClosePending;
 
+/*
+ * The entry point: Pen Windows, the help message and its hook, then the
+ * mode from the command line (the saver's message loop or the settings
+ * dialog), then the undoing of the first two in turn.  Long because set-up and clean-up pair up around the loop in
+ * this order.
+ */
 int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLine, int nCmdShow)
 {
     HINSTANCE hPenWin;

@@ -3,7 +3,7 @@
  */
 #include <windows.h>
 
-#include "scrnsave/scrnsave.h"
+#include "util/profile.h"
 
 /*
  * Settings are stored as unsigned decimal text: no sign, no padding, at

@@ -25,7 +25,7 @@ constexpr short kCy = 480;
 
 struct Pose {
     short x = 300, y = 100;
-    short dir = 0, action = 1, phase = 1, steps = 0;
+    short dir = 0, action = ACT_SNARL, phase = 1, steps = 0;
     short running = 0, runDir = 0;
 };
 
@@ -75,15 +75,20 @@ TEST(CreatureRandom, IsThe16BitRuntimes) {
 }
 
 TEST(CreatureFrameMap, MatchesTheActions) {
-    const short expected[12][2] = {{1, 2},  {3, 4},  {13, 20}, {14, 22}, {4, 21},  {10, 6},
-                                   {7, 6},  {5, 19}, {9, 8},   {11, 12}, {15, 16}, {17, 18}};
-    int seen[23] = {};
-    for (int a = 0; a < 12; ++a)
+    // The two frames of each action, a row per ACT_ value.
+    const short expected[NUM_ACTIONS][2] = {
+        {1, 2},   /* ACT_WALK */  {3, 4},   /* ACT_SNARL */ {13, 20}, /* ACT_WALKWIDE */
+        {14, 22}, /* ACT_FIST */  {4, 21},  /* ACT_HOWL */  {10, 6},  /* ACT_REACH */
+        {7, 6},   /* ACT_SQUAT */ {5, 19},  /* ACT_POUT */  {9, 8},   /* ACT_COUGH */
+        {11, 12}, /* ACT_SIT */   {15, 16}, /* ACT_RIDE1 */ {17, 18}, /* ACT_RIDE2 */
+    };
+    int seen[NUM_FRAMES + 1] = {};
+    for (int a = 0; a < NUM_ACTIONS; ++a)
         for (int p = 0; p < 2; ++p) {
             EXPECT_EQ(FrameMap[a][p], expected[a][p]) << "action " << a << " phase " << p;
             ++seen[FrameMap[a][p]];
         }
-    for (int f = 1; f <= 22; ++f) EXPECT_EQ(seen[f], (f == 4 || f == 6) ? 2 : 1) << "frame " << f;
+    for (int f = 1; f <= NUM_FRAMES; ++f) EXPECT_EQ(seen[f], (f == 4 || f == 6) ? 2 : 1) << "frame " << f;
 }
 
 // ---- decisions: one row per case, with the draws it must make, in order ----
@@ -127,63 +132,63 @@ TEST_P(CreatureDecision, DrawsInOrderAndDecides) {
 // Screen 640 x 480: the forced right-edge turn starts beyond 590.
 // Pose: x, y, dir, action, phase, steps, running, runDir.
 const DecisionCase kDecisions[] = {
-    // 1. A fresh record: no turn, action 0 by chance, length 3, then a walk
+    // 1. A fresh record: no turn, ACT_WALK by chance, length 3, then a walk
     //    with a drift down (kept direction: mod 15 not 0).
-    {"FreshRecordWalks", {300, 100, 0, 0, 0, 0}, 1,
+    {"FreshRecordWalks", {300, 100, 0, ACT_WALK, 0, 0}, 1,
      {In(50, 1, 49), Is(10, 2), Is(5, 2), In(4, 0, 1), In(15, 1, 14)},
-     {284, 108, 0, 0, 0, 3}, 1, 0},
-    // 2. x = cx - 50 still draws for the turn; a 0 turns; squat: no length draw.
-    {"TurnByChanceAtLastFreeColumn", {590, 100, 0, 1, 1, 0}, 1,
-     {Is(50, 0), Is(10, 3)}, {590, 100, 1, 6, 0, 2}, 7, 1},
+     {284, 108, 0, ACT_WALK, 0, 3}, 1, 0},
+    // 2. x = cx - 50 still draws for the turn; a 0 turns; ACT_SQUAT: no length draw.
+    {"TurnByChanceAtLastFreeColumn", {590, 100, 0, ACT_SNARL, 1, 0}, 1,
+     {Is(50, 0), Is(10, 3)}, {590, 100, 1, ACT_SQUAT, 0, 2}, 7, 1},
     // 3. x = cx - 49 forces left without a draw and may start a run, which
     //    records the new direction; the run rides 32 left.
-    {"PastRightEdgeStartsRun", {591, 100, 1, 1, 1, 0}, 1,
-     {Is(5, 0), Is(5, 4)}, {559, 100, 0, 10, 0, 5, 1, 0}, 15, 0},
+    {"PastRightEdgeStartsRun", {591, 100, 1, ACT_SNARL, 1, 0}, 1,
+     {Is(5, 0), Is(5, 4)}, {559, 100, 0, ACT_RIDE1, 0, 5, 1, 0}, 15, 0},
     // 4. The same place without a run: r 7..9 draws the action again.
-    {"PastRightEdgeNoRun", {591, 100, 1, 1, 1, 0}, 1,
-     {In(5, 1, 4), Is(10, 7), Is(10, 9), Is(5, 0)}, {591, 100, 0, 9, 0, 1}, 11, 0},
+    {"PastRightEdgeNoRun", {591, 100, 1, ACT_SNARL, 1, 0}, 1,
+     {In(5, 1, 4), Is(10, 7), Is(10, 9), Is(5, 0)}, {591, 100, 0, ACT_SIT, 0, 1}, 11, 0},
     // 5. x = 0 is not forced: it draws for the turn.
-    {"ZeroIsNotAnEdge", {0, 100, 0, 1, 1, 0}, 1,
-     {In(50, 1, 49), In(10, 7, 9), Is(10, 1), Is(5, 0)}, {0, 100, 0, 1, 0, 1}, 3, 0},
+    {"ZeroIsNotAnEdge", {0, 100, 0, ACT_SNARL, 1, 0}, 1,
+     {In(50, 1, 49), In(10, 7, 9), Is(10, 1), Is(5, 0)}, {0, 100, 0, ACT_SNARL, 0, 1}, 3, 0},
     // 6. x = -1 forces right, and is not far enough off for a run.
-    {"MinusOneForcesRight", {-1, 100, 0, 1, 1, 0}, 1,
-     {In(10, 7, 9), Is(10, 3), Is(5, 1)}, {-1, 100, 1, 3, 0, 2}, 14, 0},
+    {"MinusOneForcesRight", {-1, 100, 0, ACT_SNARL, 1, 0}, 1,
+     {In(10, 7, 9), Is(10, 3), Is(5, 1)}, {-1, 100, 1, ACT_FIST, 0, 2}, 14, 0},
     // 7. x = -150: no run draw; a walk without drift.
-    {"MinusOneFiftyNoRun", {-150, 100, 0, 1, 1, 0}, 1,
-     {In(10, 0, 2), Is(5, 0), In(4, 2, 3)}, {-134, 100, 1, 0, 0, 1}, 1, 0},
+    {"MinusOneFiftyNoRun", {-150, 100, 0, ACT_SNARL, 1, 0}, 1,
+     {In(10, 0, 2), Is(5, 0), In(4, 2, 3)}, {-134, 100, 1, ACT_WALK, 0, 1}, 1, 0},
     // 8. x = -151: the run draw comes before the length draw.
-    {"MinusOneFiftyOneRuns", {-151, 100, 0, 1, 1, 0}, 1,
-     {Is(5, 0), Is(5, 1)}, {-119, 100, 1, 10, 0, 2, 1, 1}, 15, 0},
-    // 9. A rightward run at x = cx turns about but does not end: 10 -> 11.
-    {"RightRunGoesOnAtScreenWidth", {640, 100, 1, 10, 1, 0, 1, 1}, 1,
-     {Is(5, 2)}, {608, 100, 0, 11, 0, 3, 1, 1}, 17, 0},
+    {"MinusOneFiftyOneRuns", {-151, 100, 0, ACT_SNARL, 1, 0}, 1,
+     {Is(5, 0), Is(5, 1)}, {-119, 100, 1, ACT_RIDE1, 0, 2, 1, 1}, 15, 0},
+    // 9. A rightward run at x = cx turns about but does not end: ACT_RIDE1 -> ACT_RIDE2.
+    {"RightRunGoesOnAtScreenWidth", {640, 100, 1, ACT_RIDE1, 1, 0, 1, 1}, 1,
+     {Is(5, 2)}, {608, 100, 0, ACT_RIDE2, 0, 3, 1, 1}, 17, 0},
     // 10. At x = cx + 1 it ends, and the same decision draws for a new run.
-    {"RightRunEndsPastScreenWidth", {641, 100, 1, 11, 1, 0, 1, 1}, 1,
-     {In(5, 1, 4), In(10, 0, 2), Is(5, 0), In(4, 2, 3)}, {625, 100, 0, 0, 0, 1}, 1, 0},
+    {"RightRunEndsPastScreenWidth", {641, 100, 1, ACT_RIDE2, 1, 0, 1, 1}, 1,
+     {In(5, 1, 4), In(10, 0, 2), Is(5, 0), In(4, 2, 3)}, {625, 100, 0, ACT_WALK, 0, 1}, 1, 0},
     // 11. A leftward run that ends below -150 may start a rightward one.
-    {"LeftRunEndsAndRestartsRight", {-160, 100, 0, 10, 1, 0, 1, 0}, 1,
-     {Is(5, 0), Is(5, 4)}, {-128, 100, 1, 11, 0, 5, 1, 1}, 17, 0},
+    {"LeftRunEndsAndRestartsRight", {-160, 100, 0, ACT_RIDE1, 1, 0, 1, 0}, 1,
+     {Is(5, 0), Is(5, 4)}, {-128, 100, 1, ACT_RIDE2, 0, 5, 1, 1}, 17, 0},
     // 12. A leftward run ends at x = -1 and no run draw follows.
-    {"LeftRunEndsAtMinusOne", {-1, 100, 0, 11, 1, 0, 1, 0}, 1,
-     {Is(10, 6)}, {-1, 100, 1, 6, 0, 2}, 7, 1},
+    {"LeftRunEndsAtMinusOne", {-1, 100, 0, ACT_RIDE2, 1, 0, 1, 0}, 1,
+     {Is(10, 6)}, {-1, 100, 1, ACT_SQUAT, 0, 2}, 7, 1},
     // 13. A leftward run goes on at x = 0 (and may still turn by chance: not here).
-    {"LeftRunGoesOnAtZero", {0, 100, 0, 10, 1, 0, 1, 0}, 1,
-     {In(50, 1, 49), Is(5, 0)}, {-32, 100, 0, 11, 0, 1, 1, 0}, 17, 0},
+    {"LeftRunGoesOnAtZero", {0, 100, 0, ACT_RIDE1, 1, 0, 1, 0}, 1,
+     {In(50, 1, 49), Is(5, 0)}, {-32, 100, 0, ACT_RIDE2, 0, 1, 1, 0}, 17, 0},
     // 14. The 1-in-50 turn applies during a run too.
-    {"RunTurnsByChance", {300, 100, 1, 10, 1, 0, 1, 1}, 1,
-     {Is(50, 0), Is(5, 0)}, {268, 100, 0, 11, 0, 1, 1, 1}, 17, 0},
-    // 15. After a squat comes action 2 without an action draw; the length is drawn.
-    {"SquatIsFollowedByWideEyedWalk", {300, 100, 0, 6, 1, 0}, 1,
-     {In(50, 1, 49), Is(5, 3), In(4, 2, 3)}, {284, 100, 0, 2, 0, 4}, 13, 0},
+    {"RunTurnsByChance", {300, 100, 1, ACT_RIDE1, 1, 0, 1, 1}, 1,
+     {Is(50, 0), Is(5, 0)}, {268, 100, 0, ACT_RIDE2, 0, 1, 1, 1}, 17, 0},
+    // 15. After a squat comes ACT_WALKWIDE without an action draw; the length is drawn.
+    {"SquatIsFollowedByWideEyedWalk", {300, 100, 0, ACT_SQUAT, 1, 0}, 1,
+     {In(50, 1, 49), Is(5, 3), In(4, 2, 3)}, {284, 100, 0, ACT_WALKWIDE, 0, 4}, 13, 0},
     // 16. ... unless a run starts at that decision.
-    {"RunBeatsTheWalkAfterASquat", {-151, 100, 0, 6, 1, 0}, 1,
-     {Is(5, 0), Is(5, 0)}, {-119, 100, 1, 10, 0, 1, 1, 1}, 15, 0},
+    {"RunBeatsTheWalkAfterASquat", {-151, 100, 0, ACT_SQUAT, 1, 0}, 1,
+     {Is(5, 0), Is(5, 0)}, {-119, 100, 1, ACT_RIDE1, 0, 1, 1, 1}, 15, 0},
     // 17. The second action draw may give a squat too; it counts.
-    {"SecondDrawSquats", {300, 100, 0, 1, 1, 0}, 1,
-     {In(50, 1, 49), Is(10, 9), Is(10, 6)}, {300, 100, 0, 6, 0, 2}, 7, 1},
+    {"SecondDrawSquats", {300, 100, 0, ACT_SNARL, 1, 0}, 1,
+     {In(50, 1, 49), Is(10, 9), Is(10, 6)}, {300, 100, 0, ACT_SQUAT, 0, 2}, 7, 1},
     // 18. Without the clear setting a squat is not counted.
-    {"SquatUncountedWithoutClear", {300, 100, 0, 1, 1, 0}, 0,
-     {In(50, 1, 49), In(10, 3, 6)}, {300, 100, 0, 6, 0, 2}, 7, 0},
+    {"SquatUncountedWithoutClear", {300, 100, 0, ACT_SNARL, 1, 0}, 0,
+     {In(50, 1, 49), In(10, 3, 6)}, {300, 100, 0, ACT_SQUAT, 0, 2}, 7, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CreatureDecision, ::testing::ValuesIn(kDecisions),
@@ -209,7 +214,7 @@ TEST_P(CreatureDrift, MovesAndKeepsOnScreen) {
     Pose p;
     p.x = 300;
     p.y = c.y;
-    p.action = 0;
+    p.action = ACT_WALK;
     p.phase = 0;
     p.steps = 2;
     ScreenSaverState s = Make(p, kCx, c.cy);
@@ -254,10 +259,10 @@ TEST_F(Creature, ShowingStepsMoveByAction) {
         short action, dir, x;
         short xOut;
     } rows[] = {
-        {2, 1, 100, 116},        // walks right 16
-        {10, 0, 100, 68},        // rides left 32
-        {11, 1, 100, 132},       // rides right 32
-        {10, 1, 32750, -32754},  // 16-bit arithmetic wraps
+        {ACT_WALKWIDE, 1, 100, 116},     // walks right 16
+        {ACT_RIDE1, 0, 100, 68},         // rides left 32
+        {ACT_RIDE2, 1, 100, 132},        // rides right 32
+        {ACT_RIDE1, 1, 32750, -32754},   // 16-bit arithmetic wraps
     };
     for (const Row& r : rows) {
         Pose p;
@@ -273,12 +278,12 @@ TEST_F(Creature, ShowingStepsMoveByAction) {
         EXPECT_EQ(s.yPos, 100);
         EXPECT_EQ(s.nPhase, 0);
         EXPECT_EQ(s.nStepsLeft, 1) << "phase 0 keeps the count";
-        ExpectDraws(st, r.action == 2 ? 1 : 0);
+        ExpectDraws(st, r.action == ACT_WALKWIDE ? 1 : 0);
     }
 }
 
 TEST_F(Creature, StandingActionsNeverMoveOrDraw) {
-    for (short action : {1, 3, 4, 5, 6, 7, 8, 9})
+    for (short action : {ACT_SNARL, ACT_FIST, ACT_HOWL, ACT_REACH, ACT_SQUAT, ACT_POUT, ACT_COUGH, ACT_SIT})
         for (short x : {-100, 620, 300})
             for (short phase : {0, 1}) {
                 Pose p;
@@ -307,13 +312,13 @@ TEST_F(Creature, SquatLastsFourStepsThenWalks) {
     const short left[] = {2, 1, 1, 0};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(AdvanceCreature(&s, 1), frames[i]) << "step " << i;
-        EXPECT_EQ(s.nAction, 6);
+        EXPECT_EQ(s.nAction, ACT_SQUAT);
         EXPECT_EQ(s.nPhase, i % 2);
         EXPECT_EQ(s.nStepsLeft, left[i]);
         EXPECT_EQ(s.xPos, 300);
     }
     EXPECT_EQ(AdvanceCreature(&s, 1), 13);
-    EXPECT_EQ(s.nAction, 2);
+    EXPECT_EQ(s.nAction, ACT_WALKWIDE);
     EXPECT_EQ(nSquatCount, 1);
 }
 
@@ -336,10 +341,10 @@ RunStats LongRun(short fClear, unsigned seed, int steps) {
         const bool deciding = s.nStepsLeft == 0;
         const short before = s.nAction;
         const short frame = AdvanceCreature(&s, fClear);
-        EXPECT_GE(s.nAction, 0);
-        EXPECT_LE(s.nAction, 11);
+        EXPECT_GE(s.nAction, ACT_WALK);
+        EXPECT_LE(s.nAction, ACT_RIDE2);
         EXPECT_EQ(frame, FrameMap[s.nAction][s.nPhase]);
-        EXPECT_EQ(s.nAction >= 10, s.fRunning != 0) << "step " << i;
+        EXPECT_EQ(s.nAction >= ACT_RIDE1, s.fRunning != 0) << "step " << i;
         EXPECT_GE(s.yPos, 0) << "step " << i;
         EXPECT_LE(s.yPos, kCy - 200) << "step " << i;
         if (deciding) {
@@ -347,11 +352,11 @@ RunStats LongRun(short fClear, unsigned seed, int steps) {
             if (action >= 0) {
                 EXPECT_EQ(shown, 2 * length) << "step " << i;
             }
-            if (before == 6) {
+            if (before == ACT_SQUAT) {
                 EXPECT_TRUE(s.nAction == ACT_WALKWIDE || s.nAction >= ACT_RIDE1) << "step " << i;
             }
-            if (before == 10 && s.fRunning) {
-                EXPECT_EQ(s.nAction, 11);
+            if (before == ACT_RIDE1 && s.fRunning) {
+                EXPECT_EQ(s.nAction, ACT_RIDE2);
             }
             if (s.nAction == ACT_SQUAT) {
                 ++st.squats;
@@ -360,7 +365,7 @@ RunStats LongRun(short fClear, unsigned seed, int steps) {
                 EXPECT_GE(s.nStepsLeft, 1);
                 EXPECT_LE(s.nStepsLeft, 5);
             }
-            if (s.fRunning && !(before >= 10)) ++st.runs;
+            if (s.fRunning && !(before >= ACT_RIDE1)) ++st.runs;
             ++st.decisions;
             action = s.nAction;
             length = s.nStepsLeft;

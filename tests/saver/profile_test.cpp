@@ -12,7 +12,7 @@
 #include <windows.h>
 
 #include "platform/kernel/fail.h"
-#include "scrnsave/scrnsave.h"
+#include "util/profile.h"
 
 namespace {
 

@@ -65,6 +65,7 @@ void Tooth(Shape& s, Vec root, Vec tip, double halfWidth) {
   s.Add({root + v * halfWidth, tip, root - v * halfWidth, root - u * 2.0});
 }
 
+// One switch over the eye styles, each a few shapes over the same ball.
 void DrawEye(Painter& pt, const Affine& H, const EyeSpot& e, const Pose& p) {
   Vec c = e.c;
   double r = e.r;
@@ -130,6 +131,8 @@ void DrawEye(Painter& pt, const Affine& H, const EyeSpot& e, const Pose& p) {
   }
 }
 
+// The head from the back to the front: painting order is its structure,
+// so it stays one function.
 void DrawHead(Painter& pt, const Pose& p) {
   Affine H = Then(Rotation(p.head), Translation(p.hinge));
   Affine J = Then(Rotation(-p.jaw), H);  // lower jaw coordinates to world

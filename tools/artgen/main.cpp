@@ -117,6 +117,8 @@ int Usage() {
 
 }  // namespace
 
+// The options, then every picture in id order and the files; the order of
+// the steps is the order of the output.
 int main(int argc, char** argv) {
   std::string out, sheet;
   for (int i = 1; i < argc; ++i) {

@@ -59,6 +59,8 @@ std::string Absolute(const std::string& p) {
 
 }  // namespace
 
+// The options, then the script, the definition and the outputs in turn;
+// each step stops the run with its own message.
 int main(int argc, char** argv) {
     rc::Options options;
     std::string script, defPath, variable = "g_module", resourcesOut, exportsOut, depfileOut;

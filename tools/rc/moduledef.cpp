@@ -113,6 +113,7 @@ bool ParseNumber(const std::string& s, uint32_t limit, uint32_t* out) {
 
 }  // namespace
 
+// One loop over the statements with a branch for each keyword.
 ModuleDefinition ParseModuleDefinition(const std::string& path, const std::string& text) {
     ModuleDefinition def;
     std::vector<DefToken> toks = DefTokens(path, text);
@@ -231,6 +232,8 @@ ModuleDefinition ParseModuleDefinition(const std::string& path, const std::strin
     return def;
 }
 
+// A small tokenizer and the scan over its tokens, kept together because
+// the scan depends on exactly what the tokenizer drops.
 std::vector<std::string> DeclaredFunctions(const std::string& text) {
     // Strip comments, preprocessor lines and literals, keeping only what
     // tells a declaration: identifiers and brackets.

@@ -183,6 +183,7 @@ Token Lexer::LexNumber() {
 // Reads the body of a string or character literal up to its closing quote.
 // In a script, "" inside a string stands for one quote, as in the Windows
 // resource compiler.
+// One loop over the characters with a case per escape.
 Token Lexer::LexString() {
     ++pos_;
     std::string s;
@@ -604,6 +605,7 @@ bool Preprocessor::Evaluate(std::vector<Token> tokens, const std::string& file, 
     return v != 0;
 }
 
+// One branch per directive, in the order the C preprocessor lists them.
 void Preprocessor::Directive(const std::string& text, const std::string& file, int line) {
     Lexer lx(text, file, line, true);
     Token d = lx.Next();
