@@ -100,7 +100,7 @@ int WINAPI GetKeyState(int vkey) {
 
 void WINAPI MessageBeep(UINT uAlert) { (void)uAlert; }
 
-// The values of Windows 3.1 on a VGA display.
+// The values of Windows 3.1 on a VGA display: a table, one case per metric.
 int WINAPI GetSystemMetrics(int nIndex) {
     State& s = UserState();
     int cx = s.backend ? s.backend->ScreenWidth() : s.cxScreen;

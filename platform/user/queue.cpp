@@ -113,6 +113,28 @@ HWND KeyTarget(bool* sys) {
     return s.active && WindowFromHandle(s.active) ? s.active : 0;
 }
 
+// Whether a button press at pt is the second click of a double click on
+// this window (a class with CS_DBLCLKS, the same button, soon enough and
+// near enough), which then starts no new one; else it is remembered as the
+// first.
+bool IsDoubleClick(Window* w, HWND hwnd, int vk, POINT pt) {
+    State& s = UserState();
+    bool dbl = w->cls && (w->cls->style & CS_DBLCLKS) && s.lastClickWnd == hwnd && s.lastClickButton == vk &&
+               Now() - s.lastClickTime <= kDoubleClickMs &&
+               std::abs(pt.x - s.lastClickPos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+               std::abs(pt.y - s.lastClickPos.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    if (dbl) {
+        s.lastClickWnd = 0;
+        s.lastClickButton = -1;
+    } else {
+        s.lastClickWnd = hwnd;
+        s.lastClickButton = vk;
+        s.lastClickTime = Now();
+        s.lastClickPos = pt;
+    }
+    return dbl;
+}
+
 // Queues a mouse message for the window under the cursor (or the capture).
 // It is hit-tested when it is taken (see TakeMouse).
 void QueueMouse(UINT clientMsg, int vkChange, bool down, bool mayDouble) {
@@ -125,22 +147,8 @@ void QueueMouse(UINT clientMsg, int vkChange, bool down, bool mayDouble) {
     // A disabled window gets no mouse input.
     if ((w->style & WS_DISABLED) || (top && (top->style & WS_DISABLED))) return;
     UINT message = clientMsg;
-    if (mayDouble) {
-        bool dbl = w->cls && (w->cls->style & CS_DBLCLKS) && s.lastClickWnd == hwnd &&
-                   s.lastClickButton == vkChange && Now() - s.lastClickTime <= kDoubleClickMs &&
-                   std::abs(pt.x - s.lastClickPos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                   std::abs(pt.y - s.lastClickPos.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-        if (dbl) {
-            message = clientMsg + 2;  // WM_xBUTTONDBLCLK follows WM_xBUTTONUP
-            s.lastClickWnd = 0;
-            s.lastClickButton = -1;
-        } else {
-            s.lastClickWnd = hwnd;
-            s.lastClickButton = vkChange;
-            s.lastClickTime = Now();
-            s.lastClickPos = pt;
-        }
-    }
+    if (mayDouble && IsDoubleClick(w, hwnd, vkChange, pt))
+        message = clientMsg + 2;  // WM_xBUTTONDBLCLK follows WM_xBUTTONUP
     QMsg q;
     q.input = true;
     q.mouse = true;
@@ -334,68 +342,88 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, Take take, WhenEmpty whenEm
     }
 }
 
-void PostInput(const InputEvent& ev) {
+namespace {
+
+// A key from the backend: its asynchronous state now, then WM_KEYDOWN or
+// WM_KEYUP (WM_SYSKEY... with Alt, for Alt and F10, or with no focus) for
+// the focus, with the repeat count, scan code and transition bits in lParam.
+void PostKey(const InputEvent& ev) {
+    bool down = ev.type == InputEvent::Type::KeyDown;
+    WORD vk = ev.vk & 0xFF;
+    BYTE& k = UserState().asyncKeys[vk];
+    bool wasDown = (k & 0x80) != 0;
+    KeyTransition(k, down);
+    bool sys = ev.alt || vk == VK_MENU || vk == VK_F10;
+    HWND target = KeyTarget(&sys);
+    if (!target) return;
+    DWORD lp = 1u | (static_cast<DWORD>(ScanCode(vk)) << 16);
+    if (ev.alt) lp |= 1u << 29;
+    if (wasDown) lp |= 1u << 30;
+    if (!down) lp |= (1u << 30) | (1u << 31);
+    UINT m = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    QMsg q;
+    q.input = true;
+    q.keyVk = vk;
+    q.keyDown = down;
+    q.msg = MakeMsg(target, m, vk, static_cast<LPARAM>(lp));
+    Enqueue(q);
+}
+
+// A character the backend typed itself (not one TranslateMessage made).
+void PostChar(const InputEvent& ev) {
+    bool sys = ev.alt;
+    HWND target = KeyTarget(&sys);
+    if (!target) return;
+    QMsg q;
+    q.input = true;
+    DWORD lp = 1u | (ev.alt ? 1u << 29 : 0u);
+    q.msg = MakeMsg(target, sys ? WM_SYSCHAR : WM_CHAR, static_cast<BYTE>(ev.ch), static_cast<LPARAM>(lp));
+    Enqueue(q);
+}
+
+POINT OnScreen(int x, int y) {
     State& s = UserState();
+    int cx = s.cxScreen > 0 ? s.cxScreen - 1 : 0;
+    int cy = s.cyScreen > 0 ? s.cyScreen - 1 : 0;
+    return POINT{std::clamp(x, 0, cx), std::clamp(y, 0, cy)};
+}
+
+// A button: first a move to where it happened, then the button message.
+void PostButton(const InputEvent& ev) {
+    static const int vks[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+    static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    if (ev.button < 0 || ev.button > 2) return;
+    State& s = UserState();
+    bool down = ev.type == InputEvent::Type::ButtonDown;
+    POINT p = OnScreen(ev.x, ev.y);
+    if (p.x != s.cursor.x || p.y != s.cursor.y) {
+        s.cursor = p;
+        QueueMouse(WM_MOUSEMOVE, -1, false, false);
+    }
+    int vk = vks[ev.button];
+    KeyTransition(s.asyncKeys[static_cast<std::size_t>(vk)], down);
+    QueueMouse(down ? downs[ev.button] : downs[ev.button] + 1, vk, down, down);
+}
+
+}  // namespace
+
+void PostInput(const InputEvent& ev) {
     switch (ev.type) {
     case InputEvent::Type::KeyDown:
-    case InputEvent::Type::KeyUp: {
-        bool down = ev.type == InputEvent::Type::KeyDown;
-        WORD vk = ev.vk & 0xFF;
-        BYTE& k = s.asyncKeys[vk];
-        bool wasDown = (k & 0x80) != 0;
-        KeyTransition(k, down);
-        bool sys = ev.alt || vk == VK_MENU || vk == VK_F10;
-        HWND target = KeyTarget(&sys);
-        if (!target) return;
-        DWORD lp = 1u | (static_cast<DWORD>(ScanCode(vk)) << 16);
-        if (ev.alt) lp |= 1u << 29;
-        if (wasDown) lp |= 1u << 30;
-        if (!down) lp |= (1u << 30) | (1u << 31);
-        UINT m = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-        QMsg q;
-        q.input = true;
-        q.keyVk = vk;
-        q.keyDown = down;
-        q.msg = MakeMsg(target, m, vk, static_cast<LPARAM>(lp));
-        Enqueue(q);
+    case InputEvent::Type::KeyUp:
+        PostKey(ev);
         break;
-    }
-    case InputEvent::Type::Char: {
-        bool sys = ev.alt;
-        HWND target = KeyTarget(&sys);
-        if (!target) return;
-        QMsg q;
-        q.input = true;
-        DWORD lp = 1u | (ev.alt ? 1u << 29 : 0u);
-        q.msg = MakeMsg(target, sys ? WM_SYSCHAR : WM_CHAR, static_cast<BYTE>(ev.ch), static_cast<LPARAM>(lp));
-        Enqueue(q);
+    case InputEvent::Type::Char:
+        PostChar(ev);
         break;
-    }
-    case InputEvent::Type::MouseMove: {
-        int cx = s.cxScreen > 0 ? s.cxScreen - 1 : 0;
-        int cy = s.cyScreen > 0 ? s.cyScreen - 1 : 0;
-        s.cursor = POINT{std::clamp(ev.x, 0, cx), std::clamp(ev.y, 0, cy)};
+    case InputEvent::Type::MouseMove:
+        UserState().cursor = OnScreen(ev.x, ev.y);
         QueueMouse(WM_MOUSEMOVE, -1, false, false);
         break;
-    }
     case InputEvent::Type::ButtonDown:
-    case InputEvent::Type::ButtonUp: {
-        static const int vks[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
-        static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-        if (ev.button < 0 || ev.button > 2) return;
-        bool down = ev.type == InputEvent::Type::ButtonDown;
-        int cx = s.cxScreen > 0 ? s.cxScreen - 1 : 0;
-        int cy = s.cyScreen > 0 ? s.cyScreen - 1 : 0;
-        POINT p{std::clamp(ev.x, 0, cx), std::clamp(ev.y, 0, cy)};
-        if (p.x != s.cursor.x || p.y != s.cursor.y) {
-            s.cursor = p;
-            QueueMouse(WM_MOUSEMOVE, -1, false, false);
-        }
-        int vk = vks[ev.button];
-        KeyTransition(s.asyncKeys[static_cast<std::size_t>(vk)], down);
-        QueueMouse(down ? downs[ev.button] : downs[ev.button] + 1, vk, down, down);
+    case InputEvent::Type::ButtonUp:
+        PostButton(ev);
         break;
-    }
     }
 }
 
@@ -463,7 +491,8 @@ void WINAPI PostQuitMessage(int nExitCode) {
 
 namespace {
 
-// The character a key gives on a US keyboard, or 0.
+// The character a key gives on a US keyboard, or 0.  A table, one case per
+// key, kept as one switch so that the whole keyboard reads in one place.
 int CharOfKey(WORD vk) {
     const auto& k = UserState().syncKeys;
     bool shift = Down(k, VK_SHIFT);

@@ -177,12 +177,12 @@ Window::~Window() {
 
 // The store of a top-level window starts as the screen under it: a window
 // whose background is never painted goes on showing what was there.
-void FillStoreFromScreen(Window* w) {
-    if (!w->store) return;
+namespace {
+
+// The visible top-level windows below w in z-order, top first (all of
+// them while w is not in the z-order).
+std::vector<Window*> WindowsBelow(Window* w) {
     State& s = UserState();
-    Pixmap& st = *w->store;
-    GdiPixmapChanging(&st);
-    // What lies under it: the desktop and the windows below it in z-order.
     std::vector<Window*> below;
     bool found = false;
     for (HWND h : s.topLevel) {
@@ -200,6 +200,18 @@ void FillStoreFromScreen(Window* w) {
             if (o && o != w && (o->style & WS_VISIBLE) && o->store) below.push_back(o);
         }
     }
+    return below;
+}
+
+}  // namespace
+
+void FillStoreFromScreen(Window* w) {
+    if (!w->store) return;
+    State& s = UserState();
+    Pixmap& st = *w->store;
+    GdiPixmapChanging(&st);
+    // What lies under it: the desktop and the windows below it in z-order.
+    std::vector<Window*> below = WindowsBelow(w);
     // Off the screen it starts black.
     int x0 = std::clamp(-w->rcWindow.left, 0, st.cx);
     int x1 = std::clamp(s.desktop.cx - w->rcWindow.left, x0, st.cx);
