@@ -17,6 +17,7 @@
 namespace nubo {
 namespace user {
 
+// The one record (internal.h); resets assign it a fresh State.
 State& UserState() {
     static State s;
     return s;
