@@ -716,6 +716,7 @@ BOOL WINAPI PtInRect(const RECT FAR* lprc, POINT pt);
 #define MA_ACTIVATE 1
 #define MA_ACTIVATEANDEAT 2
 #define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
 
 #define WA_INACTIVE 0
 #define WA_ACTIVE 1
@@ -794,6 +795,7 @@ BOOL WINAPI PtInRect(const RECT FAR* lprc, POINT pt);
 #define HWND_BOTTOM ((HWND)1)
 #define HWND_TOPMOST ((HWND)0xFFFF)
 #define HWND_NOTOPMOST ((HWND)0xFFFE)
+#define HWND_BROADCAST ((HWND)0xFFFF)  // PostMessage, SendMessage: every top-level window
 
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1

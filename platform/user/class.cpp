@@ -12,7 +12,7 @@ namespace nubo::user {
 
 std::shared_ptr<WndClass> FindClass(LPCSTR name) {
     if (!name || IS_INTRESOURCE(name)) return nullptr;
-    for (auto& c : S().classes)
+    for (auto& c : UserState().classes)
         if (lstrcmpi(c->name.c_str(), name) == 0) return c;
     return nullptr;
 }
@@ -27,7 +27,10 @@ BOOL WINAPI RegisterClass(const WNDCLASS FAR* lpwc) {
         !*lpwc->lpszClassName)
         return FALSE;
     if (lpwc->cbClsExtra < 0 || lpwc->cbWndExtra < 0 || lpwc->cbWndExtra > 0x4000) return FALSE;
-    if (FindClass(lpwc->lpszClassName)) return FALSE;  // already registered
+    if (FindClass(lpwc->lpszClassName)) {
+        UserSays("RegisterClass: already registered", "class \"%s\" is registered already", lpwc->lpszClassName);
+        return FALSE;
+    }
     auto c = std::make_shared<WndClass>();
     c->name = lpwc->lpszClassName;
     c->style = lpwc->style;
@@ -38,15 +41,20 @@ BOOL WINAPI RegisterClass(const WNDCLASS FAR* lpwc) {
     c->hIcon = lpwc->hIcon;
     c->hCursor = lpwc->hCursor;
     c->hbrBackground = lpwc->hbrBackground;
-    S().classes.push_back(std::move(c));
+    UserState().classes.push_back(std::move(c));
     return TRUE;
 }
 
 BOOL WINAPI UnregisterClass(LPCSTR lpszClassName, HINSTANCE hinst) {
     (void)hinst;
     auto c = FindClass(lpszClassName);
-    if (!c || c->windows > 0) return FALSE;  // windows of the class still exist
-    auto& v = S().classes;
+    if (!c) return FALSE;
+    if (c->windows > 0) {
+        UserSays("UnregisterClass: windows left", "%d windows of class \"%s\" still exist", c->windows,
+                 c->name.c_str());
+        return FALSE;
+    }
+    auto& v = UserState().classes;
     for (auto it = v.begin(); it != v.end(); ++it)
         if (*it == c) {
             v.erase(it);
@@ -56,5 +64,5 @@ BOOL WINAPI UnregisterClass(LPCSTR lpszClassName, HINSTANCE hinst) {
 }
 
 namespace nubo {
-std::size_t UserLiveClasses() { return user::S().classes.size(); }
+std::size_t UserLiveClasses() { return user::UserState().classes.size(); }
 }  // namespace nubo

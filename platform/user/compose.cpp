@@ -26,7 +26,7 @@ namespace {
 
 constexpr std::size_t kMaxRects = 16;
 
-RECT ScreenRect() { return RECT{0, 0, S().cxScreen, S().cyScreen}; }
+RECT ScreenRect() { return RECT{0, 0, UserState().cxScreen, UserState().cyScreen}; }
 
 RECT ClipToScreen(const RECT& rc) { return RcIntersect(rc, ScreenRect()); }
 
@@ -67,10 +67,10 @@ bool Shows(const Window* w) { return w && (w->style & WS_VISIBLE) && w->store; }
 enum class Alone { Nothing, Store, Desktop };
 
 Alone WholeScreen(const Pixmap** store = nullptr) {
-    State& s = S();
+    State& s = UserState();
     RECT scr = ScreenRect();
     for (HWND h : s.topLevel) {
-        Window* w = Win(h);
+        Window* w = WindowFromHandle(h);
         if (!Shows(w)) continue;
         RECT wr = StoreRect(w);
         if (RcEmpty(RcIntersect(wr, scr))) continue;
@@ -88,7 +88,7 @@ const Pixmap* WholeScreenPixels() {
     const Pixmap* store = nullptr;
     switch (WholeScreen(&store)) {
     case Alone::Store: return store;
-    case Alone::Desktop: return &DesktopPixels(S().desktop);
+    case Alone::Desktop: return &DesktopPixels(UserState().desktop);
     default: return nullptr;
     }
 }
@@ -101,13 +101,13 @@ void CopyRect(Pixmap& dst, const Pixmap& src, int sx, int sy, const RECT& rc) {
 }
 
 void Recompose(const RECT& rc) {
-    State& s = S();
+    State& s = UserState();
     // From the highest window that covers the whole rectangle down to it; the
     // windows below it do not show.
     std::vector<Window*> layers;
     bool opaque = false;
     for (HWND h : s.topLevel) {
-        Window* w = Win(h);
+        Window* w = WindowFromHandle(h);
         if (!Shows(w)) continue;
         RECT wr = StoreRect(w);
         if (RcEmpty(RcIntersect(wr, rc))) continue;
@@ -129,7 +129,7 @@ void Recompose(const RECT& rc) {
 
 // The screen's own copy, composed whole from what the windows hold now.
 void MakeScreenCopy() {
-    State& s = S();
+    State& s = UserState();
     if (s.screenCopy) return;
     s.screen = Pixmap(s.cxScreen, s.cyScreen);
     s.screenCopy = true;
@@ -137,7 +137,7 @@ void MakeScreenCopy() {
 }
 
 bool ScreenDCsOut() {
-    for (const DcEntry& d : S().dcs)
+    for (const DcEntry& d : UserState().dcs)
         if (d.hwnd == 0) return true;
     return false;
 }
@@ -145,7 +145,7 @@ bool ScreenDCsOut() {
 // Lets the copy go when one pixmap is the screen again.  Everything damaged
 // has been presented by then, and the copy holds nothing that pixmap lacks.
 void DropScreenCopy() {
-    State& s = S();
+    State& s = UserState();
     if (!s.screenCopy || ScreenDCsOut() || !RcEmpty(s.screenDrawn) || !s.composeDamage.empty() ||
         !s.presentDamage.empty() || WholeScreen() == Alone::Nothing)
         return;
@@ -155,18 +155,18 @@ void DropScreenCopy() {
 
 }  // namespace
 
-void Damage(const RECT& rcScreen) {
-    if (!S().backend) return;
-    AddRect(S().composeDamage, rcScreen);
+void InvalidateScreenRect(const RECT& rcScreen) {
+    if (!UserState().backend) return;
+    AddRect(UserState().composeDamage, rcScreen);
 }
 
-void DamagePresentOnly(const RECT& rcScreen) {
-    if (!S().backend) return;
-    AddRect(S().presentDamage, rcScreen);
+void InvalidatePresentedRect(const RECT& rcScreen) {
+    if (!UserState().backend) return;
+    AddRect(UserState().presentDamage, rcScreen);
 }
 
-void ComposeDamage() {
-    State& s = S();
+void ComposeScreenDamage() {
+    State& s = UserState();
     auto list = std::move(s.composeDamage);
     s.composeDamage.clear();
     // No longer one pixmap: the screen needs its copy, composed whole.
@@ -177,9 +177,9 @@ void ComposeDamage() {
     }
 }
 
-void PresentDamage() {
-    State& s = S();
-    ComposeDamage();
+void PresentScreenDamage() {
+    State& s = UserState();
+    ComposeScreenDamage();
     if (!s.backend) {
         s.presentDamage.clear();
         return;
@@ -194,15 +194,15 @@ void PresentDamage() {
 }
 
 Pixmap* ScreenForDC() {
-    ComposeDamage();
+    ComposeScreenDamage();
     MakeScreenCopy();
-    return &S().screen;
+    return &UserState().screen;
 }
 
 void ScreenDrawn(const RECT& rc) {
-    State& s = S();
+    State& s = UserState();
     s.screenDrawn = RcUnion(s.screenDrawn, ClipToScreen(rc));
-    DamagePresentOnly(rc);
+    InvalidatePresentedRect(rc);
 }
 
 }  // namespace nubo::user
@@ -211,13 +211,13 @@ namespace nubo {
 
 const Pixmap& UserComposedScreen() {
     using namespace user;
-    ComposeDamage();
-    State& s = S();
+    ComposeScreenDamage();
+    State& s = UserState();
     if (s.screenCopy) return s.screen;
     const Pixmap* whole = WholeScreenPixels();
     return whole ? *whole : s.screen;
 }
 
-void UserPresent() { user::PresentDamage(); }
+void UserPresent() { user::PresentScreenDamage(); }
 
 }  // namespace nubo

@@ -29,6 +29,92 @@ int HitTest(Window* w, POINT pt) {
     return HTBORDER;
 }
 
+// Each message DefWindowProc handles beyond a line or two, by its name.
+
+LRESULT DefNcCreate(Window* w, LPARAM lParam) {
+    auto* cs = static_cast<CREATESTRUCT*>(UserPointerFromLParam(lParam));
+    if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
+    return TRUE;
+}
+
+// A child's parent decides first; then the class cursor over the client
+// area, a beep for a click on nothing (HTERROR), the arrow elsewhere.
+LRESULT DefSetCursor(HWND hwnd, Window* w, WPARAM wParam, LPARAM lParam) {
+    if (w->parent && SendMessage(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+    if (!(w = WindowFromHandle(hwnd))) return FALSE;
+    short hit = static_cast<short>(LOWORD(lParam));
+    if (hit == HTCLIENT) {
+        if (w->cls && w->cls->hCursor) {
+            SetCursor(w->cls->hCursor);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (hit == HTERROR) {
+        UINT m = HIWORD(lParam);
+        if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN) MessageBeep(0);
+        return FALSE;
+    }
+    SetCursor(LoadCursor(0, IDC_ARROW));
+    return FALSE;
+}
+
+LRESULT DefMouseActivate(Window* w, WPARAM wParam, LPARAM lParam) {
+    if (w->parent) {
+        LRESULT r = SendMessage(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
+        if (r) return r;
+    }
+    return MA_ACTIVATE;
+}
+
+// The class brush over the client area; 1 when it was painted.
+LRESULT DefEraseBackground(HWND hwnd, Window* w, HDC hdc) {
+    HBRUSH hbr = w->cls ? w->cls->hbrBackground : 0;
+    if (!hbr) return 0;
+    if (HandleKind(hbr) != Kind::Brush) {
+        UserSays("DefWindowProc: WM_ERASEBKGND", "the class background 0x%04X is no brush: nothing erased", hbr);
+        return 0;
+    }
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    FillRect(hdc, &rc, hbr);
+    return 1;
+}
+
+LRESULT DefSysCommand(HWND hwnd, WPARAM wParam) {
+    switch (wParam & 0xFFF0) {
+    case SC_CLOSE:
+        return SendMessage(hwnd, WM_CLOSE, 0, 0);
+    default:
+        return 0;
+    }
+}
+
+// Alt+F4 closes the top-level window.
+LRESULT DefSysKeyDown(Window* w, WPARAM wParam, LPARAM lParam) {
+    if ((HIWORD(lParam) & 0x2000) && wParam == VK_F4) {
+        Window* top = TopOf(w);
+        if (top) PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    return 0;
+}
+
+LRESULT DefGetText(Window* w, WPARAM cchMax, LPARAM lParam) {
+    char* p = static_cast<char*>(UserPointerFromLParam(lParam));
+    if (!p || cchMax == 0) return 0;
+    std::size_t n = w->text.size();
+    if (n > static_cast<std::size_t>(cchMax) - 1) n = static_cast<std::size_t>(cchMax) - 1;
+    std::memcpy(p, w->text.data(), n);
+    p[n] = 0;
+    return static_cast<LRESULT>(n);
+}
+
+LRESULT DefCtlColor(HDC hdc) {
+    SetTextColor(hdc, RGB(0, 0, 0));
+    SetBkColor(hdc, RGB(255, 255, 255));
+    return GetStockObject(WHITE_BRUSH);
+}
+
 }  // namespace
 
 }  // namespace nubo::user
@@ -37,100 +123,37 @@ using namespace nubo;
 using namespace nubo::user;
 
 LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "DefWindowProc");
     if (!w) return 0;
     switch (msg) {
-    case WM_NCCREATE: {
-        auto* cs = static_cast<CREATESTRUCT*>(UserPointerFromLParam(lParam));
-        if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) w->text = cs->lpszName;
-        return TRUE;
-    }
-    case WM_NCCALCSIZE:
-        return 0;
-    case WM_NCHITTEST:
-        return HitTest(w, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-    case WM_NCACTIVATE:
-        return TRUE;
+    case WM_NCCREATE: return DefNcCreate(w, lParam);
+    case WM_NCCALCSIZE: return 0;
+    case WM_NCHITTEST: return HitTest(w, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+    case WM_NCACTIVATE: return TRUE;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(lParam)) SetFocus(hwnd);
         return 0;
-    case WM_MOUSEACTIVATE:
-        if (w->parent) {
-            LRESULT r = SendMessage(w->parent, WM_MOUSEACTIVATE, wParam, lParam);
-            if (r) return r;
-        }
-        return MA_ACTIVATE;
-    case WM_SETCURSOR: {
-        // A child's parent decides first.
-        if (w->parent && SendMessage(w->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
-        if (!(w = Win(hwnd))) return FALSE;
-        short hit = static_cast<short>(LOWORD(lParam));
-        if (hit == HTCLIENT) {
-            if (w->cls && w->cls->hCursor) {
-                SetCursor(w->cls->hCursor);
-                return TRUE;
-            }
-            return FALSE;
-        }
-        if (hit == HTERROR) {
-            UINT m = HIWORD(lParam);
-            if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN) MessageBeep(0);
-            return FALSE;
-        }
-        SetCursor(LoadCursor(0, IDC_ARROW));
-        return FALSE;
-    }
+    case WM_MOUSEACTIVATE: return DefMouseActivate(w, wParam, lParam);
+    case WM_SETCURSOR: return DefSetCursor(hwnd, w, wParam, lParam);
     case WM_PAINT: {
         PAINTSTRUCT ps;
         if (BeginPaint(hwnd, &ps)) EndPaint(hwnd, &ps);
         return 0;
     }
-    case WM_ERASEBKGND: {
-        HBRUSH hbr = w->cls ? w->cls->hbrBackground : 0;
-        if (!hbr || HandleKind(hbr) != Kind::Brush) return 0;
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        FillRect(static_cast<HDC>(wParam), &rc, hbr);
-        return 1;
-    }
+    case WM_ERASEBKGND: return DefEraseBackground(hwnd, w, static_cast<HDC>(wParam));
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            return SendMessage(hwnd, WM_CLOSE, 0, 0);
-        default:
-            return 0;
-        }
-    case WM_SYSKEYDOWN:
-        // Alt+F4 closes the top-level window.
-        if ((HIWORD(lParam) & 0x2000) && wParam == VK_F4) {
-            Window* top = TopOf(w);
-            if (top) PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        }
-        return 0;
+    case WM_SYSCOMMAND: return DefSysCommand(hwnd, wParam);
+    case WM_SYSKEYDOWN: return DefSysKeyDown(w, wParam, lParam);
     case WM_SETTEXT: {
         const char* p = static_cast<const char*>(UserPointerFromLParam(lParam));
         w->text = p ? p : "";
         return TRUE;
     }
-    case WM_GETTEXT: {
-        char* p = static_cast<char*>(UserPointerFromLParam(lParam));
-        if (!p || wParam == 0) return 0;
-        std::size_t n = w->text.size();
-        if (n > static_cast<std::size_t>(wParam) - 1) n = static_cast<std::size_t>(wParam) - 1;
-        std::memcpy(p, w->text.data(), n);
-        p[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(w->text.size());
-    case WM_CTLCOLOR:
-        SetTextColor(static_cast<HDC>(wParam), RGB(0, 0, 0));
-        SetBkColor(static_cast<HDC>(wParam), RGB(255, 255, 255));
-        return GetStockObject(WHITE_BRUSH);
-    default:
-        return 0;
+    case WM_GETTEXT: return DefGetText(w, wParam, lParam);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_CTLCOLOR: return DefCtlColor(static_cast<HDC>(wParam));
+    default: return 0;
     }
 }

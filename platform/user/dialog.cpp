@@ -15,13 +15,17 @@ int WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPRO
     (void)hwndOwner;
     (void)dlgprc;
     if (FailHere("DialogBox")) return -1;
-    if (!FindResource(hinst, lpszDlgTemp, RT_DIALOG)) return -1;
+    if (!FindResource(hinst, lpszDlgTemp, RT_DIALOG)) {
+        UserSays("DialogBox: no template", "the module has no such dialog template");
+        return -1;
+    }
+    UserSays("DialogBox: no dialog manager", "dialogs cannot be made yet: -1");
     return -1;
 }
 
 void WINAPI EndDialog(HWND hwndDlg, int nResult) {
     (void)hwndDlg;
-    (void)nResult;
+    UserSays("EndDialog: no dialog manager", "no dialog to end (result %d)", nResult);
 }
 
 LRESULT WINAPI DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -29,17 +33,17 @@ LRESULT WINAPI DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 }
 
 HWND WINAPI GetDlgItem(HWND hwndDlg, int idControl) {
-    Window* w = Win(hwndDlg);
+    Window* w = WindowArgument(hwndDlg, "GetDlgItem");
     if (!w) return 0;
     for (HWND c : w->children) {
-        Window* cw = Win(c);
+        Window* cw = WindowFromHandle(c);
         if (cw && cw->id == static_cast<WORD>(idControl)) return c;
     }
     return 0;
 }
 
 int WINAPI GetDlgCtrlID(HWND hwnd) {
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "GetDlgCtrlID");
     return w && w->parent ? w->id : 0;
 }
 
@@ -73,6 +77,7 @@ void WINAPI SetDlgItemText(HWND hwndDlg, int idControl, LPCSTR lpsz) {
 BOOL WINAPI IsDialogMessage(HWND hwndDlg, MSG FAR* lpmsg) {
     (void)hwndDlg;
     (void)lpmsg;
+    UserSays("IsDialogMessage: no dialog manager", "no dialog takes messages yet: FALSE");
     return FALSE;
 }
 
@@ -82,7 +87,7 @@ int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT f
     (void)hwndParent;
     (void)lpszText;
     (void)lpszTitle;
-    (void)fuStyle;
+    UserSays("MessageBox: no dialog manager", "a message box cannot be made yet (style 0x%04X): 0", fuStyle);
     return 0;
 }
 
@@ -90,7 +95,7 @@ int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT f
 BOOL WINAPI WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData) {
     (void)hwnd;
     (void)lpszHelpFile;
-    (void)fuCommand;
     (void)dwData;
+    UserSays("WinHelp: no help engine", "help cannot be started yet (command %u): FALSE", fuCommand);
     return FALSE;
 }

@@ -18,37 +18,37 @@ namespace nubo::user {
 namespace {
 
 bool Within(HWND ancestor, HWND h) {
-    for (Window* w = Win(h); w; w = w->parent ? Win(w->parent) : nullptr)
+    for (Window* w = WindowFromHandle(h); w; w = w->parent ? WindowFromHandle(w->parent) : nullptr)
         if (w->hwnd == ancestor) return true;
     return false;
 }
 
 void SendActivateApp(BOOL active) {
-    auto tops = S().topLevel;
+    auto tops = UserState().topLevel;
     for (HWND h : tops)
-        if (Win(h)) Send(h, WM_ACTIVATEAPP, active, 0);
+        if (WindowFromHandle(h)) SendToWindow(h, WM_ACTIVATEAPP, active, 0);
 }
 
 }  // namespace
 
 void ActivateWindow(HWND hwnd, WORD how) {
-    State& s = S();
-    Window* nw = hwnd ? Win(hwnd) : nullptr;
+    State& s = UserState();
+    Window* nw = hwnd ? WindowFromHandle(hwnd) : nullptr;
     if (hwnd && !nw) return;
     if (nw && nw->parent) nw = TopOf(nw);
     hwnd = nw ? nw->hwnd : 0;
     HWND old = s.active;
     if (old == hwnd) return;
-    Window* ow = old ? Win(old) : nullptr;
+    Window* ow = old ? WindowFromHandle(old) : nullptr;
     if (ow) {
         // A window may keep the activation by refusing to look inactive,
         // unless it is going away or nothing takes its place.
-        LRESULT ok = Send(old, WM_NCACTIVATE, FALSE, 0);
-        ow = Win(old);
+        LRESULT ok = SendToWindow(old, WM_NCACTIVATE, FALSE, 0);
+        ow = WindowFromHandle(old);
         if (!ok && ow && !ow->destroying && hwnd) return;
-        if (ow) Send(old, WM_ACTIVATE, WA_INACTIVE, MAKELONG(hwnd, 0));
+        if (ow) SendToWindow(old, WM_ACTIVATE, WA_INACTIVE, MAKELONG(hwnd, 0));
     }
-    if (!(nw = hwnd ? Win(hwnd) : nullptr)) hwnd = 0;
+    if (!(nw = hwnd ? WindowFromHandle(hwnd) : nullptr)) hwnd = 0;
     s.active = hwnd;
     if (hwnd) ZOrderTop(hwnd);  // the active window comes to the top of its band
     if (!hwnd) {
@@ -57,11 +57,11 @@ void ActivateWindow(HWND hwnd, WORD how) {
         return;
     }
     if (!old) SendActivateApp(TRUE);
-    if (!Win(hwnd) || s.active != hwnd) return;
-    Send(hwnd, WM_NCACTIVATE, TRUE, 0);
-    if (!Win(hwnd) || s.active != hwnd) return;
-    Send(hwnd, WM_ACTIVATE, how, MAKELONG(old, 0));
-    if (!Win(hwnd) || s.active != hwnd) return;
+    if (!WindowFromHandle(hwnd) || s.active != hwnd) return;
+    SendToWindow(hwnd, WM_NCACTIVATE, TRUE, 0);
+    if (!WindowFromHandle(hwnd) || s.active != hwnd) return;
+    SendToWindow(hwnd, WM_ACTIVATE, how, MAKELONG(old, 0));
+    if (!WindowFromHandle(hwnd) || s.active != hwnd) return;
     // The focus belongs inside the active window.
     if (!s.focus || !Within(hwnd, s.focus)) SetFocus(hwnd);
 }
@@ -72,39 +72,39 @@ using namespace nubo;
 using namespace nubo::user;
 
 HWND WINAPI SetFocus(HWND hwnd) {
-    State& s = S();
+    State& s = UserState();
     HWND prev = s.focus;
     if (!hwnd) {
         if (prev) {
             s.focus = 0;
-            if (Win(prev)) Send(prev, WM_KILLFOCUS, 0, 0);
+            if (WindowFromHandle(prev)) SendToWindow(prev, WM_KILLFOCUS, 0, 0);
         }
         return prev;
     }
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "SetFocus");
     if (!w) return 0;
     Window* top = TopOf(w);
     if (top && top->hwnd != s.active) {
         ActivateWindow(top->hwnd, WA_ACTIVE);
-        if (s.active != top->hwnd || !Win(hwnd)) return 0;
+        if (s.active != top->hwnd || !WindowFromHandle(hwnd)) return 0;
         prev = s.focus == hwnd ? prev : s.focus;
     }
     if (s.focus == hwnd) return prev;
     HWND old = s.focus;
     s.focus = hwnd;
-    if (old && Win(old)) Send(old, WM_KILLFOCUS, hwnd, 0);
-    if (s.focus == hwnd && Win(hwnd)) Send(hwnd, WM_SETFOCUS, old, 0);
+    if (old && WindowFromHandle(old)) SendToWindow(old, WM_KILLFOCUS, hwnd, 0);
+    if (s.focus == hwnd && WindowFromHandle(hwnd)) SendToWindow(hwnd, WM_SETFOCUS, old, 0);
     return prev;
 }
 
-HWND WINAPI GetFocus(void) { return S().focus; }
+HWND WINAPI GetFocus(void) { return UserState().focus; }
 
-HWND WINAPI GetActiveWindow(void) { return S().active; }
+HWND WINAPI GetActiveWindow(void) { return UserState().active; }
 
 HWND WINAPI SetActiveWindow(HWND hwnd) {
-    State& s = S();
+    State& s = UserState();
     HWND prev = s.active;
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "SetActiveWindow");
     if (!w || w->parent) return 0;
     ActivateWindow(hwnd, WA_ACTIVE);
     return prev;

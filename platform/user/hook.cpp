@@ -14,15 +14,13 @@ namespace nubo::user {
 namespace {
 
 bool Live(int idHook, HOOKPROC proc) {
-    return std::any_of(S().hooks.begin(), S().hooks.end(),
+    return std::any_of(UserState().hooks.begin(), UserState().hooks.end(),
                        [&](const Hook& h) { return h.idHook == idHook && h.proc == proc; });
 }
 
 bool LiveAny(HOOKPROC proc) {
-    return std::any_of(S().hooks.begin(), S().hooks.end(), [&](const Hook& h) { return h.proc == proc; });
+    return std::any_of(UserState().hooks.begin(), UserState().hooks.end(), [&](const Hook& h) { return h.proc == proc; });
 }
-
-int g_depth = 0;
 
 }  // namespace
 
@@ -34,8 +32,11 @@ using namespace nubo::user;
 HHOOK WINAPI SetWindowsHook(int idHook, HOOKPROC hkprc) {
     if (!hkprc || idHook < WH_MSGFILTER || idHook > WH_SYSMSGFILTER) return nullptr;
     // The same procedure twice would become its own next hook.
-    if (Live(idHook, hkprc)) return nullptr;
-    auto& v = S().hooks;
+    if (Live(idHook, hkprc)) {
+        UserSays("SetWindowsHook: already hooked", "the procedure is in hook chain %d already", idHook);
+        return nullptr;
+    }
+    auto& v = UserState().hooks;
     HOOKPROC prev = nullptr;
     for (const Hook& h : v)
         if (h.idHook == idHook) {
@@ -47,7 +48,7 @@ HHOOK WINAPI SetWindowsHook(int idHook, HOOKPROC hkprc) {
 }
 
 BOOL WINAPI UnhookWindowsHook(int idHook, HOOKPROC hkprc) {
-    auto& v = S().hooks;
+    auto& v = UserState().hooks;
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it->idHook == idHook && it->proc == hkprc) {
             v.erase(it);
@@ -60,10 +61,18 @@ LRESULT WINAPI DefHookProc(int code, WPARAM wParam, LPARAM lParam, HHOOK FAR* lp
     if (!lphhook || !*lphhook) return 0;
     HOOKPROC next = *lphhook;
     // A hook removed meanwhile is not called.
-    if (!LiveAny(next) || g_depth > 64) return 0;
-    ++g_depth;
+    State& s = UserState();
+    if (!LiveAny(next)) {
+        UserSays("DefHookProc: removed hook", "the next hook was unhooked: not called");
+        return 0;
+    }
+    if (s.hookDepth > 64) {
+        UserSays("DefHookProc: too deep", "hooks nest more than 64 deep: not called");
+        return 0;
+    }
+    ++s.hookDepth;
     LRESULT r = next(code, wParam, lParam);
-    --g_depth;
+    --s.hookDepth;
     return r;
 }
 
@@ -74,7 +83,7 @@ namespace nubo {
 BOOL UserCallMsgFilter(MSG* msg, int code) {
     if (!msg) return FALSE;
     HOOKPROC top = nullptr;
-    for (const Hook& h : S().hooks)
+    for (const Hook& h : UserState().hooks)
         if (h.idHook == WH_MSGFILTER) {
             top = h.proc;
             break;
@@ -84,14 +93,15 @@ BOOL UserCallMsgFilter(MSG* msg, int code) {
     auto* low = static_cast<MSG*>(UserLowAlloc(sizeof(MSG)));
     if (!low) return FALSE;
     *low = *msg;
-    ++g_depth;
+    State& s = UserState();
+    ++s.hookDepth;
     LRESULT r = top(code, 0, UserLParamFromPointer(low));
-    --g_depth;
+    --s.hookDepth;
     *msg = *low;
     UserLowFree(low);
     return r ? TRUE : FALSE;
 }
 
-std::size_t UserLiveHooks() { return S().hooks.size(); }
+std::size_t UserLiveHooks() { return UserState().hooks.size(); }
 
 }  // namespace nubo

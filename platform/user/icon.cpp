@@ -31,18 +31,10 @@ struct Cursor : Object {
     int id = 0;
 };
 
-struct IconKey {
-    HINSTANCE hinst;
-    std::string name;  // "#id" for a number
-    HICON hicon;
-};
-
-std::vector<IconKey>& iconCache() {
-    static std::vector<IconKey> v;
-    return v;
-}
-
-std::vector<std::pair<int, HANDLE>>& stock() {
+// The stock icons (by id) and cursors (by -id) made so far.  They outlive
+// every reset (see internal.h): their handles are permanent, as stock
+// objects are for the whole process.
+std::vector<std::pair<int, HANDLE>>& StockObjects() {
     static std::vector<std::pair<int, HANDLE>> v;
     return v;
 }
@@ -163,8 +155,14 @@ std::unique_ptr<Icon> StockIcon(int id) {
 }
 
 HANDLE Stock(int id, bool cursor) {
-    for (auto& [i, h] : stock())
-        if (i == (cursor ? -id : id)) return h;
+    Kind kind = cursor ? Kind::Cursor : Kind::Icon;
+    auto& made = StockObjects();
+    for (auto it = made.begin(); it != made.end(); ++it) {
+        if (it->first != (cursor ? -id : id)) continue;
+        if (HandleKind(it->second) == kind && HandleIsPermanent(it->second)) return it->second;
+        made.erase(it);  // the handle table was emptied under it: make it again
+        break;
+    }
     HANDLE h = 0;
     if (cursor) {
         auto cur = std::make_unique<Cursor>();
@@ -175,7 +173,7 @@ HANDLE Stock(int id, bool cursor) {
     }
     if (!h) return 0;
     HandleMarkPermanent(h);
-    stock().emplace_back(cursor ? -id : id, h);
+    made.emplace_back(cursor ? -id : id, h);
     return h;
 }
 
@@ -270,8 +268,9 @@ std::unique_ptr<Icon> FromModule(HINSTANCE hinst, LPCSTR name) {
 HCURSOR StockArrow() { return Stock(32512, true); }
 
 void FreeUserObjects() {
-    for (auto& k : iconCache()) HandleFree(k.hicon, Kind::Icon);
-    iconCache().clear();
+    auto& icons = UserState().icons;
+    for (auto& k : icons) HandleFree(k.hicon, Kind::Icon);
+    icons.clear();
 }
 
 }  // namespace nubo::user
@@ -280,7 +279,10 @@ using namespace nubo;
 using namespace nubo::user;
 
 HCURSOR WINAPI LoadCursor(HINSTANCE hinst, LPCSTR pszCursor) {
-    if (hinst || !IS_INTRESOURCE(pszCursor)) return 0;  // programs bring no cursors here
+    if (hinst || !IS_INTRESOURCE(pszCursor)) {
+        UserSays("LoadCursor: module cursor", "only the stock cursors are loaded here: 0");
+        return 0;
+    }
     auto id = static_cast<int>(reinterpret_cast<uintptr_t>(pszCursor));
     if (id < 32512 || id > 32516) return 0;
     return Stock(id, true);
@@ -297,19 +299,24 @@ HICON WINAPI LoadIcon(HINSTANCE hinst, LPCSTR lpszIcon) {
     std::string key = IS_INTRESOURCE(lpszIcon) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(lpszIcon))
                                                : std::string(lpszIcon);
     // The same icon every time: a loaded icon is shared.
-    for (auto& k : iconCache())
+    auto& icons = UserState().icons;
+    for (auto& k : icons)
         if (k.hinst == hinst && lstrcmpi(k.name.c_str(), key.c_str()) == 0 && HandleKind(k.hicon) == Kind::Icon)
             return k.hicon;
     auto ic = FromModule(hinst, lpszIcon);
     if (!ic) return 0;
     HICON h = HandleAlloc(Kind::Icon, std::move(ic));
-    if (h) iconCache().push_back(IconKey{hinst, key, h});
+    if (h) icons.push_back(LoadedIcon{hinst, key, h});
     return h;
 }
 
 BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON hicon) {
     auto* ic = HandleAs<Icon>(hicon, Kind::Icon);
-    if (!ic || !hdc) return FALSE;
+    if (!ic) {
+        UserSays("DrawIcon: not an icon", "handle 0x%04X is no live icon: nothing drawn", hicon);
+        return FALSE;
+    }
+    if (!hdc) return FALSE;
     auto* andInfo = reinterpret_cast<const BITMAPINFO*>(ic->andInfo.data());
     auto* xorInfo = reinterpret_cast<const BITMAPINFO*>(ic->xorInfo.data());
     StretchDIBits(hdc, x, y, ic->cx, ic->cy, 0, 0, ic->cx, ic->cy, ic->andBits.data(), andInfo, DIB_RGB_COLORS,

@@ -12,7 +12,7 @@ namespace nubo::user {
 namespace {
 
 void TellCursorVisibility() {
-    State& s = S();
+    State& s = UserState();
     bool visible = s.hCursor != 0 && s.cursorCount >= 0;
     if (visible == s.cursorShown) return;
     s.cursorShown = visible;
@@ -28,12 +28,12 @@ using namespace nubo::user;
 
 BOOL WINAPI GetCursorPos(POINT FAR* lppt) {
     if (!lppt) return FALSE;
-    *lppt = S().cursor;
+    *lppt = UserState().cursor;
     return TRUE;
 }
 
 void WINAPI SetCursorPos(int x, int y) {
-    State& s = S();
+    State& s = UserState();
     int cx = s.cxScreen > 0 ? s.cxScreen - 1 : 0;
     int cy = s.cyScreen > 0 ? s.cyScreen - 1 : 0;
     POINT p{std::clamp(x, 0, cx), std::clamp(y, 0, cy)};
@@ -45,34 +45,37 @@ void WINAPI SetCursorPos(int x, int y) {
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR hcur) {
-    State& s = S();
+    State& s = UserState();
     HCURSOR prev = s.hCursor;
-    if (hcur && HandleKind(hcur) != Kind::Cursor) return prev;
+    if (hcur && HandleKind(hcur) != Kind::Cursor) {
+        UserSays("SetCursor: not a cursor", "handle 0x%04X is no live cursor: the cursor stays", hcur);
+        return prev;
+    }
     s.hCursor = hcur;
     TellCursorVisibility();
     return prev;
 }
 
 int WINAPI ShowCursor(BOOL fShow) {
-    State& s = S();
+    State& s = UserState();
     s.cursorCount += fShow ? 1 : -1;
     TellCursorVisibility();
     return s.cursorCount;
 }
 
 HWND WINAPI SetCapture(HWND hwnd) {
-    State& s = S();
+    State& s = UserState();
     HWND prev = s.capture;
-    if (Win(hwnd)) s.capture = hwnd;
+    if (WindowFromHandle(hwnd)) s.capture = hwnd;
     return prev;
 }
 
-void WINAPI ReleaseCapture(void) { S().capture = 0; }
+void WINAPI ReleaseCapture(void) { UserState().capture = 0; }
 
-HWND WINAPI GetCapture(void) { return S().capture; }
+HWND WINAPI GetCapture(void) { return UserState().capture; }
 
 void WINAPI ClientToScreen(HWND hwnd, POINT FAR* lppt) {
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "ClientToScreen");
     if (!w || !lppt) return;
     POINT o = ClientToScreenPt(w);
     lppt->x += o.x;
@@ -80,7 +83,7 @@ void WINAPI ClientToScreen(HWND hwnd, POINT FAR* lppt) {
 }
 
 void WINAPI ScreenToClient(HWND hwnd, POINT FAR* lppt) {
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "ScreenToClient");
     if (!w || !lppt) return;
     POINT o = ClientToScreenPt(w);
     lppt->x -= o.x;
@@ -91,15 +94,15 @@ HWND WINAPI WindowFromPoint(POINT pt) { return WindowFromScreenPoint(pt); }
 
 int WINAPI GetKeyState(int vkey) {
     if (vkey < 0 || vkey > 255) return 0;
-    BYTE k = S().syncKeys[static_cast<std::size_t>(vkey)];
+    BYTE k = UserState().syncKeys[static_cast<std::size_t>(vkey)];
     return static_cast<short>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
 }
 
 void WINAPI MessageBeep(UINT uAlert) { (void)uAlert; }
 
-// The values of Windows 3.1 on a VGA display.
+// The values of Windows 3.1 on a VGA display: a table, one case per metric.
 int WINAPI GetSystemMetrics(int nIndex) {
-    State& s = S();
+    State& s = UserState();
     int cx = s.backend ? s.backend->ScreenWidth() : s.cxScreen;
     int cy = s.backend ? s.backend->ScreenHeight() : s.cyScreen;
     switch (nIndex) {

@@ -1,7 +1,15 @@
 // The window system's own records, shared by the files of platform/user.
 //
-// One thread, one queue, one set of windows: everything lives in one State
-// record that PlatformStart makes and PlatformStop (or UserReset) clears.
+// One thread, one queue, one set of windows: the window system's process
+// state lives in one State record (UserState()), made afresh by UserReset,
+// PlatformStart and PlatformStop.  Nothing else in platform/user keeps state
+// in statics, except what must outlive a reset, listed here:
+//   - the stock icons and cursors (icon.cpp, StockObjects): permanent
+//     handles, made once for the whole process, as the handle table keeps
+//     them;
+//   - the low-memory arena for records passed in lParam (platform.cpp,
+//     LowMemory): one mapping below 2 GB for the whole process; its blocks
+//     are returned in LIFO order by whoever took them.
 #pragma once
 
 #include <array>
@@ -96,8 +104,29 @@ struct DcEntry {
     HWND hwnd = 0;  // 0 for the screen DC
 };
 
+// An icon loaded from a module: loading it again gives the same handle.
+struct LoadedIcon {
+    HINSTANCE hinst = 0;
+    std::string name;  // "#id" for a number
+    HICON hicon = 0;
+};
+
 struct State {
+    // ---- the display, bound by PlatformStart until PlatformStop: UserReset
+    // carries these over into the fresh record (see reset.cpp) ----
     Backend* backend = nullptr;
+    int cxScreen = 0, cyScreen = 0;
+    Desktop desktop;  // what the screen showed at start
+    // The composition, when it needs a copy of its own (see compose.cpp):
+    // while one pixmap alone makes the whole screen, the screen is that
+    // pixmap, and this one is empty.
+    Pixmap screen;
+    bool screenCopy = false;
+    RECT screenDrawn{};  // what screen DCs drew that was not recomposed since
+    POINT cursor{};
+    HCURSOR hCursor = 0;
+
+    // ---- everything below starts afresh on every reset ----
 
     std::vector<std::shared_ptr<WndClass>> classes;
     std::vector<HWND> topLevel;  // z-order, top first
@@ -116,10 +145,9 @@ struct State {
     UINT systemTick = 55;
 
     std::vector<Hook> hooks;  // newest first
+    int hookDepth = 0;        // hooks calling hooks (DefHookProc), bounded
     std::vector<std::string> registered;  // RegisterWindowMessage names
 
-    POINT cursor{};
-    HCURSOR hCursor = 0;
     int cursorCount = 0;  // ShowCursor's display count
     bool cursorShown = true;
     std::array<BYTE, 256> asyncKeys{};  // as input arrives
@@ -129,30 +157,44 @@ struct State {
     POINT lastClickPos{};
     HWND lastClickWnd = 0;
 
-    int cxScreen = 0, cyScreen = 0;
-    Desktop desktop;  // what the screen showed at start
-    // The composition, when it needs a copy of its own (see compose.cpp):
-    // while one pixmap alone makes the whole screen, the screen is that
-    // pixmap, and this one is empty.
-    Pixmap screen;
-    bool screenCopy = false;
-    RECT screenDrawn{};  // what screen DCs drew that was not recomposed since
     std::vector<RECT> composeDamage;  // screen rectangles to recompose
     std::vector<RECT> presentDamage;  // screen rectangles to show
     std::vector<DcEntry> dcs;         // DCs handed out by GetDC/BeginPaint
 
+    int cascade = 0;  // where the next CW_USEDEFAULT top-level window goes
+    std::vector<WNDPROC> procTokens;  // GWL_WNDPROC tokens handed out (window.cpp)
+    std::vector<LoadedIcon> icons;    // icons loaded from modules (icon.cpp)
+
+    // UserSays (debug_user.cpp): whether NUBO_DEBUG names "user", read on the
+    // first message; the sites that have spoken.
+    int debugUser = -1;  // -1 not read yet, 0 off, 1 on
+    std::vector<std::string> saidSites;
 };
 
-State& S();
+// The window system's one state record.
+State& UserState();
+
+// A refused or unfinished call says why, on standard error, when the
+// environment variable NUBO_DEBUG names "user" (NUBO_DEBUG=user,gdi); once
+// per site and reset.  `site` names the call and its case ("DialogBox:
+// no dialog manager"); fmt and what follows, printf-style, the values.
+// Never pass the text of a control: it may be a password.
+void UserSays(const char* site, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// The window behind a handle a program passed in, or nullptr; a handle that
+// is not 0 and is not a live window (stale, or another kind of object) makes
+// `site` say so (UserSays).
+Window* WindowArgument(HWND hwnd, const char* site);
 
 // ---- windows (window.cpp) ----
-Window* Win(HWND hwnd);       // a live window, or nullptr
+Window* WindowFromHandle(HWND hwnd);  // a live window, or nullptr (silently)
 Window* TopOf(Window* w);     // the top-level window a window lies in
 bool ReallyVisible(Window* w);  // it and its parents are visible
 POINT ClientToStore(Window* w);  // client (0,0) in its top-level's store
 RECT ClientRectInStore(Window* w);  // the visible client area in store coordinates
 POINT ClientToScreenPt(Window* w);  // client (0,0) on the screen
-LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Calls the window's procedure now (SendMessage without the broadcast).
+LRESULT SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void DestroyAllWindows();
 HWND WindowFromScreenPoint(POINT pt);
 void ActivateWindow(HWND hwnd, WORD how);
@@ -174,16 +216,24 @@ Pixmap DesktopSpare(Desktop& d, int cx, int cy, bool* desktop);
 // ---- painting and composition (paint.cpp, compose.cpp) ----
 void InvalidateClient(Window* w, const RECT* rc, bool erase);
 bool NeedsPaint(Window* w);
-void Damage(const RECT& rcScreen);            // recompose and present
-void DamagePresentOnly(const RECT& rcScreen);  // present only (screen DC)
-void ComposeDamage();
-void PresentDamage();
+// The screen there is out of date: recompose it from the stores, then
+// present it.
+void InvalidateScreenRect(const RECT& rcScreen);
+// The composition there is right (a screen DC drew on it): present it only.
+void InvalidatePresentedRect(const RECT& rcScreen);
+void ComposeScreenDamage();  // recomposes what is out of date
+void PresentScreenDamage();  // recomposes, then shows the backend what changed
 Pixmap* ScreenForDC();  // the composition as a pixmap to draw on (the screen DC)
 void ScreenDrawn(const RECT& rc);  // a screen DC drew there
 void FillStoreFromScreen(Window* w);  // what the screen shows under it, it left out
 void ReleaseWindowDCs(HWND hwnd);
 
 // ---- queue (queue.cpp) ----
+// Whether a message found is taken out of the queue or only looked at.
+enum class Take { Peek, Remove };
+// What the loop does when no message is there: return at once (PeekMessage)
+// or wait in the backend for one (GetMessage).
+enum class WhenEmpty { Return, Wait };
 void PostInput(const InputEvent& ev);
 void PurgeWindowMessages(HWND hwnd);
 void QueueMouseMove();  // the cursor moved without an event (SetCursorPos)
@@ -191,7 +241,7 @@ void QueueMouseMove();  // the cursor moved without an event (SetCursorPos)
 // ---- timers (timer.cpp) ----
 void KillWindowTimers(HWND hwnd);
 bool TimerMatchesDue(HWND hwnd, UINT lo, UINT hi, DWORD* due);
-bool TakeTimer(HWND hwnd, UINT lo, UINT hi, bool remove, MSG* out);
+bool TakeTimer(HWND hwnd, UINT lo, UINT hi, Take take, MSG* out);
 bool DispatchTimer(const MSG& m);
 
 // ---- objects (icon.cpp, menu.cpp) ----

@@ -50,7 +50,7 @@ using namespace nubo;
 using namespace nubo::user;
 
 HMENU WINAPI GetSystemMenu(HWND hwnd, BOOL fRevert) {
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "GetSystemMenu");
     if (!w) return 0;
     if (fRevert) {
         if (w->hSysMenu) HandleFree(w->hSysMenu, Kind::Menu);
@@ -63,7 +63,10 @@ HMENU WINAPI GetSystemMenu(HWND hwnd, BOOL fRevert) {
 
 BOOL WINAPI EnableMenuItem(HMENU hmenu, UINT idEnableItem, UINT uEnable) {
     auto* m = HandleAs<Menu>(hmenu, Kind::Menu);
-    if (!m) return -1;
+    if (!m) {
+        UserSays("EnableMenuItem: not a menu", "handle 0x%04X is no live menu: -1", hmenu);
+        return -1;
+    }
     MenuItem* it = nullptr;
     if (uEnable & MF_BYPOSITION) {
         if (idEnableItem < m->items.size()) it = &m->items[idEnableItem];

@@ -23,7 +23,7 @@ void InvalidateClient(Window* w, const RECT* rc, bool erase) {
     // Children lie over their parent's pixels: what is invalid in the parent
     // is invalid in them too.
     for (HWND c : w->children) {
-        Window* cw = Win(c);
+        Window* cw = WindowFromHandle(c);
         if (!cw || !(cw->style & WS_VISIBLE)) continue;
         RECT cr = RcIntersect(r, cw->rcWindow);
         if (RcEmpty(cr)) continue;
@@ -45,15 +45,15 @@ HDC MakeWindowDC(Window* w, const RECT* clipClient) {
     if (clipClient) clip = RcIntersect(clip, RcOffset(*clipClient, origin.x, origin.y));
     HWND hTop = top->hwnd;
     HDC hdc = GdiCreateSurfaceDC(top->store.get(), origin, clip, [hTop](const RECT& rc) {
-        Window* t = Win(hTop);
-        if (t && (t->style & WS_VISIBLE)) Damage(RcOffset(rc, t->rcWindow.left, t->rcWindow.top));
+        Window* t = WindowFromHandle(hTop);
+        if (t && (t->style & WS_VISIBLE)) InvalidateScreenRect(RcOffset(rc, t->rcWindow.left, t->rcWindow.top));
     });
-    if (hdc) S().dcs.push_back(DcEntry{hdc, w->hwnd});
+    if (hdc) UserState().dcs.push_back(DcEntry{hdc, w->hwnd});
     return hdc;
 }
 
-bool DropDC(HWND hwnd, HDC hdc) {
-    auto& v = S().dcs;
+bool ReleaseListedDC(HWND hwnd, HDC hdc) {
+    auto& v = UserState().dcs;
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it->hdc == hdc && it->hwnd == hwnd) {
             v.erase(it);
@@ -66,7 +66,7 @@ bool DropDC(HWND hwnd, HDC hdc) {
 }  // namespace
 
 void ReleaseWindowDCs(HWND hwnd) {
-    auto& v = S().dcs;
+    auto& v = UserState().dcs;
     for (std::size_t i = 0; i < v.size();) {
         if (v[i].hwnd == hwnd) {
             HDC h = v[i].hdc;
@@ -86,16 +86,16 @@ using namespace nubo::user;
 void WINAPI InvalidateRect(HWND hwnd, const RECT FAR* lprc, BOOL fErase) {
     if (!hwnd) {
         // The whole screen: every window.
-        for (HWND h : S().topLevel)
-            if (Window* w = Win(h)) InvalidateClient(w, nullptr, fErase != 0);
+        for (HWND h : UserState().topLevel)
+            if (Window* w = WindowFromHandle(h)) InvalidateClient(w, nullptr, fErase != 0);
         return;
     }
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "InvalidateRect");
     if (w) InvalidateClient(w, lprc, fErase != 0);
 }
 
 void WINAPI ValidateRect(HWND hwnd, const RECT FAR* lprc) {
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "ValidateRect");
     if (!w) return;
     if (!lprc) {
         w->rcUpdate = RECT{0, 0, 0, 0};
@@ -121,17 +121,17 @@ void WINAPI ValidateRect(HWND hwnd, const RECT FAR* lprc) {
 }
 
 void WINAPI UpdateWindow(HWND hwnd) {
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "UpdateWindow");
     if (!w) return;
-    if (ReallyVisible(w) && NeedsPaint(w)) Send(hwnd, WM_PAINT, 0, 0);
-    w = Win(hwnd);
+    if (ReallyVisible(w) && NeedsPaint(w)) SendToWindow(hwnd, WM_PAINT, 0, 0);
+    w = WindowFromHandle(hwnd);
     if (!w) return;
     auto kids = w->children;
     for (HWND c : kids) UpdateWindow(c);
 }
 
 HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT FAR* lpps) {
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "BeginPaint");
     if (!w || !lpps) return 0;
     RECT rc = w->rcUpdate;
     bool erase = w->fErase;
@@ -144,18 +144,18 @@ HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT FAR* lpps) {
     lpps->rcPaint = rc;
     lpps->fErase = FALSE;
     if (erase && !RcEmpty(rc)) {
-        if (!Send(hwnd, WM_ERASEBKGND, hdc, 0)) lpps->fErase = TRUE;
+        if (!SendToWindow(hwnd, WM_ERASEBKGND, hdc, 0)) lpps->fErase = TRUE;
     }
     return hdc;
 }
 
 void WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT FAR* lpps) {
     if (!lpps) return;
-    DropDC(hwnd, lpps->hdc);
+    ReleaseListedDC(hwnd, lpps->hdc);
 }
 
 HDC WINAPI GetDC(HWND hwnd) {
-    State& s = S();
+    State& s = UserState();
     if (!hwnd) {
         if (!s.backend) return 0;
         // It draws over every window, on the screen's own copy, until the
@@ -165,9 +165,9 @@ HDC WINAPI GetDC(HWND hwnd) {
         if (hdc) s.dcs.push_back(DcEntry{hdc, 0});
         return hdc;
     }
-    Window* w = Win(hwnd);
+    Window* w = WindowArgument(hwnd, "GetDC");
     if (!w) return 0;
     return MakeWindowDC(w, nullptr);
 }
 
-int WINAPI ReleaseDC(HWND hwnd, HDC hdc) { return DropDC(hwnd, hdc) ? 1 : 0; }
+int WINAPI ReleaseDC(HWND hwnd, HDC hdc) { return ReleaseListedDC(hwnd, hdc) ? 1 : 0; }

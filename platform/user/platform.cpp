@@ -17,13 +17,14 @@
 namespace nubo {
 namespace user {
 
-State& S() {
+// The one record (internal.h); resets assign it a fresh State.
+State& UserState() {
     static State s;
     return s;
 }
 
 DWORD Now() {
-    Backend* b = S().backend;
+    Backend* b = UserState().backend;
     return b ? b->Now() : GetTickCount();
 }
 
@@ -33,7 +34,8 @@ using namespace user;
 
 void PlatformStart(Backend& backend) {
     UserReset();
-    State& s = S();
+    State& s = UserState();
+    s = State{};
     s.backend = &backend;
     SetTickSource([&backend] { return backend.Now(); });
 
@@ -44,29 +46,21 @@ void PlatformStart(Backend& backend) {
     Pixmap shown(cx, cy);
     if (cx > 0 && cy > 0) backend.CaptureScreen(shown.px.data(), cx);
     DesktopTake(s.desktop, std::move(shown));
-    // No window yet: the desktop is the screen (compose.cpp).
-    s.screen = Pixmap();
-    s.screenCopy = false;
-    s.screenDrawn = RECT{0, 0, 0, 0};
+    // No window yet: the desktop is the screen (compose.cpp), no copy.
     s.cursor = POINT{cx / 2, cy / 2};
     s.hCursor = StockArrow();
 }
 
 void PlatformStop() {
-    State& s = S();
+    State& s = UserState();
     if (!s.backend) return;
     UserReset();
     SetTickSource({});
-    s.backend = nullptr;
-    s.desktop = Desktop();
-    s.screen = Pixmap();
-    s.screenCopy = false;
-    s.screenDrawn = RECT{0, 0, 0, 0};
-    s.cxScreen = s.cyScreen = 0;
+    s = State{};  // unbound from the display too
     GdiFreeCaches();
 }
 
-Backend* PlatformBackend() { return S().backend; }
+Backend* PlatformBackend() { return UserState().backend; }
 
 // ---- low memory for pointers in lParam ----
 
@@ -80,7 +74,8 @@ struct LowArena {
     std::vector<std::pair<std::size_t, bool>> blocks;  // offset, still in use
 };
 
-LowArena& arena() {
+// Outlives every reset: one mapping for the whole process (see internal.h).
+LowArena& LowMemory() {
     static LowArena a;
     if (!a.base) {
         void* p = MAP_FAILED;
@@ -107,7 +102,7 @@ LowArena& arena() {
 }  // namespace
 
 void* UserLowAlloc(std::size_t size) {
-    LowArena& a = arena();
+    LowArena& a = LowMemory();
     if (!a.base) return nullptr;
     std::size_t need = (size + 15) & ~static_cast<std::size_t>(15);
     if (need == 0) need = 16;
@@ -120,7 +115,7 @@ void* UserLowAlloc(std::size_t size) {
 }
 
 void UserLowFree(void* p) {
-    LowArena& a = arena();
+    LowArena& a = LowMemory();
     if (!p || !a.base) return;
     auto off = static_cast<std::size_t>(static_cast<unsigned char*>(p) - a.base);
     for (auto& b : a.blocks)

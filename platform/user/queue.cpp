@@ -20,9 +20,6 @@
 
 namespace nubo::user {
 
-bool TakeTimer(HWND hwnd, UINT lo, UINT hi, bool remove, MSG* out);
-bool TimerMatchesDue(HWND hwnd, UINT lo, UINT hi, DWORD* due);
-
 namespace {
 
 constexpr std::size_t kMaxQueue = 10000;
@@ -42,14 +39,25 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     m.wParam = wParam;
     m.lParam = lParam;
     m.time = Now();
-    m.pt = S().cursor;
+    m.pt = UserState().cursor;
     return m;
 }
 
 bool Down(const std::array<BYTE, 256>& keys, int vk) { return (keys[static_cast<std::size_t>(vk)] & 0x80) != 0; }
 
+// A key's state byte as the key goes down or up: bit 7 while it is down,
+// bit 0 toggled by each press (Caps Lock's light).
+void KeyTransition(BYTE& k, bool down) {
+    if (down) {
+        if (!(k & 0x80)) k ^= 0x01;
+        k |= 0x80;
+    } else {
+        k &= static_cast<BYTE>(~0x80);
+    }
+}
+
 WPARAM MouseKeys() {
-    const auto& k = S().asyncKeys;
+    const auto& k = UserState().asyncKeys;
     WPARAM f = 0;
     if (Down(k, VK_LBUTTON)) f |= MK_LBUTTON;
     if (Down(k, VK_RBUTTON)) f |= MK_RBUTTON;
@@ -89,47 +97,58 @@ BYTE ScanCode(WORD vk) {
 }
 
 void Enqueue(const QMsg& q) {
-    State& s = S();
-    if (s.queue.size() >= kMaxQueue) return;
+    State& s = UserState();
+    if (s.queue.size() >= kMaxQueue) {
+        UserSays("queue full", "%zu messages wait: message 0x%04X is dropped", s.queue.size(), q.msg.message);
+        return;
+    }
     s.queue.push_back(q);
 }
 
 HWND KeyTarget(bool* sys) {
-    State& s = S();
-    if (s.focus && Win(s.focus)) return s.focus;
+    State& s = UserState();
+    if (s.focus && WindowFromHandle(s.focus)) return s.focus;
     // With no focus, keys go to the active window as system keys.
     *sys = true;
-    return s.active && Win(s.active) ? s.active : 0;
+    return s.active && WindowFromHandle(s.active) ? s.active : 0;
+}
+
+// Whether a button press at pt is the second click of a double click on
+// this window (a class with CS_DBLCLKS, the same button, soon enough and
+// near enough), which then starts no new one; else it is remembered as the
+// first.
+bool IsDoubleClick(Window* w, HWND hwnd, int vk, POINT pt) {
+    State& s = UserState();
+    bool dbl = w->cls && (w->cls->style & CS_DBLCLKS) && s.lastClickWnd == hwnd && s.lastClickButton == vk &&
+               Now() - s.lastClickTime <= kDoubleClickMs &&
+               std::abs(pt.x - s.lastClickPos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+               std::abs(pt.y - s.lastClickPos.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    if (dbl) {
+        s.lastClickWnd = 0;
+        s.lastClickButton = -1;
+    } else {
+        s.lastClickWnd = hwnd;
+        s.lastClickButton = vk;
+        s.lastClickTime = Now();
+        s.lastClickPos = pt;
+    }
+    return dbl;
 }
 
 // Queues a mouse message for the window under the cursor (or the capture).
 // It is hit-tested when it is taken (see TakeMouse).
 void QueueMouse(UINT clientMsg, int vkChange, bool down, bool mayDouble) {
-    State& s = S();
+    State& s = UserState();
     POINT pt = s.cursor;
-    HWND hwnd = s.capture && Win(s.capture) ? s.capture : WindowFromScreenPoint(pt);
-    Window* w = Win(hwnd);
+    HWND hwnd = s.capture && WindowFromHandle(s.capture) ? s.capture : WindowFromScreenPoint(pt);
+    Window* w = WindowFromHandle(hwnd);
     if (!w) return;
     Window* top = TopOf(w);
     // A disabled window gets no mouse input.
     if ((w->style & WS_DISABLED) || (top && (top->style & WS_DISABLED))) return;
     UINT message = clientMsg;
-    if (mayDouble) {
-        bool dbl = w->cls && (w->cls->style & CS_DBLCLKS) && s.lastClickWnd == hwnd &&
-                   s.lastClickButton == vkChange && Now() - s.lastClickTime <= kDoubleClickMs &&
-                   std::abs(pt.x - s.lastClickPos.x) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
-                   std::abs(pt.y - s.lastClickPos.y) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-        if (dbl) {
-            message = clientMsg + 2;  // WM_xBUTTONDBLCLK follows WM_xBUTTONUP
-            s.lastClickWnd = 0;
-            s.lastClickButton = -1;
-        } else {
-            s.lastClickWnd = hwnd;
-            s.lastClickButton = vkChange;
-            s.lastClickTime = Now();
-            s.lastClickPos = pt;
-        }
-    }
+    if (mayDouble && IsDoubleClick(w, hwnd, vkChange, pt))
+        message = clientMsg + 2;  // WM_xBUTTONDBLCLK follows WM_xBUTTONUP
     QMsg q;
     q.input = true;
     q.mouse = true;
@@ -149,15 +168,10 @@ void QueueMouse(UINT clientMsg, int vkChange, bool down, bool mayDouble) {
     Enqueue(q);
 }
 
+// GetKeyState's view follows the messages as they are read.
 void ApplyKeyState(const QMsg& q) {
     if (q.keyVk < 0 || q.keyVk > 255) return;
-    auto& k = S().syncKeys[static_cast<std::size_t>(q.keyVk)];
-    if (q.keyDown) {
-        if (!(k & 0x80)) k ^= 0x01;
-        k |= 0x80;
-    } else {
-        k &= static_cast<BYTE>(~0x80);
-    }
+    KeyTransition(UserState().syncKeys[static_cast<std::size_t>(q.keyVk)], q.keyDown);
 }
 
 bool IsButtonDown(UINT m) {
@@ -170,14 +184,14 @@ bool IsButtonDown(UINT m) {
 // the client area takes its non-client form), activation by a click, then
 // WM_SETCURSOR.  False when the message goes nowhere or the click was eaten.
 bool TakeMouse(QMsg& q) {
-    State& s = S();
+    State& s = UserState();
     MSG& m = q.msg;
-    if (!Win(m.hwnd)) return false;
+    if (!WindowFromHandle(m.hwnd)) return false;
     UINT clientMsg = m.message;
     int hit = HTCLIENT;
     if (s.capture != m.hwnd) {
-        hit = static_cast<short>(Send(m.hwnd, WM_NCHITTEST, 0, MAKELONG(q.screenPt.x, q.screenPt.y)));
-        if (!Win(m.hwnd) || hit <= HTNOWHERE) return false;
+        hit = static_cast<short>(SendToWindow(m.hwnd, WM_NCHITTEST, 0, MAKELONG(q.screenPt.x, q.screenPt.y)));
+        if (!WindowFromHandle(m.hwnd) || hit <= HTNOWHERE) return false;
     }
     if (hit != HTCLIENT) {
         m.message = clientMsg - (WM_MOUSEMOVE - WM_NCMOUSEMOVE);
@@ -185,50 +199,65 @@ bool TakeMouse(QMsg& q) {
         m.lParam = MAKELONG(q.screenPt.x, q.screenPt.y);
     }
     if (IsButtonDown(clientMsg)) {
-        Window* top = TopOf(Win(m.hwnd));
+        Window* top = TopOf(WindowFromHandle(m.hwnd));
         if (top && top->hwnd != s.active) {
-            LRESULT r = Send(m.hwnd, WM_MOUSEACTIVATE, top->hwnd, MAKELONG(hit, clientMsg));
-            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && Win(top->hwnd))
+            LRESULT r = SendToWindow(m.hwnd, WM_MOUSEACTIVATE, top->hwnd, MAKELONG(hit, clientMsg));
+            if ((r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) && WindowFromHandle(top->hwnd))
                 ActivateWindow(top->hwnd, WA_CLICKACTIVE);
-            if (r == MA_ACTIVATEANDEAT || r == 4 /* MA_NOACTIVATEANDEAT */) return false;
+            if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) return false;
         }
     }
-    if (!Win(m.hwnd)) return false;
-    if (s.capture != m.hwnd) Send(m.hwnd, WM_SETCURSOR, m.hwnd, MAKELONG(hit, clientMsg));
-    return Win(m.hwnd) != nullptr;
+    if (!WindowFromHandle(m.hwnd)) return false;
+    if (s.capture != m.hwnd) SendToWindow(m.hwnd, WM_SETCURSOR, m.hwnd, MAKELONG(hit, clientMsg));
+    return WindowFromHandle(m.hwnd) != nullptr;
 }
 
-bool Poll() {
-    State& s = S();
-    if (!s.backend || s.stopped) return false;
+// The one way a run stops: the backend's Wait said Stop.  From now on every
+// loop gets WM_QUIT with the backend's code (see user.h).
+void StopFromBackend() {
+    State& s = UserState();
+    s.stopped = true;
+    s.quit = true;
+    s.quitCode = s.backend->StopCode();
+}
+
+// Waits in the backend until the deadline or input; true when something came
+// (input, now queued, or the stop).
+bool WaitForBackend(Deadline deadline) {
+    State& s = UserState();
     InputEvent ev;
-    // A deadline already reached: take what has arrived, without sleeping.
-    WaitResult r = s.backend->Wait(s.backend->Now(), &ev);
+    WaitResult r = s.backend->Wait(deadline, &ev);
     if (r == WaitResult::Event) {
         PostInput(ev);
         return true;
     }
     if (r == WaitResult::Stop) {
-        s.stopped = true;
-        s.quit = true;
-        s.quitCode = s.backend->StopCode();
+        StopFromBackend();
         return true;
     }
     return false;
+}
+
+// Takes what input has arrived, without sleeping (a deadline already
+// reached).
+bool PollBackend() {
+    State& s = UserState();
+    if (!s.backend || s.stopped) return false;
+    return WaitForBackend(s.backend->Now());
 }
 
 Window* FindPaint(Window* w, HWND hwnd, int depth) {
     if (!w || !(w->style & WS_VISIBLE) || depth > 64) return nullptr;
     if (NeedsPaint(w) && (!hwnd || w->hwnd == hwnd)) return w;
     for (HWND c : w->children)
-        if (Window* p = FindPaint(Win(c), hwnd, depth + 1)) return p;
+        if (Window* p = FindPaint(WindowFromHandle(c), hwnd, depth + 1)) return p;
     return nullptr;
 }
 
 bool TakePaint(HWND hwnd, UINT lo, UINT hi, MSG* out) {
     if (!RangeHas(lo, hi, WM_PAINT)) return false;
-    for (HWND h : S().topLevel)
-        if (Window* w = FindPaint(Win(h), hwnd, 0)) {
+    for (HWND h : UserState().topLevel)
+        if (Window* w = FindPaint(WindowFromHandle(h), hwnd, 0)) {
             *out = MakeMsg(w->hwnd, WM_PAINT, 0, 0);
             return true;
         }
@@ -240,38 +269,47 @@ bool HasPaint(HWND hwnd, UINT lo, UINT hi) {
     return TakePaint(hwnd, lo, hi, &m);
 }
 
-MSG QuitMsg() { return MakeMsg(0, WM_QUIT, static_cast<WPARAM>(S().quitCode), 0); }
+MSG QuitMsg() { return MakeMsg(0, WM_QUIT, static_cast<WPARAM>(UserState().quitCode), 0); }
 
-}  // namespace
-
-// One message, by the rules at the top of this file.  `block`: wait in the
-// backend when there is none.
-bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove, bool block) {
-    State& s = S();
-    bool polled = false;
-    for (;;) {
-        bool restart = false;
-        for (std::size_t i = 0; i < s.queue.size(); ++i) {
-            if (!Matches(s.queue[i].msg, hwnd, lo, hi)) continue;
-            QMsg q = s.queue[i];
-            if (!remove) {
-                *out = q.msg;
-                return true;
-            }
-            s.queue.erase(s.queue.begin() + static_cast<std::ptrdiff_t>(i));
-            ApplyKeyState(q);
-            if (q.mouse && !TakeMouse(q)) {
-                restart = true;
-                break;
-            }
+// The first queued message the filter takes; Take::Remove takes it out (a
+// mouse message is hit-tested then, and may go nowhere: *retry).
+bool TakeQueued(MSG* out, HWND hwnd, UINT lo, UINT hi, Take take, bool* retry) {
+    State& s = UserState();
+    *retry = false;
+    for (std::size_t i = 0; i < s.queue.size(); ++i) {
+        if (!Matches(s.queue[i].msg, hwnd, lo, hi)) continue;
+        QMsg q = s.queue[i];
+        if (take == Take::Peek) {
             *out = q.msg;
             return true;
         }
-        if (restart) continue;
+        s.queue.erase(s.queue.begin() + static_cast<std::ptrdiff_t>(i));
+        ApplyKeyState(q);
+        if (q.mouse && !TakeMouse(q)) {
+            *retry = true;
+            return false;
+        }
+        *out = q.msg;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// One message, by the rules at the top of this file; with none,
+// WhenEmpty::Wait waits in the backend for one.
+bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, Take take, WhenEmpty whenEmpty) {
+    State& s = UserState();
+    bool polled = false;
+    for (;;) {
+        bool retry = false;
+        if (TakeQueued(out, hwnd, lo, hi, take, &retry)) return true;
+        if (retry) continue;
         // WM_QUIT comes whatever the filter: a filtered loop ends too.
         if (s.quit) {
             *out = QuitMsg();
-            if (remove && !s.stopped) s.quit = false;
+            if (take == Take::Remove && !s.stopped) s.quit = false;
             return true;
         }
         DWORD due;
@@ -279,16 +317,16 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove, bool block) {
         if (ready && !polled) {
             // Input comes before paints and timers: take what has arrived.
             polled = true;
-            if (Poll()) continue;
+            if (PollBackend()) continue;
         }
         if (TakePaint(hwnd, lo, hi, out)) return true;
-        if (TakeTimer(hwnd, lo, hi, remove, out)) return true;
-        if (!block) {
+        if (TakeTimer(hwnd, lo, hi, take, out)) return true;
+        if (whenEmpty == WhenEmpty::Return) {
             if (!polled) {
                 polled = true;
-                if (Poll()) continue;
+                if (PollBackend()) continue;
             }
-            PresentDamage();
+            PresentScreenDamage();
             return false;
         }
         if (!s.backend || s.stopped) {
@@ -296,98 +334,103 @@ bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove, bool block) {
             s.quit = true;
             continue;
         }
-        PresentDamage();
+        PresentScreenDamage();
         Deadline deadline;  // none without a timer this loop takes
         if (TimerMatchesDue(hwnd, lo, hi, &due)) deadline = due;
-        InputEvent ev;
-        WaitResult r = s.backend->Wait(deadline, &ev);
         polled = true;
-        if (r == WaitResult::Event) {
-            PostInput(ev);
-        } else if (r == WaitResult::Stop) {
-            s.stopped = true;
-            s.quit = true;
-            s.quitCode = s.backend->StopCode();
-        }
+        WaitForBackend(deadline);
     }
 }
 
+namespace {
+
+// A key from the backend: its asynchronous state now, then WM_KEYDOWN or
+// WM_KEYUP (WM_SYSKEY... with Alt, for Alt and F10, or with no focus) for
+// the focus, with the repeat count, scan code and transition bits in lParam.
+void PostKey(const InputEvent& ev) {
+    bool down = ev.type == InputEvent::Type::KeyDown;
+    WORD vk = ev.vk & 0xFF;
+    BYTE& k = UserState().asyncKeys[vk];
+    bool wasDown = (k & 0x80) != 0;
+    KeyTransition(k, down);
+    bool sys = ev.alt || vk == VK_MENU || vk == VK_F10;
+    HWND target = KeyTarget(&sys);
+    if (!target) return;
+    DWORD lp = 1u | (static_cast<DWORD>(ScanCode(vk)) << 16);
+    if (ev.alt) lp |= 1u << 29;
+    if (wasDown) lp |= 1u << 30;
+    if (!down) lp |= (1u << 30) | (1u << 31);
+    UINT m = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    QMsg q;
+    q.input = true;
+    q.keyVk = vk;
+    q.keyDown = down;
+    q.msg = MakeMsg(target, m, vk, static_cast<LPARAM>(lp));
+    Enqueue(q);
+}
+
+// A character the backend typed itself (not one TranslateMessage made).
+void PostChar(const InputEvent& ev) {
+    bool sys = ev.alt;
+    HWND target = KeyTarget(&sys);
+    if (!target) return;
+    QMsg q;
+    q.input = true;
+    DWORD lp = 1u | (ev.alt ? 1u << 29 : 0u);
+    q.msg = MakeMsg(target, sys ? WM_SYSCHAR : WM_CHAR, static_cast<BYTE>(ev.ch), static_cast<LPARAM>(lp));
+    Enqueue(q);
+}
+
+POINT OnScreen(int x, int y) {
+    State& s = UserState();
+    int cx = s.cxScreen > 0 ? s.cxScreen - 1 : 0;
+    int cy = s.cyScreen > 0 ? s.cyScreen - 1 : 0;
+    return POINT{std::clamp(x, 0, cx), std::clamp(y, 0, cy)};
+}
+
+// A button: first a move to where it happened, then the button message.
+void PostButton(const InputEvent& ev) {
+    static const int vks[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+    static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    if (ev.button < 0 || ev.button > 2) return;
+    State& s = UserState();
+    bool down = ev.type == InputEvent::Type::ButtonDown;
+    POINT p = OnScreen(ev.x, ev.y);
+    if (p.x != s.cursor.x || p.y != s.cursor.y) {
+        s.cursor = p;
+        QueueMouse(WM_MOUSEMOVE, -1, false, false);
+    }
+    int vk = vks[ev.button];
+    KeyTransition(s.asyncKeys[static_cast<std::size_t>(vk)], down);
+    QueueMouse(down ? downs[ev.button] : downs[ev.button] + 1, vk, down, down);
+}
+
+}  // namespace
+
 void PostInput(const InputEvent& ev) {
-    State& s = S();
     switch (ev.type) {
     case InputEvent::Type::KeyDown:
-    case InputEvent::Type::KeyUp: {
-        bool down = ev.type == InputEvent::Type::KeyDown;
-        WORD vk = ev.vk & 0xFF;
-        BYTE& k = s.asyncKeys[vk];
-        bool wasDown = (k & 0x80) != 0;
-        if (down) {
-            if (!wasDown) k ^= 0x01;
-            k |= 0x80;
-        } else {
-            k &= static_cast<BYTE>(~0x80);
-        }
-        bool sys = ev.alt || vk == VK_MENU || vk == VK_F10;
-        HWND target = KeyTarget(&sys);
-        if (!target) return;
-        DWORD lp = 1u | (static_cast<DWORD>(ScanCode(vk)) << 16);
-        if (ev.alt) lp |= 1u << 29;
-        if (wasDown) lp |= 1u << 30;
-        if (!down) lp |= (1u << 30) | (1u << 31);
-        UINT m = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-        QMsg q;
-        q.input = true;
-        q.keyVk = vk;
-        q.keyDown = down;
-        q.msg = MakeMsg(target, m, vk, static_cast<LPARAM>(lp));
-        Enqueue(q);
+    case InputEvent::Type::KeyUp:
+        PostKey(ev);
         break;
-    }
-    case InputEvent::Type::Char: {
-        bool sys = ev.alt;
-        HWND target = KeyTarget(&sys);
-        if (!target) return;
-        QMsg q;
-        q.input = true;
-        DWORD lp = 1u | (ev.alt ? 1u << 29 : 0u);
-        q.msg = MakeMsg(target, sys ? WM_SYSCHAR : WM_CHAR, static_cast<BYTE>(ev.ch), static_cast<LPARAM>(lp));
-        Enqueue(q);
+    case InputEvent::Type::Char:
+        PostChar(ev);
         break;
-    }
-    case InputEvent::Type::MouseMove: {
-        int cx = s.cxScreen > 0 ? s.cxScreen - 1 : 0;
-        int cy = s.cyScreen > 0 ? s.cyScreen - 1 : 0;
-        s.cursor = POINT{std::clamp(ev.x, 0, cx), std::clamp(ev.y, 0, cy)};
+    case InputEvent::Type::MouseMove:
+        UserState().cursor = OnScreen(ev.x, ev.y);
         QueueMouse(WM_MOUSEMOVE, -1, false, false);
         break;
-    }
     case InputEvent::Type::ButtonDown:
-    case InputEvent::Type::ButtonUp: {
-        static const int vks[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
-        static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
-        if (ev.button < 0 || ev.button > 2) return;
-        bool down = ev.type == InputEvent::Type::ButtonDown;
-        int cx = s.cxScreen > 0 ? s.cxScreen - 1 : 0;
-        int cy = s.cyScreen > 0 ? s.cyScreen - 1 : 0;
-        POINT p{std::clamp(ev.x, 0, cx), std::clamp(ev.y, 0, cy)};
-        if (p.x != s.cursor.x || p.y != s.cursor.y) {
-            s.cursor = p;
-            QueueMouse(WM_MOUSEMOVE, -1, false, false);
-        }
-        int vk = vks[ev.button];
-        auto& k = s.asyncKeys[static_cast<std::size_t>(vk)];
-        if (down) k |= 0x80;
-        else k &= static_cast<BYTE>(~0x80);
-        QueueMouse(down ? downs[ev.button] : downs[ev.button] + 1, vk, down, down);
+    case InputEvent::Type::ButtonUp:
+        PostButton(ev);
         break;
-    }
     }
 }
 
 void QueueMouseMove() { QueueMouse(WM_MOUSEMOVE, -1, false, false); }
 
 void PurgeWindowMessages(HWND hwnd) {
-    auto& q = S().queue;
+    auto& q = UserState().queue;
     q.erase(std::remove_if(q.begin(), q.end(), [hwnd](const QMsg& m) { return m.msg.hwnd == hwnd; }), q.end());
 }
 
@@ -398,22 +441,23 @@ using namespace nubo::user;
 
 BOOL WINAPI GetMessage(MSG FAR* lpmsg, HWND hwnd, UINT uMsgFilterMin, UINT uMsgFilterMax) {
     if (!lpmsg) return FALSE;
-    if (hwnd && !Win(hwnd)) return -1;
-    Retrieve(lpmsg, hwnd, uMsgFilterMin, uMsgFilterMax, true, true);
+    if (hwnd && !WindowArgument(hwnd, "GetMessage")) return -1;
+    Retrieve(lpmsg, hwnd, uMsgFilterMin, uMsgFilterMax, Take::Remove, WhenEmpty::Wait);
     return lpmsg->message == WM_QUIT ? FALSE : TRUE;
 }
 
 BOOL WINAPI PeekMessage(MSG FAR* lpmsg, HWND hwnd, UINT uFilterFirst, UINT uFilterLast, UINT fuRemove) {
     if (!lpmsg) return FALSE;
-    if (hwnd && !Win(hwnd)) return FALSE;
-    return Retrieve(lpmsg, hwnd, uFilterFirst, uFilterLast, (fuRemove & PM_REMOVE) != 0, false) ? TRUE : FALSE;
+    if (hwnd && !WindowArgument(hwnd, "PeekMessage")) return FALSE;
+    Take take = (fuRemove & PM_REMOVE) ? Take::Remove : Take::Peek;
+    return Retrieve(lpmsg, hwnd, uFilterFirst, uFilterLast, take, WhenEmpty::Return) ? TRUE : FALSE;
 }
 
 BOOL WINAPI PostMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (FailHere("PostMessage")) return FALSE;
-    State& s = S();
+    State& s = UserState();
     if (s.queue.size() >= kMaxQueue) return FALSE;
-    if (hwnd == 0xFFFF) {
+    if (hwnd == HWND_BROADCAST) {
         for (HWND h : s.topLevel) {
             QMsg q;
             q.msg = MakeMsg(h, uMsg, wParam, lParam);
@@ -421,7 +465,7 @@ BOOL WINAPI PostMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
         }
         return TRUE;
     }
-    if (hwnd && !Win(hwnd)) return FALSE;
+    if (hwnd && !WindowArgument(hwnd, "PostMessage")) return FALSE;
     QMsg q;
     q.msg = MakeMsg(hwnd, uMsg, wParam, lParam);
     Enqueue(q);
@@ -429,16 +473,17 @@ BOOL WINAPI PostMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT WINAPI SendMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (hwnd == 0xFFFF) {
-        auto tops = S().topLevel;
-        for (HWND h : tops) Send(h, uMsg, wParam, lParam);
+    if (hwnd == HWND_BROADCAST) {
+        auto tops = UserState().topLevel;
+        for (HWND h : tops) SendToWindow(h, uMsg, wParam, lParam);
         return 0;
     }
-    return Send(hwnd, uMsg, wParam, lParam);
+    if (hwnd && !WindowArgument(hwnd, "SendMessage")) return 0;
+    return SendToWindow(hwnd, uMsg, wParam, lParam);
 }
 
 void WINAPI PostQuitMessage(int nExitCode) {
-    State& s = S();
+    State& s = UserState();
     if (s.stopped) return;
     s.quit = true;
     s.quitCode = nExitCode;
@@ -446,9 +491,10 @@ void WINAPI PostQuitMessage(int nExitCode) {
 
 namespace {
 
-// The character a key gives on a US keyboard, or 0.
+// The character a key gives on a US keyboard, or 0.  A table, one case per
+// key, kept as one switch so that the whole keyboard reads in one place.
 int CharOfKey(WORD vk) {
-    const auto& k = S().syncKeys;
+    const auto& k = UserState().syncKeys;
     bool shift = Down(k, VK_SHIFT);
     bool ctrl = Down(k, VK_CONTROL);
     bool caps = (k[VK_CAPITAL] & 0x01) != 0;
@@ -507,7 +553,7 @@ BOOL WINAPI TranslateMessage(const MSG FAR* lpmsg) {
     q.msg = *lpmsg;
     q.msg.message = lpmsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     q.msg.wParam = static_cast<WPARAM>(ch);
-    S().queue.push_front(q);
+    UserState().queue.push_front(q);
     return TRUE;
 }
 
@@ -517,13 +563,13 @@ LONG WINAPI DispatchMessage(const MSG FAR* lpmsg) {
         DispatchTimer(*lpmsg);
         return 0;
     }
-    if (!lpmsg->hwnd || !Win(lpmsg->hwnd)) return 0;
-    return Send(lpmsg->hwnd, lpmsg->message, lpmsg->wParam, lpmsg->lParam);
+    if (!lpmsg->hwnd || !WindowFromHandle(lpmsg->hwnd)) return 0;
+    return SendToWindow(lpmsg->hwnd, lpmsg->message, lpmsg->wParam, lpmsg->lParam);
 }
 
 UINT WINAPI RegisterWindowMessage(LPCSTR lpsz) {
     if (!lpsz || IS_INTRESOURCE(lpsz) || !*lpsz) return 0;
-    auto& v = S().registered;
+    auto& v = UserState().registered;
     for (std::size_t i = 0; i < v.size(); ++i)
         if (lstrcmpi(v[i].c_str(), lpsz) == 0) return static_cast<UINT>(0xC000 + i);
     if (v.size() >= 0x4000) return 0;
@@ -537,11 +583,11 @@ int UserRunUntilIdle(int limit) {
     int n = 0;
     MSG m;
     while (n < limit) {
-        if (!Retrieve(&m, 0, 0, 0, false, false) || m.message == WM_QUIT) break;
-        if (!Retrieve(&m, 0, 0, 0, true, false)) break;
+        if (!Retrieve(&m, 0, 0, 0, Take::Peek, WhenEmpty::Return) || m.message == WM_QUIT) break;
+        if (!Retrieve(&m, 0, 0, 0, Take::Remove, WhenEmpty::Return)) break;
         if (m.message == WM_QUIT) {
             // Taken by accident: keep it for the program's loop.
-            if (!S().stopped) PostQuitMessage(m.wParam);
+            if (!UserState().stopped) PostQuitMessage(m.wParam);
             break;
         }
         TranslateMessage(&m);
@@ -552,8 +598,8 @@ int UserRunUntilIdle(int limit) {
 }
 
 bool UserQuitPending(int* code) {
-    if (code) *code = S().quitCode;
-    return S().quit;
+    if (code) *code = UserState().quitCode;
+    return UserState().quit;
 }
 
 }  // namespace nubo

@@ -9,30 +9,26 @@ namespace nubo {
 
 void UserReset() {
     using namespace user;
-    State& s = S();
     // Windows first: their procedures still run (WM_DESTROY) and may kill
     // their timers, unhook, post the quit message.
     DestroyAllWindows();
+    State& s = UserState();
     for (const DcEntry& d : s.dcs) GdiDeleteSurfaceDC(d.hdc);
     s.dcs.clear();
-    s.timers.clear();
-    s.hooks.clear();
-    s.classes.clear();
-    s.registered.clear();
-    s.queue.clear();
-    s.quit = false;
-    s.quitCode = 0;
-    s.stopped = false;
-    s.active = s.focus = s.capture = 0;
-    s.asyncKeys.fill(0);
-    s.syncKeys.fill(0);
-    s.lastClickWnd = 0;
-    s.lastClickButton = -1;
-    s.cursorCount = 0;
-    s.cursorShown = true;
-    s.composeDamage.clear();
-    s.presentDamage.clear();
     FreeUserObjects();
+
+    // Then a fresh record, still bound to the display until PlatformStop.
+    State fresh;
+    fresh.backend = s.backend;
+    fresh.cxScreen = s.cxScreen;
+    fresh.cyScreen = s.cyScreen;
+    fresh.desktop = std::move(s.desktop);
+    fresh.screen = std::move(s.screen);
+    fresh.screenCopy = s.screenCopy;
+    fresh.screenDrawn = s.screenDrawn;
+    fresh.cursor = s.cursor;
+    fresh.hCursor = s.hCursor;
+    s = std::move(fresh);
 }
 
 }  // namespace nubo

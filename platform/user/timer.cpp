@@ -23,8 +23,8 @@ bool Earlier(DWORD a, DWORD b) { return static_cast<int32_t>(a - b) < 0; }
 
 bool Matches(const Timer& t, HWND hwnd) { return !hwnd || t.hwnd == hwnd; }
 
-DWORD Round(UINT timeout) {
-    DWORD tick = S().systemTick ? S().systemTick : 1;
+DWORD RoundToSystemTick(UINT timeout) {
+    DWORD tick = UserState().systemTick ? UserState().systemTick : 1;
     DWORD n = (static_cast<DWORD>(timeout) + tick - 1) / tick;
     return (n ? n : 1) * tick;
 }
@@ -35,7 +35,7 @@ DWORD Round(UINT timeout) {
 bool TimerMatchesDue(HWND hwnd, UINT lo, UINT hi, DWORD* due) {
     if (!RangeHas(lo, hi, WM_TIMER)) return false;
     bool any = false;
-    for (const Timer& t : S().timers) {
+    for (const Timer& t : UserState().timers) {
         if (!Matches(t, hwnd)) continue;
         if (!any || Earlier(t.due, *due)) *due = t.due;
         any = true;
@@ -43,11 +43,11 @@ bool TimerMatchesDue(HWND hwnd, UINT lo, UINT hi, DWORD* due) {
     return any;
 }
 
-bool TakeTimer(HWND hwnd, UINT lo, UINT hi, bool remove, MSG* out) {
+bool TakeTimer(HWND hwnd, UINT lo, UINT hi, Take take, MSG* out) {
     if (!RangeHas(lo, hi, WM_TIMER)) return false;
     DWORD now = Now();
     Timer* best = nullptr;
-    for (Timer& t : S().timers)
+    for (Timer& t : UserState().timers)
         if (Matches(t, hwnd) && IsDue(t, now) && (!best || Earlier(t.due, best->due))) best = &t;
     if (!best) return false;
     MSG m{};
@@ -56,9 +56,9 @@ bool TakeTimer(HWND hwnd, UINT lo, UINT hi, bool remove, MSG* out) {
     m.wParam = best->id;
     m.lParam = best->proc ? best->token : 0;
     m.time = now;
-    m.pt = S().cursor;
+    m.pt = UserState().cursor;
     *out = m;
-    if (remove) {
+    if (take == Take::Remove) {
         // The next tick after now, on the timer's own phase.
         DWORD late = now - best->due;
         best->due += (late / best->period + 1) * best->period;
@@ -67,7 +67,7 @@ bool TakeTimer(HWND hwnd, UINT lo, UINT hi, bool remove, MSG* out) {
 }
 
 bool DispatchTimer(const MSG& m) {
-    for (const Timer& t : S().timers) {
+    for (const Timer& t : UserState().timers) {
         if (t.token == m.lParam && t.hwnd == m.hwnd && t.id == m.wParam && t.proc) {
             TIMERPROC proc = t.proc;
             proc(m.hwnd, WM_TIMER, m.wParam, m.time);
@@ -79,7 +79,7 @@ bool DispatchTimer(const MSG& m) {
 }
 
 void KillWindowTimers(HWND hwnd) {
-    auto& v = S().timers;
+    auto& v = UserState().timers;
     v.erase(std::remove_if(v.begin(), v.end(), [hwnd](const Timer& t) { return t.hwnd == hwnd; }), v.end());
 }
 
@@ -90,11 +90,11 @@ using namespace nubo::user;
 
 UINT WINAPI SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROC tmprc) {
     if (FailHere("SetTimer")) return 0;
-    if (hwnd && !Win(hwnd)) return 0;
-    State& s = S();
+    if (hwnd && !WindowArgument(hwnd, "SetTimer")) return 0;
+    State& s = UserState();
     Timer t;
     t.hwnd = hwnd;
-    t.period = Round(uTimeout);
+    t.period = RoundToSystemTick(uTimeout);
     t.proc = tmprc;
     t.token = tmprc ? s.nextTimerToken++ : 0;
     if (s.nextTimerToken <= 0) s.nextTimerToken = 1;
@@ -128,7 +128,7 @@ UINT WINAPI SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROC tmprc) {
 }
 
 BOOL WINAPI KillTimer(HWND hwnd, UINT idTimer) {
-    auto& v = S().timers;
+    auto& v = UserState().timers;
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it->hwnd == hwnd && it->id == idTimer) {
             v.erase(it);
@@ -139,10 +139,10 @@ BOOL WINAPI KillTimer(HWND hwnd, UINT idTimer) {
 
 namespace nubo {
 
-void UserSetSystemTick(UINT ms) { user::S().systemTick = ms ? ms : 1; }
+void UserSetSystemTick(UINT ms) { user::UserState().systemTick = ms ? ms : 1; }
 
-UINT UserSystemTick() { return user::S().systemTick; }
+UINT UserSystemTick() { return user::UserState().systemTick; }
 
-std::size_t UserLiveTimers() { return user::S().timers.size(); }
+std::size_t UserLiveTimers() { return user::UserState().timers.size(); }
 
 }  // namespace nubo

@@ -76,9 +76,12 @@ std::size_t UserLiveTimers();
 std::size_t UserLiveHooks();
 std::size_t UserLiveClasses();
 
-// Destroys every window (with their messages), kills every timer, removes
-// every hook, class and registered message, and empties the queue.
-// PlatformStop calls it.
+// Destroys every window (with their messages), frees what the window system
+// handed out, and starts its state record afresh: no timer, hook, class,
+// registered message or queued message is left, and ids, tokens and the
+// cascade start again.  The display (backend, screen, desktop picture,
+// cursor) stays bound until PlatformStop.  PlatformStart and PlatformStop
+// call it.
 void UserReset();
 
 // ---- pointers in lParam ----

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
+#include "tests/support/fake_backend.h"
 
 #include <windows.h>
 
@@ -27,40 +29,6 @@ using nubo::Pixmap;
 
 constexpr int kW = 160, kH = 120;
 
-// A screen in memory: the desktop given as a function, every presented
-// rectangle copied into `shown`.
-class ScreenBackend : public nubo::Backend {
-public:
-    explicit ScreenBackend(std::function<uint32_t(int, int)> desktop) : desktop_(kW, kH), shown(kW, kH) {
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) desktop_.At(x, y) = desktop(x, y);
-    }
-    int ScreenWidth() const override { return kW; }
-    int ScreenHeight() const override { return kH; }
-    void CaptureScreen(uint32_t* pixels, int stride) override {
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) pixels[y * stride + x] = desktop_.At(x, y);
-        shown = desktop_;
-    }
-    void Present(const uint32_t* pixels, int stride, const RECT& rc) override {
-        for (int y = rc.top; y < rc.bottom; ++y)
-            for (int x = rc.left; x < rc.right; ++x) shown.At(x, y) = pixels[y * stride + x];
-    }
-    DWORD Now() override { return 1000; }
-    // Nothing ever arrives: a wait for something ends the run.
-    nubo::WaitResult Wait(nubo::Deadline deadline, nubo::InputEvent*) override {
-        return deadline ? nubo::WaitResult::Timeout : nubo::WaitResult::Stop;
-    }
-
-    const Pixmap& Desktop() const { return desktop_; }
-
-private:
-    Pixmap desktop_;
-
-public:
-    Pixmap shown;
-};
-
 // A desktop that packs into runs (rectangles on a flat colour, as the
 // headless backend's own), and one that does not (every pixel its own).
 uint32_t Rectangles(int x, int y) {
@@ -68,7 +36,7 @@ uint32_t Rectangles(int x, int y) {
     if (x >= 100 && x < 132 && y >= 80 && y < 112) return 0xFFFFFF;
     return 0x008080;
 }
-uint32_t Speckled(int x, int y) { return 0x336699u ^ static_cast<uint32_t>((x * 7 + y * 13) & 0x3F); }
+uint32_t Speckled(int x, int y) { return nubo::test::FakeBackend::Speckled(0x336699u, x, y); }
 
 // What the screen must show, from the public facts alone.
 Pixmap Model(const Pixmap& desktop) {
@@ -127,7 +95,14 @@ void Paint(HWND h, RECT r, COLORREF c) {
     ReleaseDC(h, hdc);
 }
 
-class Compose : public ::testing::TestWithParam<bool> {
+// The two desktops the composition is tried on.
+struct DesktopCase {
+    const char* name;
+    bool packs;  // its picture packs into runs
+};
+void PrintTo(const DesktopCase& c, std::ostream* os) { *os << c.name; }
+
+class Compose : public ::testing::TestWithParam<DesktopCase> {
 protected:
     void SetUp() override {
         nubo::PlatformStart(backend);
@@ -150,20 +125,20 @@ protected:
     // The screen is checked both as composed and as the backend was shown it.
     ::testing::AssertionResult ScreenIsModel() {
         nubo::UserPresent();
-        Pixmap want = Model(backend.Desktop());
+        Pixmap want = Model(backend.DesktopPicture());
         if (!(nubo::UserComposedScreen() == want))
             return ::testing::AssertionFailure() << "composed: " << FirstDifference(nubo::UserComposedScreen(), want);
         if (!(backend.shown == want))
             return ::testing::AssertionFailure() << "shown: " << FirstDifference(backend.shown, want);
         return ::testing::AssertionSuccess();
     }
-    bool Packs() const { return GetParam(); }
-    ScreenBackend backend{Packs() ? Rectangles : Speckled};
+    bool Packs() const { return GetParam().packs; }
+    nubo::test::FakeBackend backend{kW, kH, Packs() ? Rectangles : Speckled};
 };
 
 TEST_P(Compose, RandomWindowsComposeAsTheModelSays) {
     // The premise: the desktop is kept packed or not, as meant.
-    ASSERT_EQ(nubo::user::S().desktop.packed, Packs());
+    ASSERT_EQ(nubo::user::UserState().desktop.packed, Packs());
     std::mt19937 rng(Packs() ? 5 : 6);
     auto in = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     std::vector<HWND> wins;
@@ -174,7 +149,7 @@ TEST_P(Compose, RandomWindowsComposeAsTheModelSays) {
             // of them never erased; its store starts as the screen under it.
             bool saver = in(0, 3) == 0;
             bool bare = in(0, 1) == 0;
-            Pixmap before = Model(backend.Desktop());
+            Pixmap before = Model(backend.DesktopPicture());
             RECT r = saver ? RECT{0, 0, kW, kH} : RECT{in(-30, kW - 10), in(-30, kH - 10), 0, 0};
             if (!saver) r.right = r.left + in(10, 90), r.bottom = r.top + in(10, 70);
             HWND h = CreateWindowEx(saver ? WS_EX_TOPMOST : 0, bare ? "Bare" : "Black", "", WS_POPUP | WS_VISIBLE,
@@ -218,7 +193,7 @@ TEST_P(Compose, RandomWindowsComposeAsTheModelSays) {
     }
     for (HWND h : wins) DestroyWindow(h);
     ASSERT_TRUE(ScreenIsModel()) << "all gone: the desktop again";
-    EXPECT_EQ(backend.shown, backend.Desktop());
+    EXPECT_EQ(backend.shown, backend.DesktopPicture());
 }
 
 TEST_P(Compose, ADialogOverTheSaverLeavesNothingBehind) {
@@ -242,7 +217,7 @@ TEST_P(Compose, ADialogOverTheSaverLeavesNothingBehind) {
     EXPECT_EQ(&nubo::UserComposedScreen(), nubo::UserWindowPixmap(saver)) << "and the screen's copy let go";
     DestroyWindow(saver);
     ASSERT_TRUE(ScreenIsModel());
-    EXPECT_EQ(backend.shown, backend.Desktop()) << "the saver gone, the desktop exactly as it was";
+    EXPECT_EQ(backend.shown, backend.DesktopPicture()) << "the saver gone, the desktop exactly as it was";
 }
 
 TEST_P(Compose, ANewSaversStoreStartsAsTheScreenUnderIt) {
@@ -255,7 +230,7 @@ TEST_P(Compose, ANewSaversStoreStartsAsTheScreenUnderIt) {
             Paint(below, RECT{0, 0, 10, 10}, RGB(255, 0, 0));
             nubo::UserPresent();
         }
-        Pixmap before = Model(backend.Desktop());
+        Pixmap before = Model(backend.DesktopPicture());
         // Made hidden, so that its store is seen as made, before it shows.
         HWND saver = CreateWindowEx(WS_EX_TOPMOST, "Bare", "", WS_POPUP, 0, 0, kW, kH, 0, 0, 0, nullptr);
         EXPECT_EQ(*nubo::UserWindowPixmap(saver), before) << (over ? "over a window" : "alone");
@@ -330,7 +305,8 @@ TEST_P(Compose, ACopyOutOfAWindowKeepsWhatTheWindowShowedThen) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, Compose, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Packed" : "Unpacked"; });
+INSTANTIATE_TEST_SUITE_P(Desktops, Compose,
+                         ::testing::Values(DesktopCase{"Packed", true}, DesktopCase{"Unpacked", false}),
+                         [](const ::testing::TestParamInfo<DesktopCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -20,50 +20,6 @@
 
 namespace shelltest {
 
-// ---- the fake display ----
-
-void FakeBackend::KeyAt(DWORD ms, WORD vk) {
-    nubo::InputEvent down;
-    down.type = nubo::InputEvent::Type::KeyDown;
-    down.vk = vk;
-    nubo::InputEvent up = down;
-    up.type = nubo::InputEvent::Type::KeyUp;
-    At(ms, down);
-    At(ms, up);
-}
-
-void FakeBackend::CaptureScreen(uint32_t* pixels, int stride) {
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++) pixels[y * stride + x] = kDesktopGrey;
-}
-
-void FakeBackend::MoveAt(DWORD ms, int x, int y) {
-    nubo::InputEvent ev;
-    ev.type = nubo::InputEvent::Type::MouseMove;
-    ev.x = x;
-    ev.y = y;
-    At(ms, ev);
-}
-
-nubo::WaitResult FakeBackend::Wait(nubo::Deadline deadline, nubo::InputEvent* event) {
-    using nubo::TickReached;
-    const bool haveEvent = !events.empty() && (!deadline || TickReached(*deadline, events.front().first));
-    const nubo::Deadline next = haveEvent ? nubo::Deadline(events.front().first) : deadline;
-    if (stopAt && (!next || TickReached(*next, stopAt))) {
-        if (!TickReached(now, stopAt)) now = stopAt;
-        return nubo::WaitResult::Stop;
-    }
-    if (haveEvent) {
-        if (!TickReached(now, events.front().first)) now = events.front().first;
-        *event = events.front().second;
-        events.pop_front();
-        return nubo::WaitResult::Event;
-    }
-    if (!deadline) return nubo::WaitResult::Stop;
-    if (!TickReached(now, *deadline)) now = *deadline;
-    return nubo::WaitResult::Timeout;
-}
-
 // ---- the fixture module ----
 
 namespace {

@@ -13,37 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/backend.h"
+#include "tests/support/fake_backend.h"
 
 #include <windows.h>
 
 namespace shelltest {
 
-// A screen of w x h pixels, grey at start, a clock that moves only while the
-// loop waits, and input events that arrive at given times.  With nothing
-// left to wait for, the run stops (code 124).
-class FakeBackend : public nubo::Backend {
-public:
-    int width = 640;
-    int height = 480;
-    DWORD now = 0x00012345;
-    std::deque<std::pair<DWORD, nubo::InputEvent>> events;
-    DWORD stopAt = 0;  // when nonzero, the run stops at this time (code 124)
-    bool cursorVisible = true;
-    int presents = 0;
-
-    void At(DWORD ms, const nubo::InputEvent& ev) { events.emplace_back(ms, ev); }
-    void KeyAt(DWORD ms, WORD vk);
-    void MoveAt(DWORD ms, int x, int y);
-
-    int ScreenWidth() const override { return width; }
-    int ScreenHeight() const override { return height; }
-    void CaptureScreen(uint32_t* pixels, int stride) override;
-    void Present(const uint32_t*, int, const RECT&) override { presents++; }
-    DWORD Now() override { return now; }
-    nubo::WaitResult Wait(nubo::Deadline deadline, nubo::InputEvent* event) override;
-    int StopCode() const override { return 124; }
-    void ShowCursor(bool visible) override { cursorVisible = visible; }
-};
+// The tests' shared fake display (tests/support): here a 640 x 480 screen,
+// grey at start, its clock at 0x12345.
+using FakeBackend = nubo::test::FakeBackend;
 
 constexpr uint32_t kDesktopGrey = 0x00808080u;
 
@@ -91,7 +69,7 @@ protected:
     HWND MakeWindow(WNDPROC proc = nullptr, DWORD style = WS_POPUP | WS_VISIBLE, int cx = 640, int cy = 480,
                     HWND parent = 0);
 
-    FakeBackend backend_;
+    FakeBackend backend_{640, 480, FakeBackend::Solid(kDesktopGrey), 0x00012345};
     HINSTANCE hInst_ = 0;
     bool startInSetUp_ = true;
     bool started_ = false;

@@ -576,7 +576,7 @@ protected:
 };
 
 TEST_F(RunTest, AKeyEndsTheSaver) {
-    backend_.KeyAt(backend_.now + 3000, VK_SPACE);
+    backend_.KeyPress(backend_.now + 3000, VK_SPACE);
     backend_.stopAt = backend_.now + 60000;
     Check(0, 10);  // three seconds at a step every 165 ms
     EXPECT_LT(backend_.now, backend_.stopAt);
@@ -584,9 +584,9 @@ TEST_F(RunTest, AKeyEndsTheSaver) {
 
 TEST_F(RunTest, TheMouseEndsTheSaverOnlyWhenItMovesFarEnough) {
     const DWORD t0 = backend_.now;
-    backend_.MoveAt(t0 + 1000, 100, 100);  // recorded
-    backend_.MoveAt(t0 + 2000, 102, 101);  // 3 away
-    backend_.MoveAt(t0 + 3000, 104, 100);  // 4 away: the end
+    backend_.Move(t0 + 1000, 100, 100);  // recorded
+    backend_.Move(t0 + 2000, 102, 101);  // 3 away
+    backend_.Move(t0 + 3000, 104, 100);  // 4 away: the end
     backend_.stopAt = t0 + 60000;
     Check(0, 10);
     EXPECT_GE(backend_.now, t0 + 3000);
@@ -595,7 +595,7 @@ TEST_F(RunTest, TheMouseEndsTheSaverOnlyWhenItMovesFarEnough) {
 
 TEST_F(RunTest, WithProtectionAndNoPromptTheSaverRunsOn) {
     WriteIni("[Screen Saver.Nubo]\nPWProtected=1\n");
-    backend_.KeyAt(backend_.now + 1000, VK_SPACE);
+    backend_.KeyPress(backend_.now + 1000, VK_SPACE);
     backend_.stopAt = backend_.now + 5000;
     Check(124, 20);  // stopped by the display, not by the key
 }

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/user/fake_backend.h"
+#include "tests/support/fake_backend.h"
 #include "tests/user/msglog.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
 // Input: keys and characters, the mouse and its buttons, the cursor.
 #include <gtest/gtest.h>
 
-#include "tests/user/fake_backend.h"
+#include "tests/support/fake_backend.h"
 #include "tests/user/msglog.h"
 
 #include <windows.h>

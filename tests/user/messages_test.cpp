@@ -4,7 +4,7 @@
 
 #include "platform/kernel/fail.h"
 #include "platform/kernel/handles.h"
-#include "tests/user/fake_backend.h"
+#include "tests/support/fake_backend.h"
 #include "tests/user/msglog.h"
 
 #include <windows.h>
