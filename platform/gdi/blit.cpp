@@ -64,11 +64,11 @@ BOOL PatBltCore(DcObj& dc, int64_t X, int64_t Y, int64_t W, int64_t H, uint8_t c
     s = Intersect(s, DeviceClip(dc));
     if (s.Empty()) return TRUE;
     RECT rc = ToRect(s);
-    SettleFrom(dc.target);
-    ReadyFor(dc, rc, code);
+    MaterializeCopiesFrom(dc.target);
+    MaterializePixelsForRop(dc, rc, code);
     for (int row = rc.top; row < rc.bottom; ++row)
         RopRow(code, dc.target->Row(row) + rc.left, nullptr, pat, rc.right - rc.left);
-    Damage(dc, rc);
+    ReportDamage(dc, rc);
     return TRUE;
 }
 
@@ -111,13 +111,13 @@ BOOL WINAPI BitBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight,
     if (!ClipCopy(X + dst->origin.x, Y + dst->origin.y, W, H, DeviceClip(*dst), XS + src->origin.x,
                   YS + src->origin.y, DeviceClip(*src), &r))
         return TRUE;
-    Ready(*src);
-    if (code != 0xCC || !Defer(*dst, r.dst, *src, r.sx, r.sy)) {
-        SettleFrom(dst->target);
-        ReadyFor(*dst, r.dst, code);
+    MaterializePixels(*src);
+    if (code != 0xCC || !DeferCopy(*dst, r.dst, *src, r.sx, r.sy)) {
+        MaterializeCopiesFrom(dst->target);
+        MaterializePixelsForRop(*dst, r.dst, code);
         BlitRows(*dst->target, r.dst, *src->target, r.sx, r.sy, code, pat);
     }
-    Damage(*dst, r.dst);
+    ReportDamage(*dst, r.dst);
     return TRUE;
 }
 
@@ -142,11 +142,11 @@ COLORREF WINAPI SetPixel(HDC hdc, int nXPos, int nYPos, COLORREF clrref) {
     DcObj* dc = GetDc(hdc);
     int x, y;
     if (!dc || !DevicePoint(*dc, nXPos, nYPos, &x, &y)) return CLR_INVALID;
-    SettleFrom(dc->target);
-    Ready(*dc);
+    MaterializeCopiesFrom(dc->target);
+    MaterializePixels(*dc);
     // A true-colour device shows every colour exactly.
     dc->target->At(x, y) = XrgbFromColorref(clrref);
-    Damage(*dc, RECT{x, y, x + 1, y + 1});
+    ReportDamage(*dc, RECT{x, y, x + 1, y + 1});
     return clrref & 0x00FFFFFFu;
 }
 
@@ -154,6 +154,6 @@ COLORREF WINAPI GetPixel(HDC hdc, int nXPos, int nYPos) {
     DcObj* dc = GetDc(hdc);
     int x, y;
     if (!dc || !DevicePoint(*dc, nXPos, nYPos, &x, &y)) return CLR_INVALID;
-    Ready(*dc);
+    MaterializePixels(*dc);
     return ColorrefFromXrgb(dc->target->At(x, y));
 }

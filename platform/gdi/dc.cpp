@@ -111,7 +111,7 @@ bool GdiDeleteSurfaceDC(HDC hdc) {
 const Pixmap* GdiBitmapPixmap(HBITMAP hbm) {
     BitmapObj* bm = GetBitmap(hbm);
     if (!bm) return nullptr;
-    Ready(*bm);
+    MaterializePixels(*bm);
     return &bm->pm;
 }
 
@@ -119,7 +119,7 @@ Pixmap* GdiDCPixmap(HDC hdc) {
     DcObj* dc = GetDc(hdc);
     if (!dc) return nullptr;
     if (BitmapObj* bm = BitmapOf(*dc)) {
-        Ready(*bm);
+        MaterializePixels(*bm);
         bm->fExposed = true;
     } else {
         // Written behind the GDI's back from now on: no copy out of it waits.

@@ -18,6 +18,7 @@
 #include "platform/gdi/objects.h"
 #include "platform/gdi/quad.h"
 #include "platform/gdi/rop.h"
+#include "platform/gdi/state.h"
 #include "platform/kernel/fail.h"
 
 #include <windows.h>
@@ -339,38 +340,16 @@ int64_t MapIndex(int64_t i, int64_t n, int64_t m, bool mirror) {
     return mirror ? m - 1 - j : j;
 }
 
-std::vector<uint32_t>& scratch() {
-    static std::vector<uint32_t> v;
-    return v;
-}
+std::vector<uint32_t>& scratch() { return Process().scratch; }
 
 // A sprite's mask (SRCAND) and picture (SRCPAINT) come one after the other
 // over the same place.  Drawn one by one they read and write every pixel
 // there twice; so a black-and-white mask drawn whole into a bitmap only
 // keeps its bits here, and the picture that follows at the same place is
 // drawn through it in one pass: D = (D AND mask) OR picture.  Anything else
-// that touches the bitmap first draws the mask alone (ApplyMask).  One mask
-// waits at a time; the table is a plain array, so that it outlives every
-// bitmap that may still name it at the end of the process.
-constexpr std::size_t kMaxMaskBytes = 64 * 1024;
-
-struct PendingMask {
-    BitmapObj* bm;
-    RECT rc;             // where, device coordinates
-    std::size_t stride;  // bytes of a row below
-    bool topDown;        // the rows' order, as in the picture
-    uint8_t rows[kMaxMaskBytes];  // the mask's rows
-
-    const uint8_t* Row(int y) const {
-        int r = topDown ? y : rc.bottom - rc.top - 1 - y;
-        return rows + static_cast<std::size_t>(r) * stride;
-    }
-};
-
-PendingMask& pendingMask() {
-    static PendingMask p{};
-    return p;
-}
+// that touches the bitmap first draws the mask alone (FlushPendingMask).  One mask
+// waits at a time, in the GDI's state record (state.h).
+PendingMask& pendingMask() { return Process().mask; }
 
 // A 1-bit picture view of the pending mask.
 void MaskDib(const PendingMask& m, Dib* dib) {
@@ -392,7 +371,7 @@ bool MaskMayWait(const Dib& dib, const BitmapObj* bm) {
 
 void KeepMask(BitmapObj& bm, const Dib& dib, const RECT& rc) {
     PendingMask& m = pendingMask();
-    if (m.bm && m.bm != &bm) ApplyMask(*m.bm);
+    if (m.bm && m.bm != &bm) FlushPendingMask(*m.bm);
     m.bm = &bm;
     m.rc = rc;
     m.stride = dib.stride;
@@ -501,7 +480,7 @@ void NeutralEnds(const uint8_t* mask, const uint8_t* pic, int black, int n, int*
 
 namespace nubo::gdi {
 
-void ApplyMask(BitmapObj& bm) {
+void FlushPendingMask(BitmapObj& bm) {
     PendingMask& m = pendingMask();
     bm.fMask = false;
     if (m.bm != &bm) return;
@@ -514,7 +493,7 @@ void ApplyMask(BitmapObj& bm) {
         FusedSpan(0x88, dib, dib.Row(y), 0, dib.width, bm.pm.Row(m.rc.top + y) + m.rc.left, pRuns);
 }
 
-void DropMask(BitmapObj& bm) {
+void ForgetPendingMask(BitmapObj& bm) {
     if (!bm.fMask) return;
     bm.fMask = false;
     if (pendingMask().bm == &bm) pendingMask().bm = nullptr;
@@ -600,7 +579,7 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
         const PendingMask& m = pendingMask();
         if (m.bm == bm && m.rc.left == whole.left && m.rc.top == whole.top && m.rc.right == whole.right &&
             m.rc.bottom == whole.bottom) {
-            SettleFrom(dc->target);
+            MaterializeCopiesFrom(dc->target);
             std::vector<uint32_t>& tmp = scratch();
             tmp.resize(static_cast<std::size_t>(n));
             const bool keepOk = !bm->fExposed;
@@ -617,15 +596,15 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
             }
             bm->fMask = false;
             pendingMask().bm = nullptr;
-            Damage(*dc, whole);
+            ReportDamage(*dc, whole);
             return lines;
         }
     }
-    SettleFrom(dc->target);
-    Ready(*dc);
+    MaterializeCopiesFrom(dc->target);
+    MaterializePixels(*dc);
     if (isWhole && code == 0x88 && MaskMayWait(dib, bm)) {
         KeepMask(*bm, dib, whole);
-        Damage(*dc, whole);
+        ReportDamage(*dc, whole);
         return lines;
     }
     // Runs by colour for the fused spans of the operations that have them.
@@ -655,7 +634,7 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
         RopRow(code, out, tmp.data(), pat, n);
     }
     if (rowFirst <= rowLast)
-        Damage(*dc, RECT{static_cast<int>(colFirst), static_cast<int>(rowFirst), static_cast<int>(colLast + 1),
+        ReportDamage(*dc, RECT{static_cast<int>(colFirst), static_cast<int>(rowFirst), static_cast<int>(colLast + 1),
                          static_cast<int>(rowLast + 1)});
     return lines;
 }

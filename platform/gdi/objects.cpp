@@ -77,6 +77,8 @@ StockTable MakeStock() {
     return t;
 }
 
+// Outlives GdiReset: stock objects are permanent handles of the object
+// table, made once per process on first use.
 StockTable& stock() {
     static StockTable t = MakeStock();
     return t;
@@ -117,27 +119,27 @@ RECT DeviceClip(const DcObj& dc) {
 
 BitmapObj* BitmapOf(const DcObj& dc) { return dc.fSurface ? nullptr : GetBitmap(dc.hbm); }
 
-void Ready(BitmapObj& bm) {
-    if (bm.deferred.src) Settle(bm);
-    if (bm.fMask) ApplyMask(bm);
+void MaterializePixels(BitmapObj& bm) {
+    if (bm.deferred.src) MaterializeDeferredCopy(bm);
+    if (bm.fMask) FlushPendingMask(bm);
     if (!bm.fBlank) return;
     std::fill(bm.pm.px.begin(), bm.pm.px.end(), 0u);
     bm.fBlank = false;
 }
 
-void Ready(DcObj& dc) {
-    if (BitmapObj* bm = BitmapOf(dc)) Ready(*bm);
+void MaterializePixels(DcObj& dc) {
+    if (BitmapObj* bm = BitmapOf(dc)) MaterializePixels(*bm);
 }
 
-void ReadyFor(DcObj& dc, const RECT& rc, uint8_t code) {
+void MaterializePixelsForRop(DcObj& dc, const RECT& rc, uint8_t code) {
     BitmapObj* bm = BitmapOf(dc);
     if (!bm) return;
-    if (bm->fMask) ApplyMask(*bm);
+    if (bm->fMask) FlushPendingMask(*bm);
     if (bm->deferred.src) {
         if (RopUsesDst(code)) {
-            Settle(*bm);
+            MaterializeDeferredCopy(*bm);
         } else {
-            Overwritten(*bm, rc);
+            TrimDeferredCopy(*bm, rc);
         }
     }
     if (!bm->fBlank) return;
@@ -145,7 +147,7 @@ void ReadyFor(DcObj& dc, const RECT& rc, uint8_t code) {
         bm->fBlank = false;
         return;
     }
-    Ready(*bm);
+    MaterializePixels(*bm);
 }
 
 bool XClean(const DcObj& dc) {
@@ -153,7 +155,7 @@ bool XClean(const DcObj& dc) {
     return bm && !bm->fExposed;
 }
 
-void Damage(DcObj& dc, const RECT& rc) {
+void ReportDamage(DcObj& dc, const RECT& rc) {
     if (dc.onDamage && rc.right > rc.left && rc.bottom > rc.top) dc.onDamage(rc);
 }
 
@@ -243,8 +245,8 @@ BOOL WINAPI DeleteObject(HGDIOBJ hgdiobj) {
     // that was never made need not be.
     if (kind == Kind::Bitmap) {
         auto* bm = static_cast<BitmapObj*>(o);
-        Drop(*bm);
-        DropMask(*bm);
+        ForgetDeferredCopy(*bm);
+        ForgetPendingMask(*bm);
         GivePixels(std::move(bm->pm.px));
     }
     return HandleFree(hgdiobj, kind) ? TRUE : FALSE;

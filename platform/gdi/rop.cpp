@@ -12,6 +12,8 @@
 namespace nubo::gdi {
 namespace {
 
+// The fast-path switch: a setting of the process, not drawing state, so it
+// outlives GdiReset (tests set it back themselves).
 bool& fastPaths() {
     static bool on = FastPathsFromEnvironment();
     return on;
