@@ -76,8 +76,7 @@ BOOL PatBltCore(DcObj& dc, int64_t X, int64_t Y, int64_t W, int64_t H, uint8_t c
 bool DevicePoint(const DcObj& dc, int x, int y, int* dx, int* dy) {
     int64_t X = int64_t{x} + dc.origin.x;
     int64_t Y = int64_t{y} + dc.origin.y;
-    RECT clip = DeviceClip(dc);
-    if (X < clip.left || X >= clip.right || Y < clip.top || Y >= clip.bottom) return false;
+    if (Intersect(Span{X, Y, X + 1, Y + 1}, DeviceClip(dc)).Empty()) return false;
     *dx = static_cast<int>(X);
     *dy = static_cast<int>(Y);
     return true;
@@ -132,7 +131,7 @@ int WINAPI FillRect(HDC hdc, const RECT FAR* lprc, HBRUSH hbr) {
     DcObj* dc = GetDc(hdc);
     if (!dc || !lprc || !GetBrush(hbr)) return 0;
     // An empty or upside-down rectangle fills nothing.
-    if (lprc->right <= lprc->left || lprc->bottom <= lprc->top) return 1;
+    if (RectEmpty(*lprc)) return 1;
     PatBltCore(*dc, lprc->left, lprc->top, int64_t{lprc->right} - lprc->left, int64_t{lprc->bottom} - lprc->top,
                RopCode(PATCOPY), hbr);
     return 1;

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/objects.h"
 #include "platform/gdi/pool.h"
+#include "platform/gdi/rect.h"
 #include "platform/gdi/rop.h"
 
 #include <windows.h>
@@ -103,18 +104,9 @@ BrushObj* GetBrush(HBRUSH hbr) { return HandleAs<BrushObj>(hbr, Kind::Brush); }
 PaletteObj* GetPalette(HPALETTE hpal) { return HandleAs<PaletteObj>(hpal, Kind::Palette); }
 
 RECT DeviceClip(const DcObj& dc) {
-    RECT rc{0, 0, 0, 0};
-    if (!dc.target || !dc.target->Valid()) return rc;
-    rc.right = dc.target->cx;
-    rc.bottom = dc.target->cy;
-    if (dc.fSurface) {
-        rc.left = std::max(rc.left, dc.clip.left);
-        rc.top = std::max(rc.top, dc.clip.top);
-        rc.right = std::min(rc.right, dc.clip.right);
-        rc.bottom = std::min(rc.bottom, dc.clip.bottom);
-    }
-    if (rc.right <= rc.left || rc.bottom <= rc.top) rc = RECT{0, 0, 0, 0};
-    return rc;
+    if (!dc.target || !dc.target->Valid()) return RECT{0, 0, 0, 0};
+    RECT all{0, 0, dc.target->cx, dc.target->cy};
+    return RectIntersect(all, dc.fSurface ? dc.clip : all);
 }
 
 BitmapObj* BitmapOf(const DcObj& dc) { return dc.fSurface ? nullptr : GetBitmap(dc.hbm); }
@@ -156,7 +148,7 @@ bool XClean(const DcObj& dc) {
 }
 
 void ReportDamage(DcObj& dc, const RECT& rc) {
-    if (dc.onDamage && rc.right > rc.left && rc.bottom > rc.top) dc.onDamage(rc);
+    if (dc.onDamage && !RectEmpty(rc)) dc.onDamage(rc);
 }
 
 HGDIOBJ Stock(int index) {
