@@ -111,7 +111,7 @@ BOOL WINAPI BitBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight,
                   YS + src->origin.y, DeviceClip(*src), &r))
         return TRUE;
     MaterializePixels(*src);
-    if (code != 0xCC || !DeferCopy(*dst, r.dst, *src, r.sx, r.sy)) {
+    if (code != kSrcCopy || !DeferCopy(*dst, r.dst, *src, r.sx, r.sy)) {
         MaterializeCopiesFrom(dst->target);
         MaterializePixelsForRop(*dst, r.dst, code);
         BlitRows(*dst->target, r.dst, *src->target, r.sx, r.sy, code, pat);

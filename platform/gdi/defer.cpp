@@ -63,7 +63,7 @@ void MaterializeDeferredCopy(BitmapObj& bm) {
     for (int i = 0; i < d.nTodo; ++i) {
         const RECT& r = d.todo[i];
         for (int y = r.top; y < r.bottom; ++y)
-            RopRow(0xCC, bm.pm.Row(y) + r.left, s.Row(y + d.dy) + (r.left + d.dx), 0, r.right - r.left);
+            RopRow(kSrcCopy, bm.pm.Row(y) + r.left, s.Row(y + d.dy) + (r.left + d.dx), 0, r.right - r.left);
     }
     d = Deferred{};
     Unlist(&bm);

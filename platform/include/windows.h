@@ -380,6 +380,9 @@ extern "C" void srand(unsigned int seed) noexcept;
 #define SRCPAINT 0x00EE0086L
 #define SRCAND 0x008800C6L
 #define SRCINVERT 0x00660046L
+/* D AND NOT S, "DSna" in Windows' documentation; its headers give it no name.
+   Where the source is white the destination turns black: a mask of black marks. */
+#define DSNA 0x00220326L
 #define SRCERASE 0x00440328L
 #define NOTSRCCOPY 0x00330008L
 #define NOTSRCERASE 0x001100A6L
