@@ -129,7 +129,11 @@ BOOL WINAPI PatBlt(HDC hdc, int nLeft, int nTop, int nWidth, int nHeight, DWORD 
 
 int WINAPI FillRect(HDC hdc, const RECT FAR* lprc, HBRUSH hbr) {
     DcObj* dc = GetDc(hdc);
-    if (!dc || !lprc || !GetBrush(hbr)) return 0;
+    if (!dc || !lprc) return 0;
+    if (!GetBrush(hbr)) {
+        WarnNotLive(hbr, Kind::Brush);
+        return 0;
+    }
     // An empty or upside-down rectangle fills nothing.
     if (RectEmpty(*lprc)) return 1;
     PatBltCore(*dc, lprc->left, lprc->top, int64_t{lprc->right} - lprc->left, int64_t{lprc->bottom} - lprc->top,

@@ -19,6 +19,7 @@
 #include "platform/gdi/quad.h"
 #include "platform/gdi/rop.h"
 #include "platform/gdi/state.h"
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/fail.h"
 
 #include <windows.h>
@@ -48,12 +49,28 @@ bool ReadDib(const BITMAPINFO* bmi, const void* bits, UINT usage, const DcObj& d
     if (!bmi || !bits) return false;
     const BITMAPINFOHEADER& h = bmi->bmiHeader;
     // Core (OS/2) headers are not taken; longer headers keep the same first 40 bytes.
-    if (h.biSize < sizeof(BITMAPINFOHEADER)) return false;
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
-    if (h.biCompression != BI_RGB) return false;
+    if (h.biSize < sizeof(BITMAPINFOHEADER)) {
+        NUBO_FIXME(gdi, "a picture header of %u bytes (OS/2) is not implemented", static_cast<unsigned>(h.biSize));
+        return false;
+    }
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) {
+        NUBO_WARN(gdi, "a picture of %d x %d pixels is refused", static_cast<int>(h.biWidth),
+                  static_cast<int>(h.biHeight));
+        return false;
+    }
+    if (h.biCompression != BI_RGB) {
+        NUBO_FIXME(gdi, "compression %u is not implemented", static_cast<unsigned>(h.biCompression));
+        return false;
+    }
     int bpp = h.biBitCount;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-    if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
+        NUBO_WARN(gdi, "%d bits per pixel is no picture depth", bpp);
+        return false;
+    }
+    if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) {
+        NUBO_WARN(gdi, "colour use %u is neither DIB_RGB_COLORS nor DIB_PAL_COLORS", usage);
+        return false;
+    }
 
     dib->width = h.biWidth;
     dib->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;

@@ -8,6 +8,7 @@
 #include "platform/gdi/pool.h"
 #include "platform/gdi/rect.h"
 #include "platform/gdi/rop.h"
+#include "platform/kernel/debug_channel.h"
 
 #include <windows.h>
 
@@ -98,7 +99,23 @@ GdiObject* AsGdiObject(HGDIOBJ h) {
 
 }  // namespace
 
-DcObj* GetDc(HDC hdc) { return HandleAs<DcObj>(hdc, Kind::Dc); }
+void WarnNotLive(uint16_t h, Kind want, std::source_location where) {
+    if (!DebugChannelOn(DebugChannel::gdi)) return;
+    // Kind::None wanted: any drawing object.
+    const char* wanted = want == Kind::None ? "drawing object" : KindName(want);
+    Kind is = HandleKind(h);
+    if (is == Kind::None) {
+        DebugSay(DebugChannel::gdi, "warn", where, "0x%04X is not a live %s (freed, or never made)", h, wanted);
+    } else {
+        DebugSay(DebugChannel::gdi, "warn", where, "0x%04X is a %s, not a %s", h, KindName(is), wanted);
+    }
+}
+
+DcObj* GetDc(HDC hdc, std::source_location where) {
+    DcObj* dc = HandleAs<DcObj>(hdc, Kind::Dc);
+    if (!dc) WarnNotLive(hdc, Kind::Dc, where);
+    return dc;
+}
 BitmapObj* GetBitmap(HBITMAP hbm) { return HandleAs<BitmapObj>(hbm, Kind::Bitmap); }
 BrushObj* GetBrush(HBRUSH hbr) { return HandleAs<BrushObj>(hbr, Kind::Brush); }
 PaletteObj* GetPalette(HPALETTE hpal) { return HandleAs<PaletteObj>(hpal, Kind::Palette); }
@@ -204,11 +221,17 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
     HGDIOBJ* slot = nullptr;
     switch (HandleKind(hgdiobj)) {
     case Kind::Bitmap: {
-        BitmapObj* bm = GetBitmap(hgdiobj);
-        if (dc->fSurface || !bm) return 0;
+        BitmapObj* bm = GetBitmap(hgdiobj);  // live: HandleKind said so
+        if (dc->fSurface) {
+            NUBO_WARN(gdi, "a bitmap cannot be selected into a window's DC 0x%04X", hdc);
+            return 0;
+        }
         if (hgdiobj == dc->hbm) return hgdiobj;
         // A bitmap lives in one memory DC at a time; the stock one in any.
-        if (bm->nSelected > 0 && hgdiobj != StockBitmap()) return 0;
+        if (bm->nSelected > 0 && hgdiobj != StockBitmap()) {
+            NUBO_WARN(gdi, "bitmap 0x%04X is selected into another DC already", hgdiobj);
+            return 0;
+        }
         slot = &dc->hbm;
         dc->target = &bm->pm;
         break;
@@ -216,7 +239,8 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
     case Kind::Brush: slot = &dc->hbr; break;
     case Kind::Pen: slot = &dc->hpen; break;
     case Kind::Font: slot = &dc->hfont; break;
-    default: return 0;  // palettes go through SelectPalette
+    case Kind::Palette: NUBO_WARN(gdi, "palette 0x%04X goes through SelectPalette", hgdiobj); return 0;
+    default: WarnNotLive(hgdiobj, Kind::None); return 0;
     }
     HGDIOBJ old = *slot;
     if (old == hgdiobj) return old;
@@ -229,10 +253,17 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
 BOOL WINAPI DeleteObject(HGDIOBJ hgdiobj) {
     Kind kind = HandleKind(hgdiobj);
     GdiObject* o = AsGdiObject(hgdiobj);
-    if (!o || HandleIsPermanent(hgdiobj)) return FALSE;
+    if (!o) {
+        WarnNotLive(hgdiobj, Kind::None);
+        return FALSE;
+    }
+    if (HandleIsPermanent(hgdiobj)) return FALSE;  // stock objects: as Windows, quietly
     // Windows 3.1 let a program delete an object still selected into a DC and
     // left the DC pointing at freed memory; refusing is the safe rule.
-    if (o->nSelected > 0) return FALSE;
+    if (o->nSelected > 0) {
+        NUBO_WARN(gdi, "%s 0x%04X is still selected into a DC", KindName(kind), hgdiobj);
+        return FALSE;
+    }
     // The pixels serve the next bitmap of about that size; a copy into it
     // that was never made need not be.
     if (kind == Kind::Bitmap) {
@@ -268,6 +299,12 @@ int WINAPI GetObject(HGDIOBJ hgdiobj, int cbBuffer, void FAR* lpvObject) {
         int cb = std::min(cbBuffer, static_cast<int>(sizeof n));
         std::memcpy(lpvObject, &n, static_cast<std::size_t>(cb));
         return cb;
+    }
+    Kind kind = HandleKind(hgdiobj);
+    if (kind == Kind::Brush || kind == Kind::Pen || kind == Kind::Font) {
+        NUBO_FIXME(gdi, "GetObject of a %s is not implemented", KindName(kind));
+    } else {
+        WarnNotLive(hgdiobj, Kind::None);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <source_location>
 #include <vector>
 
 #include "platform/gdi/pixmap.h"
@@ -78,7 +79,15 @@ struct DcObj : Object {
     std::function<void(const RECT&)> onDamage;
 };
 
-DcObj* GetDc(HDC hdc);
+// The DC behind a handle a program passed, or nullptr; a handle that is no
+// live DC is said on the gdi debug channel, once for each caller's line.
+DcObj* GetDc(HDC hdc, std::source_location where = std::source_location::current());
+// Says on the gdi channel that h is no live object of the kind wanted (it
+// is gone, never was, or is of another kind), once for where.  Kind::None:
+// no drawing object of any kind.
+void WarnNotLive(uint16_t h, Kind want, std::source_location where = std::source_location::current());
+// The objects behind handles, or nullptr, saying nothing (the GDI's own
+// lookups, and calls that try one kind after another).
 BitmapObj* GetBitmap(HBITMAP hbm);
 BrushObj* GetBrush(HBRUSH hbr);
 PaletteObj* GetPalette(HPALETTE hpal);
