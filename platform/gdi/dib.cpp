@@ -45,9 +45,9 @@ struct Dib {
     }
 };
 
-bool ReadDib(const BITMAPINFO* bmi, const void* bits, UINT usage, const DcObj& dc, Dib* dib) {
-    if (!bmi || !bits) return false;
-    const BITMAPINFOHEADER& h = bmi->bmiHeader;
+// Whether this GDI draws pictures with this header and colour use; the
+// reason it does not is said on the gdi channel.
+bool DibTaken(const BITMAPINFOHEADER& h, UINT usage) {
     // Core (OS/2) headers are not taken; longer headers keep the same first 40 bytes.
     if (h.biSize < sizeof(BITMAPINFOHEADER)) {
         NUBO_FIXME(gdi, "a picture header of %u bytes (OS/2) is not implemented", static_cast<unsigned>(h.biSize));
@@ -62,7 +62,7 @@ bool ReadDib(const BITMAPINFO* bmi, const void* bits, UINT usage, const DcObj& d
         NUBO_FIXME(gdi, "compression %u is not implemented", static_cast<unsigned>(h.biCompression));
         return false;
     }
-    int bpp = h.biBitCount;
+    const int bpp = h.biBitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
         NUBO_WARN(gdi, "%d bits per pixel is no picture depth", bpp);
         return false;
@@ -71,6 +71,14 @@ bool ReadDib(const BITMAPINFO* bmi, const void* bits, UINT usage, const DcObj& d
         NUBO_WARN(gdi, "colour use %u is neither DIB_RGB_COLORS nor DIB_PAL_COLORS", usage);
         return false;
     }
+    return true;
+}
+
+bool ReadDib(const BITMAPINFO* bmi, const void* bits, UINT usage, const DcObj& dc, Dib* dib) {
+    if (!bmi || !bits) return false;
+    const BITMAPINFOHEADER& h = bmi->bmiHeader;
+    if (!DibTaken(h, usage)) return false;
+    const int bpp = h.biBitCount;
 
     dib->width = h.biWidth;
     dib->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;

@@ -69,7 +69,7 @@ TEST_F(GdiDebugChannel, UnimplementedPictureFormatsSayWhat) {
     rle.Header().biCompression = BI_RLE8;
     EXPECT_EQ(rle.Draw(dc.hdc, 0, 0, SRCCOPY), 0);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "nubo:gdi:fixme: ReadDib: compression 1 is not implemented");
+    EXPECT_EQ(lines[0], "nubo:gdi:fixme: DibTaken: compression 1 is not implemented");
 }
 
 TEST_F(GdiDebugChannel, QuietWhenTheChannelIsOff) {
