@@ -244,9 +244,12 @@ void TrimRuns(const Runs& runs, const uint8_t* p, Index index, int px, uint32_t*
 // conversion and the raster operation are one loop with no call per pixel.
 // With runs, the runs at the two ends of the row's whole bytes go by their
 // class (see above).  Longer than a screen: one case per depth, each its own
-// loop, kept together so that op is inlined into every one of them.
+// loop, kept together so that op is inlined into every one of them.  Its
+// start is aligned to a cache line: where the code around it lands must not
+// move its loops across the line boundaries (8-bit pictures drew at half
+// speed when it began 16 bytes into a line).
 template <class Op>
-void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op op, const Runs* runs = nullptr) {
+__attribute__((aligned(64))) void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op op, const Runs* runs = nullptr) {
     const uint32_t* lut = dib.lut;
     int i = 0;
     switch (dib.bpp) {

@@ -161,7 +161,7 @@ TEST_F(DibDrawing, MaskWithSrcAndKeepsWhereOneAndBlackensWhereZero) {
         mark.SetColor(0, 0x000000);
         mark.SetColor(1, 0xFFFFFF);
         for (int x = 0; x < w; ++x) mark.Set(x, 0, 1);
-        mark.Draw(dst.hdc, 0, 0, 0x00220326);
+        mark.Draw(dst.hdc, 0, 0, DSNA);
         for (int x = 0; x < w; ++x) {
             EXPECT_EQ(dst.At(x, 0), 0u);
             EXPECT_EQ(dst.At(x, 1), figure(x, 1) ? 0xF08020u : bg.At(x, 1));

@@ -94,7 +94,7 @@ TEST_F(RasterOps, RopDependenceOnSourcePatternDestination) {
         bool src, pat, dst;
     } rows[] = {
         {SRCCOPY, true, false, false},   {SRCAND, true, false, true},     {SRCPAINT, true, false, true},
-        {0x00220326, true, false, true}, {PATCOPY, false, true, false},  {PATINVERT, false, true, true},
+        {DSNA, true, false, true}, {PATCOPY, false, true, false},  {PATINVERT, false, true, true},
         {DSTINVERT, false, false, true}, {BLACKNESS, false, false, false}, {WHITENESS, false, false, false},
         {MERGECOPY, true, true, false},  {0x00AA0029, false, false, true},
     };

@@ -61,7 +61,7 @@ void Prepare(const GdiOnlyDC& dst, const MemDC& junk, bool clean) {
 }  // namespace
 
 TEST_F(PictureRuns, PictureRunsGiveTheGeneralResult) {
-    const DWORD ops[] = {SRCAND, SRCPAINT, 0x00220326, SRCCOPY};
+    const DWORD ops[] = {SRCAND, SRCPAINT, DSNA, SRCCOPY};
     const int dw = 80, dh = 6;
     Rng rng(2024);
     MemDC junk(dw, dh);
