@@ -112,7 +112,7 @@ BENCHMARK_CAPTURE(BM_StretchDIBits, 4bpp_SRCCOPY, 4, SRCCOPY)->ArgsProduct({{150
 BENCHMARK_CAPTURE(BM_StretchDIBits, 4bpp_SRCAND, 4, SRCAND)->ArgsProduct({{150, 640}, {1, 0}});
 BENCHMARK_CAPTURE(BM_StretchDIBits, 4bpp_SRCPAINT, 4, SRCPAINT)->ArgsProduct({{150, 640}, {1, 0}});
 BENCHMARK_CAPTURE(BM_StretchDIBits, 1bpp_SRCAND, 1, SRCAND)->ArgsProduct({{150, 640}, {1, 0}});
-BENCHMARK_CAPTURE(BM_StretchDIBits, 1bpp_0x220326, 1, 0x00220326)->ArgsProduct({{150}, {1, 0}});
+BENCHMARK_CAPTURE(BM_StretchDIBits, 1bpp_DSNA, 1, DSNA)->ArgsProduct({{150}, {1, 0}});
 BENCHMARK_CAPTURE(BM_StretchDIBits, 8bpp_SRCCOPY, 8, SRCCOPY)->ArgsProduct({{150}, {1}});
 BENCHMARK_CAPTURE(BM_StretchDIBits, 24bpp_SRCCOPY, 24, SRCCOPY)->ArgsProduct({{150}, {1}});
 BENCHMARK(BM_BitBlt)->ArgsProduct({{160, 1920}, {1, 0}});

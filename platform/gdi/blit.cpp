@@ -64,11 +64,11 @@ BOOL PatBltCore(DcObj& dc, int64_t X, int64_t Y, int64_t W, int64_t H, uint8_t c
     s = Intersect(s, DeviceClip(dc));
     if (s.Empty()) return TRUE;
     RECT rc = ToRect(s);
-    SettleFrom(dc.target);
-    ReadyFor(dc, rc, code);
+    MaterializeCopiesFrom(dc.target);
+    MaterializePixelsForRop(dc, rc, code);
     for (int row = rc.top; row < rc.bottom; ++row)
         RopRow(code, dc.target->Row(row) + rc.left, nullptr, pat, rc.right - rc.left);
-    Damage(dc, rc);
+    ReportDamage(dc, rc);
     return TRUE;
 }
 
@@ -76,8 +76,7 @@ BOOL PatBltCore(DcObj& dc, int64_t X, int64_t Y, int64_t W, int64_t H, uint8_t c
 bool DevicePoint(const DcObj& dc, int x, int y, int* dx, int* dy) {
     int64_t X = int64_t{x} + dc.origin.x;
     int64_t Y = int64_t{y} + dc.origin.y;
-    RECT clip = DeviceClip(dc);
-    if (X < clip.left || X >= clip.right || Y < clip.top || Y >= clip.bottom) return false;
+    if (Intersect(Span{X, Y, X + 1, Y + 1}, DeviceClip(dc)).Empty()) return false;
     *dx = static_cast<int>(X);
     *dy = static_cast<int>(Y);
     return true;
@@ -111,13 +110,13 @@ BOOL WINAPI BitBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight,
     if (!ClipCopy(X + dst->origin.x, Y + dst->origin.y, W, H, DeviceClip(*dst), XS + src->origin.x,
                   YS + src->origin.y, DeviceClip(*src), &r))
         return TRUE;
-    Ready(*src);
-    if (code != 0xCC || !Defer(*dst, r.dst, *src, r.sx, r.sy)) {
-        SettleFrom(dst->target);
-        ReadyFor(*dst, r.dst, code);
+    MaterializePixels(*src);
+    if (code != kSrcCopy || !DeferCopy(*dst, r.dst, *src, r.sx, r.sy)) {
+        MaterializeCopiesFrom(dst->target);
+        MaterializePixelsForRop(*dst, r.dst, code);
         BlitRows(*dst->target, r.dst, *src->target, r.sx, r.sy, code, pat);
     }
-    Damage(*dst, r.dst);
+    ReportDamage(*dst, r.dst);
     return TRUE;
 }
 
@@ -131,9 +130,13 @@ BOOL WINAPI PatBlt(HDC hdc, int nLeft, int nTop, int nWidth, int nHeight, DWORD 
 int WINAPI FillRect(HDC hdc, const RECT FAR* lprc, HBRUSH hbr) {
     hbr = BrushOrSysColor(hbr);
     DcObj* dc = GetDc(hdc);
-    if (!dc || !lprc || !GetBrush(hbr)) return 0;
+    if (!dc || !lprc) return 0;
+    if (!GetBrush(hbr)) {
+        WarnNotLive(hbr, Kind::Brush);
+        return 0;
+    }
     // An empty or upside-down rectangle fills nothing.
-    if (lprc->right <= lprc->left || lprc->bottom <= lprc->top) return 1;
+    if (RectEmpty(*lprc)) return 1;
     PatBltCore(*dc, lprc->left, lprc->top, int64_t{lprc->right} - lprc->left, int64_t{lprc->bottom} - lprc->top,
                RopCode(PATCOPY), hbr);
     return 1;
@@ -143,11 +146,11 @@ COLORREF WINAPI SetPixel(HDC hdc, int nXPos, int nYPos, COLORREF clrref) {
     DcObj* dc = GetDc(hdc);
     int x, y;
     if (!dc || !DevicePoint(*dc, nXPos, nYPos, &x, &y)) return CLR_INVALID;
-    SettleFrom(dc->target);
-    Ready(*dc);
+    MaterializeCopiesFrom(dc->target);
+    MaterializePixels(*dc);
     // A true-colour device shows every colour exactly.
     dc->target->At(x, y) = XrgbFromColorref(clrref);
-    Damage(*dc, RECT{x, y, x + 1, y + 1});
+    ReportDamage(*dc, RECT{x, y, x + 1, y + 1});
     return clrref & 0x00FFFFFFu;
 }
 
@@ -155,6 +158,6 @@ COLORREF WINAPI GetPixel(HDC hdc, int nXPos, int nYPos) {
     DcObj* dc = GetDc(hdc);
     int x, y;
     if (!dc || !DevicePoint(*dc, nXPos, nYPos, &x, &y)) return CLR_INVALID;
-    Ready(*dc);
+    MaterializePixels(*dc);
     return ColorrefFromXrgb(dc->target->At(x, y));
 }

@@ -1,33 +1,17 @@
 // Clipping, done once above the kernels: a drawing call turns its logical
 // rectangles into device rectangles that lie inside every bound, or learns
-// that there is nothing to draw.  Arithmetic is 64-bit, so that no argument
-// can overflow on the way.
+// that there is nothing to draw.  Arithmetic is 64-bit (Span, rect.h), so
+// that no argument can overflow on the way.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/gdi/rect.h"
+
 #include <windows.h>
 
 namespace nubo::gdi {
-
-struct Span {
-    int64_t left, top, right, bottom;
-    bool Empty() const { return right <= left || bottom <= top; }
-};
-
-inline Span Intersect(Span a, const RECT& b) {
-    a.left = std::max<int64_t>(a.left, b.left);
-    a.top = std::max<int64_t>(a.top, b.top);
-    a.right = std::min<int64_t>(a.right, b.right);
-    a.bottom = std::min<int64_t>(a.bottom, b.bottom);
-    return a;
-}
-
-inline RECT ToRect(const Span& s) {
-    return RECT{static_cast<int>(s.left), static_cast<int>(s.top), static_cast<int>(s.right),
-                static_cast<int>(s.bottom)};
-}
 
 // A copy of w x h pixels (w, h > 0) from device point (sx, sy) of a source to
 // device point (dx, dy) of a destination, clipped against both bounds.

@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/pool.h"
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/fail.h"
 
 #include <windows.h>
@@ -35,7 +36,11 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
 
 BOOL WINAPI DeleteDC(HDC hdc) {
     DcObj* dc = GetDc(hdc);
-    if (!dc || dc->fSurface) return FALSE;
+    if (!dc) return FALSE;
+    if (dc->fSurface) {
+        NUBO_WARN(gdi, "0x%04X is a window's DC: ReleaseDC or EndPaint frees it", hdc);
+        return FALSE;
+    }
     DeselectAll(*dc);
     return HandleFree(hdc, Kind::Dc) ? TRUE : FALSE;
 }
@@ -46,8 +51,10 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int nWidth, int nHeight) {
     // Windows answers an empty size with its 1x1 monochrome stock bitmap.
     if (nWidth == 0 || nHeight == 0) return StockBitmap();
     if (nWidth > kMaxBitmapSide || nHeight > kMaxBitmapSide ||
-        static_cast<long long>(nWidth) * nHeight > kMaxBitmapPixels)
+        static_cast<long long>(nWidth) * nHeight > kMaxBitmapPixels) {
+        NUBO_WARN(gdi, "%d x %d pixels is more than this GDI makes", nWidth, nHeight);
         return 0;
+    }
     if (FailHere("CreateCompatibleBitmap")) return 0;
     // Every DC of this platform has the screen's format: 32-bit XRGB.  The
     // contents are undefined in Windows; here they start black.  A recycled
@@ -112,7 +119,7 @@ bool GdiDeleteSurfaceDC(HDC hdc) {
 const Pixmap* GdiBitmapPixmap(HBITMAP hbm) {
     BitmapObj* bm = GetBitmap(hbm);
     if (!bm) return nullptr;
-    Ready(*bm);
+    MaterializePixels(*bm);
     return &bm->pm;
 }
 
@@ -120,7 +127,7 @@ Pixmap* GdiDCPixmap(HDC hdc) {
     DcObj* dc = GetDc(hdc);
     if (!dc) return nullptr;
     if (BitmapObj* bm = BitmapOf(*dc)) {
-        Ready(*bm);
+        MaterializePixels(*bm);
         bm->fExposed = true;
     } else {
         // Written behind the GDI's back from now on: no copy out of it waits.

@@ -4,63 +4,47 @@
 //
 // What makes this safe is knowing every change of the source: a tracked
 // pixmap's owner reports changes it makes itself (GdiPixmapChanging) and
-// its end (GdiUntrackPixmap); every GDI call that writes a pixmap settles
-// the copies out of it first (SettleFrom); every GDI call that reads a
-// bitmap, or writes it in a way that reads or leaves part of it, settles
-// the bitmap's own copy first (Ready, ReadyFor).  The tables are plain
-// arrays, so that they outlive every object that may still name them at
-// the end of the process.
+// its end (GdiUntrackPixmap); every GDI call that writes a pixmap makes the
+// copies out of it first (MaterializeCopiesFrom); every GDI call that reads
+// a bitmap, or writes it in a way that reads or leaves part of it, makes
+// the bitmap's own copy first (MaterializePixels, MaterializePixelsForRop).
+// The lists live in the GDI's state record (state.h).
 #include <algorithm>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/objects.h"
+#include "platform/gdi/rect.h"
 #include "platform/gdi/rop.h"
+#include "platform/gdi/state.h"
 
 #include <windows.h>
 
 namespace nubo::gdi {
 namespace {
 
-constexpr int kMaxTracked = 64;
-constexpr int kMaxDeferred = 8;
-
-struct Tables {
-    const Pixmap* tracked[kMaxTracked];
-    int nTracked;
-    BitmapObj* deferred[kMaxDeferred];  // the bitmaps with a copy to make
-    int nDeferred;
-};
-
-Tables& tables() {
-    static Tables t{};
-    return t;
-}
-
 bool Tracked(const Pixmap* pm) {
-    const Tables& t = tables();
-    return std::find(t.tracked, t.tracked + t.nTracked, pm) != t.tracked + t.nTracked;
+    const ProcessState& s = Process();
+    return std::find(s.tracked, s.tracked + s.nTracked, pm) != s.tracked + s.nTracked;
 }
 
 void Unlist(BitmapObj* bm) {
-    Tables& t = tables();
-    BitmapObj** end = std::remove(t.deferred, t.deferred + t.nDeferred, bm);
-    t.nDeferred = static_cast<int>(end - t.deferred);
+    ProcessState& s = Process();
+    BitmapObj** end = std::remove(s.deferred, s.deferred + s.nDeferred, bm);
+    s.nDeferred = static_cast<int>(end - s.deferred);
 }
-
-bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
 
-bool Defer(DcObj& dst, const RECT& rc, const DcObj& src, int sx, int sy) {
+bool DeferCopy(DcObj& dst, const RECT& rc, const DcObj& src, int sx, int sy) {
     BitmapObj* bm = BitmapOf(dst);
-    Tables& t = tables();
+    ProcessState& t = Process();
     if (!bm || !FastPathsOn()) return false;
     if (rc.left > 0 || rc.top > 0 || rc.right < bm->pm.cx || rc.bottom < bm->pm.cy) return false;
     if (!src.target || src.target == dst.target || !Tracked(src.target)) return false;
     // Whatever the bitmap held or waited for is overwritten whole.
-    Drop(*bm);
-    DropMask(*bm);
-    if (t.nDeferred == kMaxDeferred) return false;
+    ForgetDeferredCopy(*bm);
+    ForgetPendingMask(*bm);
+    if (t.nDeferred == ProcessState::kMaxDeferred) return false;
     Deferred& d = bm->deferred;
     d.src = src.target;
     d.dx = sx - rc.left;
@@ -72,26 +56,26 @@ bool Defer(DcObj& dst, const RECT& rc, const DcObj& src, int sx, int sy) {
     return true;
 }
 
-void Settle(BitmapObj& bm) {
+void MaterializeDeferredCopy(BitmapObj& bm) {
     Deferred& d = bm.deferred;
     if (!d.src) return;
     const Pixmap& s = *d.src;
     for (int i = 0; i < d.nTodo; ++i) {
         const RECT& r = d.todo[i];
         for (int y = r.top; y < r.bottom; ++y)
-            RopRow(0xCC, bm.pm.Row(y) + r.left, s.Row(y + d.dy) + (r.left + d.dx), 0, r.right - r.left);
+            RopRow(kSrcCopy, bm.pm.Row(y) + r.left, s.Row(y + d.dy) + (r.left + d.dx), 0, r.right - r.left);
     }
     d = Deferred{};
     Unlist(&bm);
 }
 
-void SettleFrom(const Pixmap* pm) {
-    Tables& t = tables();
+void MaterializeCopiesFrom(const Pixmap* pm) {
+    ProcessState& t = Process();
     for (int i = t.nDeferred; i-- > 0;)
-        if (i < t.nDeferred && t.deferred[i]->deferred.src == pm) Settle(*t.deferred[i]);
+        if (i < t.nDeferred && t.deferred[i]->deferred.src == pm) MaterializeDeferredCopy(*t.deferred[i]);
 }
 
-void Overwritten(BitmapObj& bm, const RECT& rc) {
+void TrimDeferredCopy(BitmapObj& bm, const RECT& rc) {
     Deferred& d = bm.deferred;
     if (!d.src) return;
     // Each rectangle less rc: up to four bands around their intersection.
@@ -99,9 +83,8 @@ void Overwritten(BitmapObj& bm, const RECT& rc) {
     int n = 0;
     for (int i = 0; i < d.nTodo; ++i) {
         const RECT& r = d.todo[i];
-        RECT x{std::max(r.left, rc.left), std::max(r.top, rc.top), std::min(r.right, rc.right),
-               std::min(r.bottom, rc.bottom)};
-        if (Empty(x)) {
+        RECT x = RectIntersect(r, rc);
+        if (RectEmpty(x)) {
             left[n++] = r;
             continue;
         }
@@ -110,26 +93,26 @@ void Overwritten(BitmapObj& bm, const RECT& rc) {
                                {r.left, x.top, x.left, x.bottom},
                                {x.right, x.top, r.right, x.bottom}};
         for (const RECT& p : parts)
-            if (!Empty(p)) left[n++] = p;
+            if (!RectEmpty(p)) left[n++] = p;
     }
     if (n > Deferred::kMaxRects) {
-        Settle(bm);
+        MaterializeDeferredCopy(bm);
         return;
     }
     std::copy(left, left + n, d.todo);
     d.nTodo = n;
-    if (n == 0) Drop(bm);  // all of it overwritten: nothing to copy ever
+    if (n == 0) ForgetDeferredCopy(bm);  // all of it overwritten: nothing to copy ever
 }
 
-void Drop(BitmapObj& bm) {
+void ForgetDeferredCopy(BitmapObj& bm) {
     if (!bm.deferred.src) return;
     bm.deferred = Deferred{};
     Unlist(&bm);
 }
 
 BitmapObj::~BitmapObj() {
-    Drop(*this);
-    DropMask(*this);
+    ForgetDeferredCopy(*this);
+    ForgetPendingMask(*this);
 }
 
 }  // namespace nubo::gdi
@@ -137,17 +120,17 @@ BitmapObj::~BitmapObj() {
 namespace nubo {
 
 void GdiTrackPixmap(const Pixmap* pm) {
-    gdi::Tables& t = gdi::tables();
-    if (!pm || gdi::Tracked(pm) || t.nTracked == gdi::kMaxTracked) return;
+    gdi::ProcessState& t = gdi::Process();
+    if (!pm || gdi::Tracked(pm) || t.nTracked == gdi::ProcessState::kMaxTracked) return;
     t.tracked[t.nTracked++] = pm;
 }
 
-void GdiPixmapChanging(const Pixmap* pm) { gdi::SettleFrom(pm); }
+void GdiPixmapChanging(const Pixmap* pm) { gdi::MaterializeCopiesFrom(pm); }
 
 void GdiUntrackPixmap(const Pixmap* pm) {
     if (!pm) return;
-    gdi::SettleFrom(pm);
-    gdi::Tables& t = gdi::tables();
+    gdi::MaterializeCopiesFrom(pm);
+    gdi::ProcessState& t = gdi::Process();
     const Pixmap** end = std::remove(t.tracked, t.tracked + t.nTracked, pm);
     t.nTracked = static_cast<int>(end - t.tracked);
 }

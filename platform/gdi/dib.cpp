@@ -18,6 +18,8 @@
 #include "platform/gdi/objects.h"
 #include "platform/gdi/quad.h"
 #include "platform/gdi/rop.h"
+#include "platform/gdi/state.h"
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/fail.h"
 
 #include <windows.h>
@@ -43,16 +45,40 @@ struct Dib {
     }
 };
 
+// Whether this GDI draws pictures with this header and colour use; the
+// reason it does not is said on the gdi channel.
+bool DibTaken(const BITMAPINFOHEADER& h, UINT usage) {
+    // Core (OS/2) headers are not taken; longer headers keep the same first 40 bytes.
+    if (h.biSize < sizeof(BITMAPINFOHEADER)) {
+        NUBO_FIXME(gdi, "a picture header of %u bytes (OS/2) is not implemented", static_cast<unsigned>(h.biSize));
+        return false;
+    }
+    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) {
+        NUBO_WARN(gdi, "a picture of %d x %d pixels is refused", static_cast<int>(h.biWidth),
+                  static_cast<int>(h.biHeight));
+        return false;
+    }
+    if (h.biCompression != BI_RGB) {
+        NUBO_FIXME(gdi, "compression %u is not implemented", static_cast<unsigned>(h.biCompression));
+        return false;
+    }
+    const int bpp = h.biBitCount;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
+        NUBO_WARN(gdi, "%d bits per pixel is no picture depth", bpp);
+        return false;
+    }
+    if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) {
+        NUBO_WARN(gdi, "colour use %u is neither DIB_RGB_COLORS nor DIB_PAL_COLORS", usage);
+        return false;
+    }
+    return true;
+}
+
 bool ReadDib(const BITMAPINFO* bmi, const void* bits, UINT usage, const DcObj& dc, Dib* dib) {
     if (!bmi || !bits) return false;
     const BITMAPINFOHEADER& h = bmi->bmiHeader;
-    // Core (OS/2) headers are not taken; longer headers keep the same first 40 bytes.
-    if (h.biSize < sizeof(BITMAPINFOHEADER)) return false;
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return false;
-    if (h.biCompression != BI_RGB) return false;
-    int bpp = h.biBitCount;
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
-    if (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS) return false;
+    if (!DibTaken(h, usage)) return false;
+    const int bpp = h.biBitCount;
 
     dib->width = h.biWidth;
     dib->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
@@ -217,9 +243,13 @@ void TrimRuns(const Runs& runs, const uint8_t* p, Index index, int px, uint32_t*
 // with its destination pixel by op(d, s).  A template, so that the
 // conversion and the raster operation are one loop with no call per pixel.
 // With runs, the runs at the two ends of the row's whole bytes go by their
-// class (see above).
+// class (see above).  Longer than a screen: one case per depth, each its own
+// loop, kept together so that op is inlined into every one of them.  Its
+// start is aligned to a cache line: where the code around it lands must not
+// move its loops across the line boundaries (8-bit pictures drew at half
+// speed when it began 16 bytes into a line).
 template <class Op>
-void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op op, const Runs* runs = nullptr) {
+__attribute__((aligned(64))) void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op op, const Runs* runs = nullptr) {
     const uint32_t* lut = dib.lut;
     int i = 0;
     switch (dib.bpp) {
@@ -319,15 +349,31 @@ inline void ConvertSpan(const Dib& dib, const uint8_t* row, int x, int n, uint32
     SpanOp(dib, row, x, n, out, [](auto, auto s) { return s; });
 }
 
-// The fused conversions for the operations pictures and masks use; each gives
-// exactly what the general rule gives (converted pixels have no X byte, the
-// destination's is cleared).  False for any other operation.
+// The fused fast paths (named as rop.h says): conversion and raster
+// operation in one loop, for the operations pictures and masks use.  Each
+// gives exactly what the general rule gives (converted pixels have no X
+// byte, the destination's is cleared).
+inline void SrcCopy_dib_none_xrgb(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out) {
+    ConvertSpan(dib, row, x, n, out);
+}
+inline void SrcAnd_dib_none_xrgb(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, const Runs* runs) {
+    SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & s; }, runs);
+}
+inline void SrcPaint_dib_none_xrgb(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, const Runs* runs) {
+    SpanOp(dib, row, x, n, out, [](auto d, auto s) { return (d | s) & kXrgbMask; }, runs);
+}
+inline void DSna_dib_none_xrgb(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, const Runs* runs) {
+    SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & ~s & kXrgbMask; }, runs);
+}
+
+// The table of them by code, over ConvertSpan and RopRow (a switch, so
+// that each inlines); false for any other operation.
 bool FusedSpan(uint8_t code, const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, const Runs* runs) {
     switch (code) {
-    case 0xCC: ConvertSpan(dib, row, x, n, out); return true;
-    case 0x88: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & s; }, runs); return true;
-    case 0xEE: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return (d | s) & kXrgbMask; }, runs); return true;
-    case 0x22: SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & ~s & kXrgbMask; }, runs); return true;
+    case kSrcCopy: SrcCopy_dib_none_xrgb(dib, row, x, n, out); return true;
+    case kSrcAnd: SrcAnd_dib_none_xrgb(dib, row, x, n, out, runs); return true;
+    case kSrcPaint: SrcPaint_dib_none_xrgb(dib, row, x, n, out, runs); return true;
+    case kDSna: DSna_dib_none_xrgb(dib, row, x, n, out, runs); return true;
     default: return false;
     }
 }
@@ -339,38 +385,16 @@ int64_t MapIndex(int64_t i, int64_t n, int64_t m, bool mirror) {
     return mirror ? m - 1 - j : j;
 }
 
-std::vector<uint32_t>& scratch() {
-    static std::vector<uint32_t> v;
-    return v;
-}
+std::vector<uint32_t>& scratch() { return Process().scratch; }
 
 // A sprite's mask (SRCAND) and picture (SRCPAINT) come one after the other
 // over the same place.  Drawn one by one they read and write every pixel
 // there twice; so a black-and-white mask drawn whole into a bitmap only
 // keeps its bits here, and the picture that follows at the same place is
 // drawn through it in one pass: D = (D AND mask) OR picture.  Anything else
-// that touches the bitmap first draws the mask alone (ApplyMask).  One mask
-// waits at a time; the table is a plain array, so that it outlives every
-// bitmap that may still name it at the end of the process.
-constexpr std::size_t kMaxMaskBytes = 64 * 1024;
-
-struct PendingMask {
-    BitmapObj* bm;
-    RECT rc;             // where, device coordinates
-    std::size_t stride;  // bytes of a row below
-    bool topDown;        // the rows' order, as in the picture
-    uint8_t rows[kMaxMaskBytes];  // the mask's rows
-
-    const uint8_t* Row(int y) const {
-        int r = topDown ? y : rc.bottom - rc.top - 1 - y;
-        return rows + static_cast<std::size_t>(r) * stride;
-    }
-};
-
-PendingMask& pendingMask() {
-    static PendingMask p{};
-    return p;
-}
+// that touches the bitmap first draws the mask alone (FlushPendingMask).  One mask
+// waits at a time, in the GDI's state record (state.h).
+PendingMask& pendingMask() { return Process().mask; }
 
 // A 1-bit picture view of the pending mask.
 void MaskDib(const PendingMask& m, Dib* dib) {
@@ -392,7 +416,7 @@ bool MaskMayWait(const Dib& dib, const BitmapObj* bm) {
 
 void KeepMask(BitmapObj& bm, const Dib& dib, const RECT& rc) {
     PendingMask& m = pendingMask();
-    if (m.bm && m.bm != &bm) ApplyMask(*m.bm);
+    if (m.bm && m.bm != &bm) FlushPendingMask(*m.bm);
     m.bm = &bm;
     m.rc = rc;
     m.stride = dib.stride;
@@ -434,10 +458,12 @@ void MaskedPaintRow(uint32_t* out, const uint8_t* mask, int n, bool keepOk, Eigh
     }
 }
 
-// The same for pixels [x, x + n) of a picture's row (x a multiple of 8):
-// a 4-bit picture straight from its bytes, any other through tmp.
-void MaskedPaint(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, const uint8_t* mask, bool keepOk,
-                 uint32_t* tmp) {
+// The picture ORed on through the pending mask (a fast path, named as rop.h
+// says): MaskedPaintRow for pixels [x, x + n) of a picture's row (x a
+// multiple of 8), a 4-bit picture straight from its bytes, any other
+// through tmp.
+void SrcPaint_dib_mask1_xrgb(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, const uint8_t* mask,
+                             bool keepOk, uint32_t* tmp) {
     if (dib.bpp == 4) {
         const uint8_t* p = row + x / 2;
         using Halves = uint64_t __attribute__((vector_size(16)));
@@ -501,7 +527,7 @@ void NeutralEnds(const uint8_t* mask, const uint8_t* pic, int black, int n, int*
 
 namespace nubo::gdi {
 
-void ApplyMask(BitmapObj& bm) {
+void FlushPendingMask(BitmapObj& bm) {
     PendingMask& m = pendingMask();
     bm.fMask = false;
     if (m.bm != &bm) return;
@@ -509,12 +535,12 @@ void ApplyMask(BitmapObj& bm) {
     Dib dib;
     MaskDib(m, &dib);
     Runs runs;
-    const Runs* pRuns = MakeRuns(0x88, dib, !bm.fExposed, &runs) ? &runs : nullptr;
+    const Runs* pRuns = MakeRuns(kSrcAnd, dib, !bm.fExposed, &runs) ? &runs : nullptr;
     for (int y = 0; y < dib.height; ++y)
-        FusedSpan(0x88, dib, dib.Row(y), 0, dib.width, bm.pm.Row(m.rc.top + y) + m.rc.left, pRuns);
+        FusedSpan(kSrcAnd, dib, dib.Row(y), 0, dib.width, bm.pm.Row(m.rc.top + y) + m.rc.left, pRuns);
 }
 
-void DropMask(BitmapObj& bm) {
+void ForgetPendingMask(BitmapObj& bm) {
     if (!bm.fMask) return;
     bm.fMask = false;
     if (pendingMask().bm == &bm) pendingMask().bm = nullptr;
@@ -523,6 +549,142 @@ void DropMask(BitmapObj& bm) {
 }  // namespace nubo::gdi
 
 namespace {
+
+// StretchDIBits's rectangles in the terms of its steps: destination (device
+// coordinates) and source (the picture's) as corner and positive extent; a
+// difference in sign between the two extents given mirrors that axis.
+struct Stretch {
+    int64_t dx, dy, dw, dh;
+    int64_t sx, sy, sw, sh;
+    int64_t sTop;  // the source's first row, counted top-down
+    bool mirrorX, mirrorY;
+
+    bool OneToOneX() const { return !mirrorX && sw == dw; }
+    bool OneToOneY() const { return !mirrorY && sh == dh; }
+};
+
+// Step 1, normalise: the call's signed extents (none 0) as a Stretch.
+Stretch NormaliseStretch(const DcObj& dc, const Dib& dib, int XDest, int YDest, int cxDest, int cyDest, int XSrc,
+                         int YSrc, int cxSrc, int cySrc) {
+    Stretch st;
+    st.mirrorX = (cxDest < 0) != (cxSrc < 0);
+    st.mirrorY = (cyDest < 0) != (cySrc < 0);
+    st.dx = int64_t{XDest} + dc.origin.x, st.dw = cxDest;
+    st.dy = int64_t{YDest} + dc.origin.y, st.dh = cyDest;
+    st.sx = XSrc, st.sw = cxSrc, st.sy = YSrc, st.sh = cySrc;
+    if (st.dw < 0) st.dx += st.dw, st.dw = -st.dw;
+    if (st.dh < 0) st.dy += st.dh, st.dh = -st.dh;
+    if (st.sw < 0) st.sx += st.sw, st.sw = -st.sw;
+    if (st.sh < 0) st.sy += st.sh, st.sh = -st.sh;
+    // The origin of a bottom-up DIB is its lower-left corner: turn the source
+    // rectangle into top-down rows.
+    st.sTop = dib.topDown ? st.sy : dib.height - (st.sy + st.sh);
+    return st;
+}
+
+// The destination columns drawn, and where each takes its pixel.
+struct Columns {
+    int64_t first, last;  // device columns, inclusive
+    int n;                // last - first + 1
+    // A 1:1 row converts as one span from source column srcFirst; without
+    // the fast paths, or stretched, every pixel goes the plain way, one
+    // lookup of xmap each, so that the two can be compared.
+    bool spans;
+    int srcFirst;
+    std::vector<int> xmap;
+};
+
+// Step 2, map columns: the columns of the clipped destination d whose
+// source pixel exists (a contiguous run, since the mapping is monotonic);
+// false when there are none.
+bool MapColumns(const Stretch& st, const Dib& dib, const Span& d, Columns* c) {
+    int64_t first = d.right, last = d.left - 1;
+    if (st.OneToOneX()) {
+        // Column X shows source column sx + (X - dx).
+        first = std::max(d.left, st.dx - st.sx);
+        last = std::min(d.right, st.dx - st.sx + dib.width) - 1;
+    } else {
+        for (int64_t X = d.left; X < d.right; ++X) {
+            int64_t col = st.sx + MapIndex(X - st.dx, st.dw, st.sw, st.mirrorX);
+            if (col < 0 || col >= dib.width) continue;
+            first = std::min(first, X);
+            last = std::max(last, X);
+        }
+    }
+    if (first > last) return false;
+    c->first = first;
+    c->last = last;
+    c->n = static_cast<int>(last - first + 1);
+    c->spans = st.OneToOneX() && FastPathsOn();
+    c->srcFirst = static_cast<int>(st.sx + MapIndex(first - st.dx, st.dw, st.sw, st.mirrorX));
+    if (!c->spans) {
+        c->xmap.resize(static_cast<std::size_t>(c->n));
+        for (int k = 0; k < c->n; ++k)
+            c->xmap[k] = static_cast<int>(st.sx + MapIndex(first + k - st.dx, st.dw, st.sw, st.mirrorX));
+    }
+    return true;
+}
+
+// Step 3, the masked fast path: a picture drawn with SRCPAINT whole over
+// the pending mask (`whole`, n pixels wide) of bitmap bm is drawn through
+// it in one pass.  False when the mask waits elsewhere.
+bool DrawThroughPendingMask(DcObj& dc, BitmapObj& bm, const Dib& dib, const RECT& whole, int n) {
+    const PendingMask& m = pendingMask();
+    if (m.bm != &bm || m.rc.left != whole.left || m.rc.top != whole.top || m.rc.right != whole.right ||
+        m.rc.bottom != whole.bottom)
+        return false;
+    MaterializeCopiesFrom(dc.target);
+    std::vector<uint32_t>& tmp = scratch();
+    tmp.resize(static_cast<std::size_t>(n));
+    const bool keepOk = !bm.fExposed;
+    const int black = keepOk ? BlackIndex(dib) : -1;
+    for (int y = 0; y < dib.height; ++y) {
+        const uint8_t* mrow = m.Row(y);
+        const uint8_t* prow = dib.Row(y);
+        // Around the figure (white mask, black picture) nothing changes.
+        int from = 0, to = n;
+        if (black >= 0) NeutralEnds(mrow, prow, black, n, &from, &to);
+        if (from >= to) continue;
+        SrcPaint_dib_mask1_xrgb(dib, prow, from, to - from, bm.pm.Row(whole.top + y) + whole.left + from,
+                                mrow + from / 8, keepOk, tmp.data());
+    }
+    bm.fMask = false;
+    pendingMask().bm = nullptr;
+    ReportDamage(dc, whole);
+    return true;
+}
+
+// Step 4, draw rows: each row of the clipped destination d whose source row
+// exists, through a fused fast path or converted and then combined by
+// RopRow; runs (may be null) as MakeRuns made them.
+void DrawRows(DcObj& dc, const Stretch& st, const Dib& dib, const Span& d, const Columns& c, uint8_t code,
+              uint32_t pat, const Runs* runs) {
+    std::vector<uint32_t>& tmp = scratch();
+    tmp.resize(static_cast<std::size_t>(c.n));
+    int64_t lastRow = -1;
+    int64_t rowFirst = d.bottom, rowLast = d.top - 1;
+    for (int64_t Y = d.top; Y < d.bottom; ++Y) {
+        int64_t r = st.sTop + (st.OneToOneY() ? Y - st.dy : MapIndex(Y - st.dy, st.dh, st.sh, st.mirrorY));
+        if (r < 0 || r >= dib.height) continue;
+        rowFirst = std::min(rowFirst, Y);
+        rowLast = Y;
+        const uint8_t* row = dib.Row(static_cast<int>(r));
+        uint32_t* out = dc.target->Row(static_cast<int>(Y)) + c.first;
+        if (c.spans && FusedSpan(code, dib, row, c.srcFirst, c.n, out, runs)) continue;
+        if (r != lastRow) {
+            if (c.spans) {
+                ConvertSpan(dib, row, c.srcFirst, c.n, tmp.data());
+            } else {
+                for (int k = 0; k < c.n; ++k) tmp[k] = PixelAt(dib, row, c.xmap[k]);
+            }
+            lastRow = r;
+        }
+        RopRow(code, out, tmp.data(), pat, c.n);
+    }
+    if (rowFirst <= rowLast)
+        ReportDamage(dc, RECT{static_cast<int>(c.first), static_cast<int>(rowFirst), static_cast<int>(c.last + 1),
+                              static_cast<int>(rowLast + 1)});
+}
 
 }  // namespace
 
@@ -545,117 +707,32 @@ int WINAPI StretchDIBits(HDC hdc, int XDest, int YDest, int cxDest, int cyDest, 
         pat = XrgbFromColorref(br->color);
     }
 
-    // Destination and source rectangles as corner and positive extent; a
-    // difference in sign between the two extents mirrors that axis.
-    bool mirrorX = (cxDest < 0) != (cxSrc < 0);
-    bool mirrorY = (cyDest < 0) != (cySrc < 0);
-    int64_t dx = int64_t{XDest} + dc->origin.x, dw = cxDest;
-    int64_t dy = int64_t{YDest} + dc->origin.y, dh = cyDest;
-    int64_t sx = XSrc, sw = cxSrc, sy = YSrc, sh = cySrc;
-    if (dw < 0) dx += dw, dw = -dw;
-    if (dh < 0) dy += dh, dh = -dh;
-    if (sw < 0) sx += sw, sw = -sw;
-    if (sh < 0) sy += sh, sh = -sh;
-    // The origin of a bottom-up DIB is its lower-left corner: turn the source
-    // rectangle into top-down rows.
-    int64_t sTop = dib.topDown ? sy : dib.height - (sy + sh);
-
-    Span d = Intersect(Span{dx, dy, dx + dw, dy + dh}, DeviceClip(*dc));
+    const Stretch st = NormaliseStretch(*dc, dib, XDest, YDest, cxDest, cyDest, XSrc, YSrc, cxSrc, cySrc);
+    Span d = Intersect(Span{st.dx, st.dy, st.dx + st.dw, st.dy + st.dh}, DeviceClip(*dc));
     if (d.Empty()) return lines;
-
-    // Columns: the destination columns whose source pixel exists (a
-    // contiguous run, since the mapping is monotonic).
-    int64_t colFirst = d.right, colLast = d.left - 1;
-    if (!mirrorX && sw == dw) {
-        // One to one: column X shows source column sx + (X - dx).
-        colFirst = std::max(d.left, dx - sx);
-        colLast = std::min(d.right, dx - sx + dib.width) - 1;
-    } else {
-        for (int64_t X = d.left; X < d.right; ++X) {
-            int64_t c = sx + MapIndex(X - dx, dw, sw, mirrorX);
-            if (c < 0 || c >= dib.width) continue;
-            colFirst = std::min(colFirst, X);
-            colLast = std::max(colLast, X);
-        }
-    }
-    if (colFirst > colLast) return lines;
-    int n = static_cast<int>(colLast - colFirst + 1);
-    // A 1:1 row converts as one span; without the fast paths every pixel goes
-    // the plain way, one lookup each, so that the two can be compared.
-    bool spans = !mirrorX && sw == dw && FastPathsOn();
-    int srcCol0 = static_cast<int>(sx + MapIndex(colFirst - dx, dw, sw, mirrorX));
-    std::vector<int> xmap;
-    if (!spans) {
-        xmap.resize(static_cast<std::size_t>(n));
-        for (int k = 0; k < n; ++k) xmap[k] = static_cast<int>(sx + MapIndex(colFirst + k - dx, dw, sw, mirrorX));
-    }
+    Columns cols;
+    if (!MapColumns(st, dib, d, &cols)) return lines;
 
     // The picture drawn whole, one to one and unclipped: a sprite's mask
     // may wait for its picture, and the picture be drawn through it.
     BitmapObj* bm = BitmapOf(*dc);
-    const RECT whole{static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(dx + dw), static_cast<int>(dy + dh)};
-    bool isWhole = spans && !mirrorY && sh == dh && sx == 0 && sy == 0 && sw == dib.width && sh == dib.height &&
-                   d.left == dx && d.top == dy && d.right == dx + dw && d.bottom == dy + dh;
-    if (isWhole && code == 0xEE && bm && bm->fMask) {
-        const PendingMask& m = pendingMask();
-        if (m.bm == bm && m.rc.left == whole.left && m.rc.top == whole.top && m.rc.right == whole.right &&
-            m.rc.bottom == whole.bottom) {
-            SettleFrom(dc->target);
-            std::vector<uint32_t>& tmp = scratch();
-            tmp.resize(static_cast<std::size_t>(n));
-            const bool keepOk = !bm->fExposed;
-            const int black = keepOk ? BlackIndex(dib) : -1;
-            for (int y = 0; y < dib.height; ++y) {
-                const uint8_t* mrow = m.Row(y);
-                const uint8_t* prow = dib.Row(y);
-                // Around the figure (white mask, black picture) nothing changes.
-                int from = 0, to = n;
-                if (black >= 0) NeutralEnds(mrow, prow, black, n, &from, &to);
-                if (from >= to) continue;
-                MaskedPaint(dib, prow, from, to - from, bm->pm.Row(whole.top + y) + whole.left + from, mrow + from / 8,
-                            keepOk, tmp.data());
-            }
-            bm->fMask = false;
-            pendingMask().bm = nullptr;
-            Damage(*dc, whole);
-            return lines;
-        }
-    }
-    SettleFrom(dc->target);
-    Ready(*dc);
-    if (isWhole && code == 0x88 && MaskMayWait(dib, bm)) {
+    const RECT whole{static_cast<int>(st.dx), static_cast<int>(st.dy), static_cast<int>(st.dx + st.dw),
+                     static_cast<int>(st.dy + st.dh)};
+    bool isWhole = cols.spans && st.OneToOneY() && st.sx == 0 && st.sy == 0 && st.sw == dib.width &&
+                   st.sh == dib.height && d.left == st.dx && d.top == st.dy && d.right == st.dx + st.dw &&
+                   d.bottom == st.dy + st.dh;
+    if (isWhole && code == kSrcPaint && bm && bm->fMask && DrawThroughPendingMask(*dc, *bm, dib, whole, cols.n))
+        return lines;
+    MaterializeCopiesFrom(dc->target);
+    MaterializePixels(*dc);
+    if (isWhole && code == kSrcAnd && MaskMayWait(dib, bm)) {
         KeepMask(*bm, dib, whole);
-        Damage(*dc, whole);
+        ReportDamage(*dc, whole);
         return lines;
     }
     // Runs by colour for the fused spans of the operations that have them.
     Runs runs;
-    const Runs* pRuns = spans && code != 0xCC && MakeRuns(code, dib, XClean(*dc), &runs) ? &runs : nullptr;
-
-    std::vector<uint32_t>& tmp = scratch();
-    tmp.resize(static_cast<std::size_t>(n));
-    int64_t lastRow = -1;
-    int64_t rowFirst = d.bottom, rowLast = d.top - 1;
-    for (int64_t Y = d.top; Y < d.bottom; ++Y) {
-        int64_t r = sTop + (!mirrorY && sh == dh ? Y - dy : MapIndex(Y - dy, dh, sh, mirrorY));
-        if (r < 0 || r >= dib.height) continue;
-        rowFirst = std::min(rowFirst, Y);
-        rowLast = Y;
-        const uint8_t* row = dib.Row(static_cast<int>(r));
-        uint32_t* out = dc->target->Row(static_cast<int>(Y)) + colFirst;
-        if (spans && FusedSpan(code, dib, row, srcCol0, n, out, pRuns)) continue;
-        if (r != lastRow) {
-            if (spans) {
-                ConvertSpan(dib, row, srcCol0, n, tmp.data());
-            } else {
-                for (int k = 0; k < n; ++k) tmp[k] = PixelAt(dib, row, xmap[k]);
-            }
-            lastRow = r;
-        }
-        RopRow(code, out, tmp.data(), pat, n);
-    }
-    if (rowFirst <= rowLast)
-        Damage(*dc, RECT{static_cast<int>(colFirst), static_cast<int>(rowFirst), static_cast<int>(colLast + 1),
-                         static_cast<int>(rowLast + 1)});
+    const Runs* pRuns = cols.spans && code != kSrcCopy && MakeRuns(code, dib, XClean(*dc), &runs) ? &runs : nullptr;
+    DrawRows(*dc, st, dib, d, cols, code, pat, pRuns);
     return lines;
 }

@@ -13,6 +13,7 @@
 #include <strings.h>
 
 #include "platform/gdi/objects.h"
+#include "platform/gdi/state.h"
 #include "platform/gdi/text.h"
 #include "platform/kernel/text.h"
 
@@ -92,6 +93,8 @@ const std::vector<FaceFile>& Table() {
 }
 
 // The font cache: the one record of this file's state.
+}  // namespace
+
 struct FontCache {
     FT_Library lib = nullptr;
     bool fLibFailed = false;
@@ -112,11 +115,12 @@ struct FontCache {
     FontCache& operator=(const FontCache&) = delete;
 };
 
-std::unique_ptr<FontCache> g_cache;
+namespace {
 
 FontCache& Cache() {
-    if (!g_cache) g_cache = std::make_unique<FontCache>();
-    return *g_cache;
+    auto& fonts = Process().fonts;
+    if (!fonts) fonts.reset(new FontCache);
+    return *fonts;
 }
 
 int Round26(FT_Pos v) { return static_cast<int>((v + 32) >> 6); }
@@ -344,7 +348,9 @@ LOGFONT StockLogFont(int index) {
     return lf;
 }
 
-void FontCacheReset() { g_cache.reset(); }
+void FontCacheFree::operator()(FontCache* cache) const { delete cache; }
+
+void FontCacheReset() { Process().fonts.reset(); }
 
 }  // namespace nubo::gdi
 

@@ -52,6 +52,12 @@ Pixmap* GdiDCPixmap(HDC hdc);
 // Frees the pixel buffers that deleted bitmaps left for the next ones.
 void GdiFreeCaches();
 
+// Takes the GDI's process state back to its start (state.h): every deferred
+// copy and the pending mask are made into their bitmaps first, then the
+// tracked pixmaps, the pool of buffers and the scratch rows are forgotten.
+// Live objects stay alive; stock objects and the fast-path switch are kept.
+void GdiReset();
+
 // A pixmap whose owner reports every change it makes to it other than
 // through a DC, and its end (a window's backing store).  A copy out of it
 // into a new bitmap may then wait until the bitmap is first read, and need

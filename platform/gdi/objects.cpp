@@ -7,7 +7,9 @@
 #include "platform/gdi/font.h"
 #include "platform/gdi/objects.h"
 #include "platform/gdi/pool.h"
+#include "platform/gdi/rect.h"
 #include "platform/gdi/rop.h"
+#include "platform/kernel/debug_channel.h"
 
 #include <windows.h>
 
@@ -79,6 +81,8 @@ StockTable MakeStock() {
     return t;
 }
 
+// Outlives GdiReset: stock objects are permanent handles of the object
+// table, made once per process on first use.
 StockTable& stock() {
     static StockTable t = MakeStock();
     return t;
@@ -97,50 +101,57 @@ GdiObject* AsGdiObject(HGDIOBJ h) {
 
 }  // namespace
 
-DcObj* GetDc(HDC hdc) { return HandleAs<DcObj>(hdc, Kind::Dc); }
+void WarnNotLive(uint16_t h, Kind want, std::source_location where) {
+    if (!DebugChannelOn(DebugChannel::gdi)) return;
+    // Kind::None wanted: any drawing object.
+    const char* wanted = want == Kind::None ? "drawing object" : KindName(want);
+    Kind is = HandleKind(h);
+    if (is == Kind::None) {
+        DebugSay(DebugChannel::gdi, "warn", where, "0x%04X is not a live %s (freed, or never made)", h, wanted);
+    } else {
+        DebugSay(DebugChannel::gdi, "warn", where, "0x%04X is a %s, not a %s", h, KindName(is), wanted);
+    }
+}
+
+DcObj* GetDc(HDC hdc, std::source_location where) {
+    DcObj* dc = HandleAs<DcObj>(hdc, Kind::Dc);
+    if (!dc) WarnNotLive(hdc, Kind::Dc, where);
+    return dc;
+}
 BitmapObj* GetBitmap(HBITMAP hbm) { return HandleAs<BitmapObj>(hbm, Kind::Bitmap); }
 BrushObj* GetBrush(HBRUSH hbr) { return HandleAs<BrushObj>(hbr, Kind::Brush); }
 PaletteObj* GetPalette(HPALETTE hpal) { return HandleAs<PaletteObj>(hpal, Kind::Palette); }
 FontObj* GetFont(HFONT hfont) { return HandleAs<FontObj>(hfont, Kind::Font); }
 
 RECT DeviceClip(const DcObj& dc) {
-    RECT rc{0, 0, 0, 0};
-    if (!dc.target || !dc.target->Valid()) return rc;
-    rc.right = dc.target->cx;
-    rc.bottom = dc.target->cy;
-    if (dc.fSurface) {
-        rc.left = std::max(rc.left, dc.clip.left);
-        rc.top = std::max(rc.top, dc.clip.top);
-        rc.right = std::min(rc.right, dc.clip.right);
-        rc.bottom = std::min(rc.bottom, dc.clip.bottom);
-    }
-    if (rc.right <= rc.left || rc.bottom <= rc.top) rc = RECT{0, 0, 0, 0};
-    return rc;
+    if (!dc.target || !dc.target->Valid()) return RECT{0, 0, 0, 0};
+    RECT all{0, 0, dc.target->cx, dc.target->cy};
+    return RectIntersect(all, dc.fSurface ? dc.clip : all);
 }
 
 BitmapObj* BitmapOf(const DcObj& dc) { return dc.fSurface ? nullptr : GetBitmap(dc.hbm); }
 
-void Ready(BitmapObj& bm) {
-    if (bm.deferred.src) Settle(bm);
-    if (bm.fMask) ApplyMask(bm);
+void MaterializePixels(BitmapObj& bm) {
+    if (bm.deferred.src) MaterializeDeferredCopy(bm);
+    if (bm.fMask) FlushPendingMask(bm);
     if (!bm.fBlank) return;
     std::fill(bm.pm.px.begin(), bm.pm.px.end(), 0u);
     bm.fBlank = false;
 }
 
-void Ready(DcObj& dc) {
-    if (BitmapObj* bm = BitmapOf(dc)) Ready(*bm);
+void MaterializePixels(DcObj& dc) {
+    if (BitmapObj* bm = BitmapOf(dc)) MaterializePixels(*bm);
 }
 
-void ReadyFor(DcObj& dc, const RECT& rc, uint8_t code) {
+void MaterializePixelsForRop(DcObj& dc, const RECT& rc, uint8_t code) {
     BitmapObj* bm = BitmapOf(dc);
     if (!bm) return;
-    if (bm->fMask) ApplyMask(*bm);
+    if (bm->fMask) FlushPendingMask(*bm);
     if (bm->deferred.src) {
         if (RopUsesDst(code)) {
-            Settle(*bm);
+            MaterializeDeferredCopy(*bm);
         } else {
-            Overwritten(*bm, rc);
+            TrimDeferredCopy(*bm, rc);
         }
     }
     if (!bm->fBlank) return;
@@ -148,7 +159,7 @@ void ReadyFor(DcObj& dc, const RECT& rc, uint8_t code) {
         bm->fBlank = false;
         return;
     }
-    Ready(*bm);
+    MaterializePixels(*bm);
 }
 
 bool XClean(const DcObj& dc) {
@@ -156,8 +167,8 @@ bool XClean(const DcObj& dc) {
     return bm && !bm->fExposed;
 }
 
-void Damage(DcObj& dc, const RECT& rc) {
-    if (dc.onDamage && rc.right > rc.left && rc.bottom > rc.top) dc.onDamage(rc);
+void ReportDamage(DcObj& dc, const RECT& rc) {
+    if (dc.onDamage && !RectEmpty(rc)) dc.onDamage(rc);
 }
 
 HGDIOBJ Stock(int index) {
@@ -213,11 +224,17 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
     HGDIOBJ* slot = nullptr;
     switch (HandleKind(hgdiobj)) {
     case Kind::Bitmap: {
-        BitmapObj* bm = GetBitmap(hgdiobj);
-        if (dc->fSurface || !bm) return 0;
+        BitmapObj* bm = GetBitmap(hgdiobj);  // live: HandleKind said so
+        if (dc->fSurface) {
+            NUBO_WARN(gdi, "a bitmap cannot be selected into a window's DC 0x%04X", hdc);
+            return 0;
+        }
         if (hgdiobj == dc->hbm) return hgdiobj;
         // A bitmap lives in one memory DC at a time; the stock one in any.
-        if (bm->nSelected > 0 && hgdiobj != StockBitmap()) return 0;
+        if (bm->nSelected > 0 && hgdiobj != StockBitmap()) {
+            NUBO_WARN(gdi, "bitmap 0x%04X is selected into another DC already", hgdiobj);
+            return 0;
+        }
         slot = &dc->hbm;
         dc->target = &bm->pm;
         break;
@@ -225,7 +242,8 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
     case Kind::Brush: slot = &dc->hbr; break;
     case Kind::Pen: slot = &dc->hpen; break;
     case Kind::Font: slot = &dc->hfont; break;
-    default: return 0;  // palettes go through SelectPalette
+    case Kind::Palette: NUBO_WARN(gdi, "palette 0x%04X goes through SelectPalette", hgdiobj); return 0;
+    default: WarnNotLive(hgdiobj, Kind::None); return 0;
     }
     HGDIOBJ old = *slot;
     if (old == hgdiobj) return old;
@@ -238,16 +256,23 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ hgdiobj) {
 BOOL WINAPI DeleteObject(HGDIOBJ hgdiobj) {
     Kind kind = HandleKind(hgdiobj);
     GdiObject* o = AsGdiObject(hgdiobj);
-    if (!o || HandleIsPermanent(hgdiobj)) return FALSE;
+    if (!o) {
+        WarnNotLive(hgdiobj, Kind::None);
+        return FALSE;
+    }
+    if (HandleIsPermanent(hgdiobj)) return FALSE;  // stock objects: as Windows, quietly
     // Windows 3.1 let a program delete an object still selected into a DC and
     // left the DC pointing at freed memory; refusing is the safe rule.
-    if (o->nSelected > 0) return FALSE;
+    if (o->nSelected > 0) {
+        NUBO_WARN(gdi, "%s 0x%04X is still selected into a DC", KindName(kind), hgdiobj);
+        return FALSE;
+    }
     // The pixels serve the next bitmap of about that size; a copy into it
     // that was never made need not be.
     if (kind == Kind::Bitmap) {
         auto* bm = static_cast<BitmapObj*>(o);
-        Drop(*bm);
-        DropMask(*bm);
+        ForgetDeferredCopy(*bm);
+        ForgetPendingMask(*bm);
         GivePixels(std::move(bm->pm.px));
     }
     return HandleFree(hgdiobj, kind) ? TRUE : FALSE;
@@ -293,6 +318,12 @@ int WINAPI GetObject(HGDIOBJ hgdiobj, int cbBuffer, void FAR* lpvObject) {
         int cb = std::min(cbBuffer, static_cast<int>(sizeof n));
         std::memcpy(lpvObject, &n, static_cast<std::size_t>(cb));
         return cb;
+    }
+    Kind kind = HandleKind(hgdiobj);
+    if (kind == Kind::Pen) {
+        NUBO_FIXME(gdi, "GetObject of a %s is not implemented", KindName(kind));
+    } else {
+        WarnNotLive(hgdiobj, Kind::None);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <source_location>
 #include <vector>
 
 #include "platform/gdi/pixmap.h"
@@ -79,7 +80,15 @@ struct DcObj : Object {
     std::function<void(const RECT&)> onDamage;
 };
 
-DcObj* GetDc(HDC hdc);
+// The DC behind a handle a program passed, or nullptr; a handle that is no
+// live DC is said on the gdi debug channel, once for each caller's line.
+DcObj* GetDc(HDC hdc, std::source_location where = std::source_location::current());
+// Says on the gdi channel that h is no live object of the kind wanted (it
+// is gone, never was, or is of another kind), once for where.  Kind::None:
+// no drawing object of any kind.
+void WarnNotLive(uint16_t h, Kind want, std::source_location where = std::source_location::current());
+// The objects behind handles, or nullptr, saying nothing (the GDI's own
+// lookups, and calls that try one kind after another).
 BitmapObj* GetBitmap(HBITMAP hbm);
 BrushObj* GetBrush(HBRUSH hbr);
 PaletteObj* GetPalette(HPALETTE hpal);
@@ -96,47 +105,51 @@ RECT DeviceClip(const DcObj& dc);
 // The bitmap a memory DC draws into, or nullptr (a surface DC).
 BitmapObj* BitmapOf(const DcObj& dc);
 
-// Makes the DC's pixels real before they are read or partly written: a
-// deferred copy is made, a pending mask drawn, a blank bitmap cleared to
-// black.
-void Ready(DcObj& dc);
-void Ready(BitmapObj& bm);
+// Pixels a bitmap is owed (the rest of platform/gdi calls these before it
+// touches a bitmap's pixels): a deferred copy not made yet, a pending mask
+// not drawn yet, the black of a new bitmap whose buffer was recycled.
+
+// Makes every owed pixel of the DC's bitmap real, before its pixels are
+// read or partly written.  Nothing for a surface DC.
+void MaterializePixels(DcObj& dc);
+void MaterializePixels(BitmapObj& bm);
 // The same before the raster operation `code` writes rc (device
 // coordinates, clipped): when it writes every pixel there without reading
 // any, a deferred copy need not be made there, and a blank bitmap covered
 // whole needs no clearing.
-void ReadyFor(DcObj& dc, const RECT& rc, uint8_t code);
+void MaterializePixelsForRop(DcObj& dc, const RECT& rc, uint8_t code);
 
 // Deferred copies (defer.cpp).  A SRCCOPY over a whole bitmap out of a
 // pixmap whose owner reports its changes (GdiTrackPixmap) is only noted;
 // the pixels are copied when the bitmap is first read, or not at all where
 // they are overwritten first (the sprite engine's work surface takes the
 // screen under it and at once lays the saved background over most of it).
-// Defer notes such a copy, or says false.
-bool Defer(DcObj& dst, const RECT& rc, const DcObj& src, int sx, int sy);
-// Makes a bitmap's deferred copy, and every deferred copy out of pm, before
-// it changes.
-void Settle(BitmapObj& bm);
-void SettleFrom(const Pixmap* pm);
-// A bitmap's deferred copy that rc (written whole, without reading) makes
-// partly moot: what is left of it, or all of it made when that is no longer
-// a few rectangles.
-void Overwritten(BitmapObj& bm, const RECT& rc);
-// Forgets a bitmap's deferred copy (the bitmap goes).
-void Drop(BitmapObj& bm);
+// DeferCopy notes such a copy, or says false (the caller copies now).
+bool DeferCopy(DcObj& dst, const RECT& rc, const DcObj& src, int sx, int sy);
+// Makes a bitmap's deferred copy now.
+void MaterializeDeferredCopy(BitmapObj& bm);
+// Makes every deferred copy out of pm, before pm changes.
+void MaterializeCopiesFrom(const Pixmap* pm);
+// Takes rc (about to be written whole, without reading) out of a bitmap's
+// deferred copy; makes the rest at once when that is no longer a few
+// rectangles.
+void TrimDeferredCopy(BitmapObj& bm, const RECT& rc);
+// Forgets a bitmap's deferred copy (the bitmap goes, or is overwritten whole).
+void ForgetDeferredCopy(BitmapObj& bm);
 
 // The pending mask (dib.cpp): drawn now, or forgotten (the bitmap goes, or
 // is overwritten whole).
-void ApplyMask(BitmapObj& bm);
-void DropMask(BitmapObj& bm);
+void FlushPendingMask(BitmapObj& bm);
+void ForgetPendingMask(BitmapObj& bm);
 
 // Whether every pixel of the DC's pixmap has its X byte 0, as this GDI writes
 // it: true for a bitmap whose pixels were never handed out.  A fast path may
 // then leave a pixel alone where the general rule would only clear its X byte.
 bool XClean(const DcObj& dc);
 
-// Reports a written rectangle (device coordinates, not empty).
-void Damage(DcObj& dc, const RECT& rc);
+// Hands a written rectangle (device coordinates) to the DC's damage
+// callback (surface DCs); an empty one is not reported.
+void ReportDamage(DcObj& dc, const RECT& rc);
 
 // Stock objects, made on first use and permanent.
 HGDIOBJ Stock(int index);

@@ -28,7 +28,11 @@ HPALETTE WINAPI CreatePalette(const LOGPALETTE FAR* lplgpl) {
 HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hpal, BOOL fPalBack) {
     (void)fPalBack;  // foreground or background makes no difference without a system palette
     DcObj* dc = GetDc(hdc);
-    if (!dc || !GetPalette(hpal)) return 0;
+    if (!dc) return 0;
+    if (!GetPalette(hpal)) {
+        WarnNotLive(hpal, Kind::Palette);
+        return 0;
+    }
     HPALETTE old = dc->hpal;
     if (old != hpal) {
         Unselected(old);

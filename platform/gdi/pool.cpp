@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "platform/gdi/state.h"
+
 namespace nubo::gdi {
 namespace {
 
@@ -11,10 +13,7 @@ namespace {
 constexpr std::size_t kMaxBuffers = 6;
 constexpr std::size_t kMaxPixels = 256 * 1024;  // 1 MB a buffer
 
-std::vector<std::vector<uint32_t>>& pool() {
-    static std::vector<std::vector<uint32_t>> p;
-    return p;
-}
+std::vector<std::vector<uint32_t>>& pool() { return Process().pool; }
 
 }  // namespace
 

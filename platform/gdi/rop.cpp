@@ -2,6 +2,7 @@
 // operations that pictures, masks and copies use.
 #include "platform/gdi/rop.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,8 @@
 namespace nubo::gdi {
 namespace {
 
+// The fast-path switch: a setting of the process, not drawing state, so it
+// outlives GdiReset (tests set it back themselves).
 bool& fastPaths() {
     static bool on = FastPathsFromEnvironment();
     return on;
@@ -79,24 +82,68 @@ void Rows(uint32_t* d, int n, Op op) {
 
 }  // namespace
 
+namespace {
+
+void SrcCopy_xrgb_none_xrgb(uint32_t* d, const uint32_t* s, uint32_t, int n) {
+    Rows(d, s, n, [](auto, auto sv) { return sv & kXrgbMask; });
+}
+void SrcAnd_xrgb_none_xrgb(uint32_t* d, const uint32_t* s, uint32_t, int n) {
+    Rows(d, s, n, [](auto dv, auto sv) { return dv & sv & kXrgbMask; });
+}
+void SrcPaint_xrgb_none_xrgb(uint32_t* d, const uint32_t* s, uint32_t, int n) {
+    Rows(d, s, n, [](auto dv, auto sv) { return (dv | sv) & kXrgbMask; });
+}
+void DSna_xrgb_none_xrgb(uint32_t* d, const uint32_t* s, uint32_t, int n) {
+    Rows(d, s, n, [](auto dv, auto sv) { return dv & ~sv & kXrgbMask; });
+}
+void SrcInvert_xrgb_none_xrgb(uint32_t* d, const uint32_t* s, uint32_t, int n) {
+    Rows(d, s, n, [](auto dv, auto sv) { return (dv ^ sv) & kXrgbMask; });
+}
+void PatCopy_none_none_xrgb(uint32_t* d, const uint32_t*, uint32_t p, int n) {
+    Rows(d, n, [pm = p & kXrgbMask](auto dv) { return decltype(dv){} | pm; });
+}
+void Blackness_none_none_xrgb(uint32_t* d, const uint32_t*, uint32_t, int n) {
+    Rows(d, n, [](auto dv) { return decltype(dv){}; });
+}
+void Whiteness_none_none_xrgb(uint32_t* d, const uint32_t*, uint32_t, int n) {
+    Rows(d, n, [](auto dv) { return decltype(dv){} | kXrgbMask; });
+}
+void DstInvert_none_none_xrgb(uint32_t* d, const uint32_t*, uint32_t, int n) {
+    Rows(d, n, [](auto dv) { return ~dv & kXrgbMask; });
+}
+
+#define NUBO_ROP_FAST_PATH(code, fn) {code, #fn, fn}
+constexpr RopFastPath kFastPaths[] = {
+    NUBO_ROP_FAST_PATH(kSrcCopy, SrcCopy_xrgb_none_xrgb),
+    NUBO_ROP_FAST_PATH(kSrcAnd, SrcAnd_xrgb_none_xrgb),
+    NUBO_ROP_FAST_PATH(kSrcPaint, SrcPaint_xrgb_none_xrgb),
+    NUBO_ROP_FAST_PATH(kDSna, DSna_xrgb_none_xrgb),
+    NUBO_ROP_FAST_PATH(kSrcInvert, SrcInvert_xrgb_none_xrgb),
+    NUBO_ROP_FAST_PATH(kPatCopy, PatCopy_none_none_xrgb),
+    NUBO_ROP_FAST_PATH(kBlackness, Blackness_none_none_xrgb),
+    NUBO_ROP_FAST_PATH(kWhiteness, Whiteness_none_none_xrgb),
+    NUBO_ROP_FAST_PATH(kDstInvert, DstInvert_none_none_xrgb),
+};
+#undef NUBO_ROP_FAST_PATH
+
+// The table by code, for one lookup per row; null: the general rule.
+using RowFn = void (*)(uint32_t*, const uint32_t*, uint32_t, int);
+constexpr auto kFastPathByCode = [] {
+    std::array<RowFn, 256> a{};
+    for (const RopFastPath& f : kFastPaths) a[f.code] = f.row;
+    return a;
+}();
+
+}  // namespace
+
+std::span<const RopFastPath> RopFastPaths() { return kFastPaths; }
+
 void RopRow(uint8_t code, uint32_t* d, const uint32_t* s, uint32_t p, int n) {
-    if (!fastPaths()) {
+    RowFn fast = fastPaths() ? kFastPathByCode[code] : nullptr;
+    if (fast) {
+        fast(d, s, p, n);
+    } else {
         RopRowGeneric(code, d, s, p, n);
-        return;
-    }
-    // Each fast path gives exactly what Rop3 gives, X byte cleared included.
-    const uint32_t m = kXrgbMask;
-    switch (code) {
-    case 0xCC: Rows(d, s, n, [m](auto, auto sv) { return sv & m; }); return;             // SRCCOPY: S
-    case 0x88: Rows(d, s, n, [m](auto dv, auto sv) { return dv & sv & m; }); return;     // SRCAND: S & D
-    case 0xEE: Rows(d, s, n, [m](auto dv, auto sv) { return (dv | sv) & m; }); return;   // SRCPAINT: S | D
-    case 0x22: Rows(d, s, n, [m](auto dv, auto sv) { return dv & ~sv & m; }); return;    // ~S & D: black marks
-    case 0x66: Rows(d, s, n, [m](auto dv, auto sv) { return (dv ^ sv) & m; }); return;   // SRCINVERT: S ^ D
-    case 0xF0: Rows(d, n, [pm = p & m](auto dv) { return decltype(dv){} | pm; }); return; // PATCOPY: P
-    case 0x00: Rows(d, n, [](auto dv) { return decltype(dv){}; }); return;                // BLACKNESS
-    case 0xFF: Rows(d, n, [m](auto dv) { return decltype(dv){} | m; }); return;           // WHITENESS
-    case 0x55: Rows(d, n, [m](auto dv) { return ~dv & m; }); return;                      // DSTINVERT: ~D
-    default: RopRowGeneric(code, d, s, p, n); return;
     }
 }
 

@@ -64,8 +64,8 @@ void DrawRun(DcObj& dc, Face& face, const LOGFONT& lf, int64_t x, int64_t y, con
     int64_t left = x + dc.origin.x;
     int64_t top = y + dc.origin.y;
     int64_t width = RunWidth(face, run);
-    SettleFrom(dc.target);
-    Ready(dc);
+    MaterializeCopiesFrom(dc.target);
+    MaterializePixels(dc);
     Pixmap& pm = *dc.target;
     Span drawn{0, 0, 0, 0};
     if (fOpaque) {
@@ -106,7 +106,7 @@ void DrawRun(DcObj& dc, Face& face, const LOGFONT& lf, int64_t x, int64_t y, con
     }
     if (lf.lfUnderline) line(left, left + width, base + 1);
     if (lf.lfStrikeOut) line(left, left + width, base - (tm.tmAscent - tm.tmInternalLeading) * 3 / 8);
-    if (!drawn.Empty()) Damage(dc, ToRect(drawn));
+    if (!drawn.Empty()) ReportDamage(dc, ToRect(drawn));
 }
 
 }  // namespace nubo::gdi
@@ -211,12 +211,12 @@ BOOL WINAPI ExtTextOut(HDC hdc, int nXStart, int nYStart, UINT fuOptions, const 
                                 int64_t{lprc->right} + dc->origin.x, int64_t{lprc->bottom} + dc->origin.y},
                            DeviceClip(*dc));
         if (!s.Empty()) {
-            SettleFrom(dc->target);
+            MaterializeCopiesFrom(dc->target);
             RECT rc = ToRect(s);
-            ReadyFor(*dc, rc, 0xF0);  // written whole without being read, as PATCOPY does
+            MaterializePixelsForRop(*dc, rc, 0xF0);  // written whole without being read, as PATCOPY does
             uint32_t bk = XrgbFromColorref(dc->crBk);
             for (int y = rc.top; y < rc.bottom; ++y) std::fill(dc->target->Row(y) + rc.left, dc->target->Row(y) + rc.right, bk);
-            Damage(*dc, rc);
+            ReportDamage(*dc, rc);
         }
     }
     if (cbString == 0) return TRUE;

@@ -385,6 +385,9 @@ void srand(unsigned int seed) noexcept;
 #define SRCAND 0x008800C6L
 #define DSNA 0x00220326L /* destination AND NOT source (DSna) */
 #define SRCINVERT 0x00660046L
+/* D AND NOT S, "DSna" in Windows' documentation; its headers give it no name.
+   Where the source is white the destination turns black: a mask of black marks. */
+#define DSNA 0x00220326L
 #define SRCERASE 0x00440328L
 #define NOTSRCCOPY 0x00330008L
 #define NOTSRCERASE 0x001100A6L

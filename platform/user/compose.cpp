@@ -28,20 +28,20 @@ constexpr std::size_t kMaxRects = 16;
 
 RECT ScreenRect() { return RECT{0, 0, UserState().cxScreen, UserState().cyScreen}; }
 
-RECT ClipToScreen(const RECT& rc) { return RcIntersect(rc, ScreenRect()); }
+RECT ClipToScreen(const RECT& rc) { return RectIntersect(rc, ScreenRect()); }
 
 long long Area(const RECT& r) { return static_cast<long long>(r.right - r.left) * (r.bottom - r.top); }
 
 void AddRect(std::vector<RECT>& list, RECT rc) {
     rc = ClipToScreen(rc);
-    if (RcEmpty(rc)) return;
+    if (RectEmpty(rc)) return;
     // Overlapping rectangles merge, and so do those whose union wastes
     // nothing: a moving sprite stays one rectangle.
     for (bool merged = true; merged;) {
         merged = false;
         for (auto it = list.begin(); it != list.end(); ++it) {
-            if (!RcEmpty(RcIntersect(*it, rc)) || Area(RcUnion(*it, rc)) <= Area(*it) + Area(rc)) {
-                rc = RcUnion(*it, rc);
+            if (!RectEmpty(RectIntersect(*it, rc)) || Area(RectUnion(*it, rc)) <= Area(*it) + Area(rc)) {
+                rc = RectUnion(*it, rc);
                 list.erase(it);
                 merged = true;
                 break;
@@ -51,7 +51,7 @@ void AddRect(std::vector<RECT>& list, RECT rc) {
     list.push_back(rc);
     if (list.size() > kMaxRects) {
         RECT all{};
-        for (const RECT& r : list) all = RcUnion(all, r);
+        for (const RECT& r : list) all = RectUnion(all, r);
         list.assign(1, all);
     }
 }
@@ -73,7 +73,7 @@ Alone WholeScreen(const Pixmap** store = nullptr) {
         Window* w = WindowFromHandle(h);
         if (!Shows(w)) continue;
         RECT wr = StoreRect(w);
-        if (RcEmpty(RcIntersect(wr, scr))) continue;
+        if (RectEmpty(RectIntersect(wr, scr))) continue;
         // The highest window on the screen: the screen only if it is all of it.
         bool exact = wr.left == 0 && wr.top == 0 && wr.right == scr.right && wr.bottom == scr.bottom;
         if (!exact || !w->store->Valid()) return Alone::Nothing;
@@ -110,9 +110,9 @@ void Recompose(const RECT& rc) {
         Window* w = WindowFromHandle(h);
         if (!Shows(w)) continue;
         RECT wr = StoreRect(w);
-        if (RcEmpty(RcIntersect(wr, rc))) continue;
+        if (RectEmpty(RectIntersect(wr, rc))) continue;
         layers.push_back(w);
-        if (RcContains(wr, rc)) {
+        if (RectContains(wr, rc)) {
             opaque = true;
             break;
         }
@@ -120,11 +120,11 @@ void Recompose(const RECT& rc) {
     if (!opaque) DesktopCopy(s.desktop, rc, s.screen, 0, 0);
     for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
         Window* w = *it;
-        RECT part = RcIntersect(StoreRect(w), rc);
-        if (!RcEmpty(part)) CopyRect(s.screen, *w->store, w->rcWindow.left, w->rcWindow.top, part);
+        RECT part = RectIntersect(StoreRect(w), rc);
+        if (!RectEmpty(part)) CopyRect(s.screen, *w->store, w->rcWindow.left, w->rcWindow.top, part);
     }
     // What screen DCs drew there is gone now.
-    if (RcContains(rc, s.screenDrawn)) s.screenDrawn = RECT{0, 0, 0, 0};
+    if (RectContains(rc, s.screenDrawn)) s.screenDrawn = RECT{0, 0, 0, 0};
 }
 
 // The screen's own copy, composed whole from what the windows hold now.
@@ -146,7 +146,7 @@ bool ScreenDCsOut() {
 // has been presented by then, and the copy holds nothing that pixmap lacks.
 void DropScreenCopy() {
     State& s = UserState();
-    if (!s.screenCopy || ScreenDCsOut() || !RcEmpty(s.screenDrawn) || !s.composeDamage.empty() ||
+    if (!s.screenCopy || ScreenDCsOut() || !RectEmpty(s.screenDrawn) || !s.composeDamage.empty() ||
         !s.presentDamage.empty() || WholeScreen() == Alone::Nothing)
         return;
     s.screen = Pixmap();
@@ -201,7 +201,7 @@ Pixmap* ScreenForDC() {
 
 void ScreenDrawn(const RECT& rc) {
     State& s = UserState();
-    s.screenDrawn = RcUnion(s.screenDrawn, ClipToScreen(rc));
+    s.screenDrawn = RectUnion(s.screenDrawn, ClipToScreen(rc));
     InvalidatePresentedRect(rc);
 }
 

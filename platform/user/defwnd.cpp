@@ -13,10 +13,10 @@ namespace {
 int HitTest(Window* w, POINT pt) {
     RECT rw;
     GetWindowRect(w->hwnd, &rw);
-    if (!RcHasPoint(rw, pt)) return HTNOWHERE;
+    if (!RectHasPoint(rw, pt)) return HTNOWHERE;
     POINT o = ClientToScreenPt(w);
     RECT rc{o.x, o.y, o.x + (w->rcClient.right - w->rcClient.left), o.y + (w->rcClient.bottom - w->rcClient.top)};
-    if (RcHasPoint(rc, pt)) return HTCLIENT;
+    if (RectHasPoint(rc, pt)) return HTCLIENT;
     if ((w->style & WS_CAPTION) == WS_CAPTION && pt.y < rc.top && pt.y >= rw.top) {
         int b = (w->style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME)
                 : (w->exStyle & WS_EX_DLGMODALFRAME) ? GetSystemMetrics(SM_CXDLGFRAME)

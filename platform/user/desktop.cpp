@@ -87,8 +87,8 @@ void DesktopTake(Desktop& d, Pixmap&& pixels) {
 }
 
 void DesktopCopy(const Desktop& d, const RECT& rc, Pixmap& dst, int dx, int dy) {
-    RECT r = RcIntersect(rc, RECT{0, 0, d.cx, d.cy});
-    if (RcEmpty(r)) return;
+    RECT r = RectIntersect(rc, RECT{0, 0, d.cx, d.cy});
+    if (RectEmpty(r)) return;
     std::size_t n = static_cast<std::size_t>(r.right - r.left);
     bool unpacked = !d.pixels.px.empty();
     if (!unpacked && !d.packed) return;

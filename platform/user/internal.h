@@ -22,6 +22,7 @@
 
 #include "platform/backend.h"
 #include "platform/gdi/pixmap.h"
+#include "platform/gdi/rect.h"
 #include "platform/kernel/handles.h"
 
 #include <windows.h>
@@ -248,34 +249,7 @@ bool DispatchTimer(const MSG& m);
 void FreeUserObjects();
 HCURSOR StockArrow();
 
-// Rectangle helpers.
-inline bool RcEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
-inline RECT RcIntersect(const RECT& a, const RECT& b) {
-    RECT r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-           a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-    if (RcEmpty(r)) r = RECT{0, 0, 0, 0};
-    return r;
-}
-inline RECT RcUnion(const RECT& a, const RECT& b) {
-    if (RcEmpty(a)) return b;
-    if (RcEmpty(b)) return a;
-    return RECT{a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
-                a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
-}
-inline RECT RcOffset(RECT r, int dx, int dy) {
-    r.left += dx;
-    r.right += dx;
-    r.top += dy;
-    r.bottom += dy;
-    return r;
-}
-inline bool RcContains(const RECT& outer, const RECT& inner) {
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
-inline bool RcHasPoint(const RECT& r, POINT p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
+// Rectangles: the platform's toolkit, platform/gdi/rect.h.
 
 DWORD Now();
 

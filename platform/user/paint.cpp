@@ -16,24 +16,24 @@ namespace nubo::user {
 
 void InvalidateClient(Window* w, const RECT* rc, bool erase) {
     RECT client{0, 0, w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top};
-    RECT r = rc ? RcIntersect(*rc, client) : client;
-    if (RcEmpty(r)) return;
-    w->rcUpdate = RcUnion(w->rcUpdate, r);
+    RECT r = rc ? RectIntersect(*rc, client) : client;
+    if (RectEmpty(r)) return;
+    w->rcUpdate = RectUnion(w->rcUpdate, r);
     if (erase) w->fErase = true;
     // Children lie over their parent's pixels: what is invalid in the parent
     // is invalid in them too.
     for (HWND c : w->children) {
         Window* cw = WindowFromHandle(c);
         if (!cw || !(cw->style & WS_VISIBLE)) continue;
-        RECT cr = RcIntersect(r, cw->rcWindow);
-        if (RcEmpty(cr)) continue;
+        RECT cr = RectIntersect(r, cw->rcWindow);
+        if (RectEmpty(cr)) continue;
         // Into the child's client coordinates.
-        cr = RcOffset(cr, -cw->rcClient.left, -cw->rcClient.top);
+        cr = RectOffset(cr, -cw->rcClient.left, -cw->rcClient.top);
         InvalidateClient(cw, &cr, erase);
     }
 }
 
-bool NeedsPaint(Window* w) { return !RcEmpty(w->rcUpdate); }
+bool NeedsPaint(Window* w) { return !RectEmpty(w->rcUpdate); }
 
 namespace {
 
@@ -42,11 +42,11 @@ HDC MakeWindowDC(Window* w, const RECT* clipClient) {
     if (!top || !top->store) return 0;
     POINT origin = ClientToStore(w);
     RECT clip = ClientRectInStore(w);
-    if (clipClient) clip = RcIntersect(clip, RcOffset(*clipClient, origin.x, origin.y));
+    if (clipClient) clip = RectIntersect(clip, RectOffset(*clipClient, origin.x, origin.y));
     HWND hTop = top->hwnd;
     HDC hdc = GdiCreateSurfaceDC(top->store.get(), origin, clip, [hTop](const RECT& rc) {
         Window* t = WindowFromHandle(hTop);
-        if (t && (t->style & WS_VISIBLE)) InvalidateScreenRect(RcOffset(rc, t->rcWindow.left, t->rcWindow.top));
+        if (t && (t->style & WS_VISIBLE)) InvalidateScreenRect(RectOffset(rc, t->rcWindow.left, t->rcWindow.top));
     });
     if (hdc) UserState().dcs.push_back(DcEntry{hdc, w->hwnd});
     return hdc;
@@ -105,8 +105,8 @@ void WINAPI ValidateRect(HWND hwnd, const RECT FAR* lprc) {
     // One rectangle can only shrink when the validated part covers a whole side.
     RECT u = w->rcUpdate;
     RECT v = *lprc;
-    if (RcEmpty(u) || RcEmpty(v)) return;
-    if (RcContains(v, u)) {
+    if (RectEmpty(u) || RectEmpty(v)) return;
+    if (RectContains(v, u)) {
         w->rcUpdate = RECT{0, 0, 0, 0};
         w->fErase = false;
         return;
@@ -117,7 +117,7 @@ void WINAPI ValidateRect(HWND hwnd, const RECT FAR* lprc) {
     else if (spansX && v.bottom >= u.bottom && v.top < u.bottom) u.bottom = v.top;
     else if (spansY && v.left <= u.left && v.right > u.left) u.left = v.right;
     else if (spansY && v.right >= u.right && v.left < u.right) u.right = v.left;
-    w->rcUpdate = RcEmpty(u) ? RECT{0, 0, 0, 0} : u;
+    w->rcUpdate = RectEmpty(u) ? RECT{0, 0, 0, 0} : u;
 }
 
 void WINAPI UpdateWindow(HWND hwnd) {
@@ -143,7 +143,7 @@ HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT FAR* lpps) {
     lpps->hdc = hdc;
     lpps->rcPaint = rc;
     lpps->fErase = FALSE;
-    if (erase && !RcEmpty(rc)) {
+    if (erase && !RectEmpty(rc)) {
         if (!SendToWindow(hwnd, WM_ERASEBKGND, hdc, 0)) lpps->fErase = TRUE;
     }
     return hdc;

@@ -57,7 +57,7 @@ void PlatformStop() {
     UserReset();
     SetTickSource({});
     s = State{};  // unbound from the display too
-    GdiFreeCaches();
+    GdiReset();
 }
 
 Backend* PlatformBackend() { return UserState().backend; }

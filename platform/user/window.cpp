@@ -54,7 +54,7 @@ RECT ClientRectInStore(Window* w) {
         POINT po = ClientToStore(p);
         RECT prc{po.x, po.y, po.x + (p->rcClient.right - p->rcClient.left),
                  po.y + (p->rcClient.bottom - p->rcClient.top)};
-        rc = RcIntersect(rc, prc);
+        rc = RectIntersect(rc, prc);
     }
     if (w != top && !(w->style & WS_VISIBLE)) return RECT{0, 0, 0, 0};
     return rc;
@@ -133,7 +133,7 @@ void InvalidateScreenUnderWindow(Window* w) {
         return;
     }
     POINT o = ClientToScreenPt(WindowFromHandle(w->parent));
-    InvalidateScreenRect(RcOffset(w->rcWindow, o.x, o.y));
+    InvalidateScreenRect(RectOffset(w->rcWindow, o.x, o.y));
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ void ZOrderTop(HWND h) {
 HWND WindowFromScreenPoint(POINT pt) {
     for (HWND h : UserState().topLevel) {
         Window* w = WindowFromHandle(h);
-        if (!w || !(w->style & WS_VISIBLE) || !RcHasPoint(w->rcWindow, pt)) continue;
+        if (!w || !(w->style & WS_VISIBLE) || !RectHasPoint(w->rcWindow, pt)) continue;
         // The deepest enabled, visible child under the point.
         for (;;) {
             Window* hit = nullptr;
@@ -158,7 +158,7 @@ HWND WindowFromScreenPoint(POINT pt) {
             for (HWND c : w->children) {
                 Window* cw = WindowFromHandle(c);
                 if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED)) continue;
-                if (RcHasPoint(RcOffset(cw->rcWindow, o.x, o.y), pt)) {
+                if (RectHasPoint(RectOffset(cw->rcWindow, o.x, o.y), pt)) {
                     hit = cw;
                     break;
                 }
@@ -731,7 +731,7 @@ void WINAPI GetWindowRect(HWND hwnd, RECT FAR* lprc) {
     RECT r = w->rcWindow;
     if (w->parent) {
         POINT o = ClientToScreenPt(WindowFromHandle(w->parent));
-        r = RcOffset(r, o.x, o.y);
+        r = RectOffset(r, o.x, o.y);
     }
     *lprc = r;
 }

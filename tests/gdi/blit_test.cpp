@@ -4,6 +4,9 @@
 
 using namespace gditest;
 
+// Every case ends with nothing left alive and the GDI reset (gdi_fixture.h).
+class Blits : public GdiCleanTest {};
+
 namespace {
 
 // Every pixel a different value, so that a misplaced pixel shows.
@@ -15,7 +18,7 @@ void Number(MemDC& m) {
 
 }  // namespace
 
-TEST_F(GdiTest, BitBltOntoItselfInEveryDirection) {
+TEST_F(Blits, BitBltOntoItselfInEveryDirection) {
     // A 6x5 block moved by 2 pixels in each of the 8 directions and onto
     // itself, so that the source and destination overlap every way; the
     // result must be that of a copy through a separate buffer.
@@ -46,7 +49,7 @@ TEST_F(GdiTest, BitBltOntoItselfInEveryDirection) {
     }
 }
 
-TEST_F(GdiTest, BitBltClipsAgainstDestinationAndSource) {
+TEST_F(Blits, BitBltClipsAgainstDestinationAndSource) {
     // Source 4x4 numbered; destination 8x8 grey.  Each row: a blit and where
     // its pixels must land (the destination rectangle written, and the source
     // pixel at its upper-left corner); everything else stays grey.
@@ -83,7 +86,7 @@ TEST_F(GdiTest, BitBltClipsAgainstDestinationAndSource) {
     }
 }
 
-TEST_F(GdiTest, PatBltAndFillRectUseTheBrush) {
+TEST_F(Blits, PatBltAndFillRectUseTheBrush) {
     MemDC m(6, 6, 0x0000FF);
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     HGDIOBJ old = SelectObject(m.hdc, red);
@@ -118,7 +121,7 @@ TEST_F(GdiTest, PatBltAndFillRectUseTheBrush) {
     DeleteObject(red);
 }
 
-TEST_F(GdiTest, StockBrushesHaveTheWindowsGreys) {
+TEST_F(Blits, StockBrushesHaveTheWindowsGreys) {
     struct Row {
         int index;
         uint32_t xrgb;
@@ -132,7 +135,7 @@ TEST_F(GdiTest, StockBrushesHaveTheWindowsGreys) {
     }
 }
 
-TEST_F(GdiTest, SetPixelAndGetPixelSpeakCOLORREF) {
+TEST_F(Blits, SetPixelAndGetPixelSpeakCOLORREF) {
     MemDC m(3, 2);
     EXPECT_EQ(SetPixel(m.hdc, 1, 1, RGB(0x12, 0x34, 0x56)), RGB(0x12, 0x34, 0x56));
     EXPECT_EQ(m.At(1, 1), 0x123456u);  // stored as XRGB
@@ -146,7 +149,7 @@ TEST_F(GdiTest, SetPixelAndGetPixelSpeakCOLORREF) {
     EXPECT_EQ(SetPixel(0x4321, 0, 0, 0), CLR_INVALID);
 }
 
-TEST_F(GdiTest, BlitsFailOnBadDCsAndSucceedOnEmptyWork) {
+TEST_F(Blits, BlitsFailOnBadDCsAndSucceedOnEmptyWork) {
     MemDC m(4, 4, 0x111111);
     HDC gone = CreateCompatibleDC(NULL);
     DeleteDC(gone);

@@ -14,6 +14,9 @@
 
 using namespace gditest;
 
+// Every case ends with nothing left alive and the GDI reset (gdi_fixture.h).
+class DeferredCopies : public GdiCleanTest {};
+
 namespace {
 
 constexpr int kSW = 60, kSH = 40;
@@ -102,7 +105,7 @@ std::vector<nubo::Pixmap> RunScript(unsigned seed, bool fast, int* deferredSeen)
 
 }  // namespace
 
-TEST_F(GdiTest, DeferredCopiesSeeTheSamePixelsAsCopiesMadeAtOnce) {
+TEST_F(DeferredCopies, DeferredCopiesSeeTheSamePixelsAsCopiesMadeAtOnce) {
     for (unsigned seed : {1u, 2u, 3u}) {
         int deferredFast = 0, deferredPlain = 0;
         std::vector<nubo::Pixmap> fast = RunScript(seed, true, &deferredFast);

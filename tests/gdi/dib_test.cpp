@@ -5,6 +5,9 @@
 
 using namespace gditest;
 
+// Every case ends with nothing left alive and the GDI reset (gdi_fixture.h).
+class DibDrawing : public GdiCleanTest {};
+
 namespace {
 
 constexpr uint32_t kGrey = 0x808080;
@@ -13,7 +16,7 @@ const int kDepths[] = {1, 4, 8, 16, 24, 32};
 
 }  // namespace
 
-TEST_F(GdiTest, PicturesOfEveryDepthLandInPlaceAtEveryClip) {
+TEST_F(DibDrawing, PicturesOfEveryDepthLandInPlaceAtEveryClip) {
     // An odd width, so that rows end inside a byte and starts fall on every
     // bit and nibble; placed at every offset that crosses an edge of the 8x4
     // destination, and wholly outside too.
@@ -36,7 +39,7 @@ TEST_F(GdiTest, PicturesOfEveryDepthLandInPlaceAtEveryClip) {
         }
 }
 
-TEST_F(GdiTest, SourceRectangleOriginIsTheLowerLeftOfABottomUpPicture) {
+TEST_F(DibDrawing, SourceRectangleOriginIsTheLowerLeftOfABottomUpPicture) {
     // A 3x2 part of a 6x4 picture, from source point (2, 0): for a bottom-up
     // picture y counts from its bottom row, so the part is its lower two
     // rows; for a top-down one its upper two.
@@ -50,7 +53,7 @@ TEST_F(GdiTest, SourceRectangleOriginIsTheLowerLeftOfABottomUpPicture) {
     }
 }
 
-TEST_F(GdiTest, StretchingPicksTheNearestPixel) {
+TEST_F(DibDrawing, StretchingPicksTheNearestPixel) {
     struct Row {
         const char* what;
         int x, y, cx, cy;  // destination
@@ -89,7 +92,7 @@ TEST_F(GdiTest, StretchingPicksTheNearestPixel) {
     }
 }
 
-TEST_F(GdiTest, ShrinkingKeepsOnePixelOfEachBlock) {
+TEST_F(DibDrawing, ShrinkingKeepsOnePixelOfEachBlock) {
     // 2x2 blocks of one colour, halved: every block gives its own colour,
     // whichever of its pixels is taken.
     TestDib dib(8, 6, 8);
@@ -102,7 +105,7 @@ TEST_F(GdiTest, ShrinkingKeepsOnePixelOfEachBlock) {
         for (int x = 0; x < 4; ++x) EXPECT_EQ(dst.At(x, y), 0x111111u * static_cast<uint32_t>(y * 4 + x + 1));
 }
 
-TEST_F(GdiTest, StretchedPictureClipsAtTheEdges) {
+TEST_F(DibDrawing, StretchedPictureClipsAtTheEdges) {
     // A 3x2 picture doubled and hanging over the top-left corner, and a source
     // rectangle reaching past the picture: only pixels with a source are drawn.
     Picture pic(3, 2, 4, false);
@@ -125,7 +128,7 @@ TEST_F(GdiTest, StretchedPictureClipsAtTheEdges) {
     }
 }
 
-TEST_F(GdiTest, MaskWithSrcAndKeepsWhereOneAndBlackensWhereZero) {
+TEST_F(DibDrawing, MaskWithSrcAndKeepsWhereOneAndBlackensWhereZero) {
     // A background with a value per pixel; a 1-bit mask (index 0 black,
     // index 1 white) of a ring; then a 4-bit picture of the figure on black
     // with SRCPAINT: background around the figure, the figure in its colours.
@@ -158,7 +161,7 @@ TEST_F(GdiTest, MaskWithSrcAndKeepsWhereOneAndBlackensWhereZero) {
         mark.SetColor(0, 0x000000);
         mark.SetColor(1, 0xFFFFFF);
         for (int x = 0; x < w; ++x) mark.Set(x, 0, 1);
-        mark.Draw(dst.hdc, 0, 0, 0x00220326);
+        mark.Draw(dst.hdc, 0, 0, DSNA);
         for (int x = 0; x < w; ++x) {
             EXPECT_EQ(dst.At(x, 0), 0u);
             EXPECT_EQ(dst.At(x, 1), figure(x, 1) ? 0xF08020u : bg.At(x, 1));
@@ -166,7 +169,7 @@ TEST_F(GdiTest, MaskWithSrcAndKeepsWhereOneAndBlackensWhereZero) {
     }
 }
 
-TEST_F(GdiTest, ColourTableRules) {
+TEST_F(DibDrawing, ColourTableRules) {
     // A short table (biClrUsed 3): indices past it are black, and the bits
     // start right after the three entries.
     TestDib dib(4, 1, 4, 3);
@@ -191,7 +194,7 @@ TEST_F(GdiTest, ColourTableRules) {
     EXPECT_EQ(dst.At(1, 0), 0x996633u);
 }
 
-TEST_F(GdiTest, PaletteIndexedPictureTakesTheDCsPalette) {
+TEST_F(DibDrawing, PaletteIndexedPictureTakesTheDCsPalette) {
     // DIB_PAL_COLORS: the table holds indices into the selected palette.
     alignas(LOGPALETTE) uint8_t buf[sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY)] = {};
     auto* lp = reinterpret_cast<LOGPALETTE*>(buf);
@@ -221,7 +224,7 @@ TEST_F(GdiTest, PaletteIndexedPictureTakesTheDCsPalette) {
     DeleteObject(hpal);
 }
 
-TEST_F(GdiTest, StretchDIBitsRefusesWhatItCannotDraw) {
+TEST_F(DibDrawing, StretchDIBitsRefusesWhatItCannotDraw) {
     struct Row {
         const char* what;
         void (*spoil)(TestDib&);

@@ -11,6 +11,8 @@ using namespace gditest;
 
 namespace {
 
+class DrawTextLayouts : public GdiCleanTest {};
+
 constexpr uint32_t kSentinel = 0x123456;
 
 struct LayoutCase {
@@ -23,7 +25,7 @@ struct LayoutCase {
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
-class DrawTextLayout : public GdiTest, public ::testing::WithParamInterface<LayoutCase> {};
+class DrawTextLayout : public GdiCleanTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 // The lines drawn one by one with ExtTextOut where the format puts them,
 // clipped to the rectangle.
@@ -103,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"NoPrefix", "&Cancel", DT_NOPREFIX, {0, 0, 100, 20}, {"&Cancel"}}),
     [](const ::testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.name); });
 
-TEST_F(GdiTest, DrawTextExpandsTabsToStops) {
+TEST_F(DrawTextLayouts, DrawTextExpandsTabsToStops) {
     // "b" lands at the first stop, 8 average widths (48 pixels) in.
     TextDC t(100, 13, kSentinel);
     RECT rc{0, 0, 100, 13};
@@ -115,7 +117,7 @@ TEST_F(GdiTest, DrawTextExpandsTabsToStops) {
     EXPECT_EQ(m.right, 48 + t.Extent("b"));
 }
 
-TEST_F(GdiTest, PrefixUnderlinesTheNextLetter) {
+TEST_F(DrawTextLayouts, PrefixUnderlinesTheNextLetter) {
     struct Row {
         const char* text;
         const char* shown;
@@ -147,7 +149,7 @@ TEST_F(GdiTest, PrefixUnderlinesTheNextLetter) {
     }
 }
 
-TEST_F(GdiTest, DrawTextEdgeCases) {
+TEST_F(DrawTextLayouts, DrawTextEdgeCases) {
     TextDC t(40, 20, kSentinel);
     RECT rc{0, 0, 40, 20};
     // Nothing to draw: height 0, and DT_CALCRECT gives an empty rectangle.

@@ -15,6 +15,8 @@ using namespace gditest;
 
 namespace {
 
+class Fonts : public GdiCleanTest {};
+
 struct MapCase {
     const char* name;
     const char* face;
@@ -30,7 +32,7 @@ struct MapCase {
 
 void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
 
-class FontMapTest : public GdiTest, public ::testing::WithParamInterface<MapCase> {};
+class FontMapTest : public GdiCleanTest, public ::testing::WithParamInterface<MapCase> {};
 
 TEST_P(FontMapTest, RealisesToTheFaceAndSize) {
     const MapCase& c = GetParam();
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"Semibold", "Arial", -11, FW_SEMIBOLD, 0, "MS Sans Serif", 13, 700, true}),
     [](const ::testing::TestParamInfo<MapCase>& i) { return std::string(i.param.name); });
 
-TEST_F(GdiTest, DialogFontMeasuresLikeWindowsMsSansSerif8) {
+TEST_F(Fonts, DialogFontMeasuresLikeWindowsMsSansSerif8) {
     TextDC t(8, 8);
     TEXTMETRIC tm;
     ASSERT_TRUE(GetTextMetrics(t.hdc, &tm));
@@ -113,7 +115,7 @@ TEST_F(GdiTest, DialogFontMeasuresLikeWindowsMsSansSerif8) {
     EXPECT_EQ(cx, (total + 26) / 52);
 }
 
-TEST_F(GdiTest, StockFontsAndTheDialogBaseUnits) {
+TEST_F(Fonts, StockFontsAndTheDialogBaseUnits) {
     HDC hdc = CreateCompatibleDC(NULL);
     TEXTMETRIC tm;
     // A new DC holds the System font.
@@ -142,7 +144,7 @@ TEST_F(GdiTest, StockFontsAndTheDialogBaseUnits) {
     DeleteDC(hdc);
 }
 
-TEST_F(GdiTest, SelectObjectReturnsThePreviousFont) {
+TEST_F(Fonts, SelectObjectReturnsThePreviousFont) {
     HDC hdc = CreateCompatibleDC(NULL);
     HFONT a = MakeDialogFont();
     HFONT b = MakeDialogFont(FW_BOLD);
@@ -165,7 +167,7 @@ TEST_F(GdiTest, SelectObjectReturnsThePreviousFont) {
     EXPECT_EQ(CreateFontIndirect(NULL), 0);
 }
 
-TEST_F(GdiTest, BadHandlesFailTheDocumentedWay) {
+TEST_F(Fonts, BadHandlesFailTheDocumentedWay) {
     HFONT hf = MakeDialogFont();
     ASSERT_TRUE(DeleteObject(hf));
     LOGFONT lf;
@@ -186,7 +188,7 @@ TEST_F(GdiTest, BadHandlesFailTheDocumentedWay) {
     DeleteObject(live);
 }
 
-TEST_F(GdiTest, GetObjectGivesTheLogicalFontAsMade) {
+TEST_F(Fonts, GetObjectGivesTheLogicalFontAsMade) {
     LOGFONT in{};
     in.lfHeight = -11;
     in.lfWeight = FW_BOLD;
@@ -220,7 +222,7 @@ TEST_F(GdiTest, GetObjectGivesTheLogicalFontAsMade) {
     EXPECT_EQ(out.lfWeight, FW_BOLD);
 }
 
-TEST_F(GdiTest, GetObjectGivesTheLogicalBrush) {
+TEST_F(Fonts, GetObjectGivesTheLogicalBrush) {
     HBRUSH br = CreateSolidBrush(RGB(1, 2, 3));
     LOGBRUSH lb;
     ASSERT_EQ(GetObject(br, sizeof lb, &lb), static_cast<int>(sizeof lb));
@@ -341,7 +343,7 @@ TEST_F(FontDirTest, ANotFontFileIsAMissingFont) {
     for (const char* f : {"helvR10.pcf.gz", "helvB12.pcf.gz"}) unlink((empty.dir + "/" + f).c_str());
 }
 
-TEST_F(GdiTest, ResettingTheFontCacheChangesNothingDrawn) {
+TEST_F(Fonts, ResettingTheFontCacheChangesNothingDrawn) {
     // Faces and glyphs are loaded again after a reset; fonts made before it
     // draw the same pixels.
     TextDC t(120, 20);

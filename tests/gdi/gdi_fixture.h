@@ -12,6 +12,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/pixmap.h"
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/fail.h"
 #include "platform/kernel/handles.h"
 
@@ -212,8 +213,10 @@ struct Picture {
     uint32_t Colour(int x, int y) const { return colour[static_cast<std::size_t>(y * w + x)]; }
 };
 
-// Checks at the end of a test that every GDI object made was freed again.
-class GdiTest : public ::testing::Test {
+// The base of the GDI's suites: checks at the end of a test that every GDI
+// object made was freed again, then sets the GDI and the settings a test may
+// have changed back, so that no case depends on those run before it.
+class GdiCleanTest : public ::testing::Test {
 protected:
     void TearDown() override {
         nubo::FailReset();
@@ -221,6 +224,8 @@ protected:
         for (nubo::Kind k : {nubo::Kind::Dc, nubo::Kind::Bitmap, nubo::Kind::Brush, nubo::Kind::Palette,
                              nubo::Kind::Pen, nubo::Kind::Font})
             EXPECT_EQ(nubo::HandleLiveCount(k), 0u) << "leaked " << nubo::KindName(k);
+        nubo::GdiReset();
+        nubo::DebugChannelsReset();
     }
 };
 

@@ -14,6 +14,9 @@
 
 using namespace gditest;
 
+// Every case ends with nothing left alive and the GDI reset (gdi_fixture.h).
+class PendingMasks : public GdiCleanTest {};
+
 namespace {
 
 using Bitmap = BareBitmap;
@@ -118,7 +121,7 @@ std::vector<nubo::Pixmap> RunScript(unsigned seed, bool fast, int* fused) {
 
 }  // namespace
 
-TEST_F(GdiTest, AMaskAndItsPictureInOnePassGiveTheGeneralResult) {
+TEST_F(PendingMasks, AMaskAndItsPictureInOnePassGiveTheGeneralResult) {
     for (unsigned seed : {11u, 12u, 13u}) {
         int fusedFast = 0, fusedPlain = 0;
         std::vector<nubo::Pixmap> fast = RunScript(seed, true, &fusedFast);

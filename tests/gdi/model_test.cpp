@@ -12,6 +12,9 @@
 
 using namespace gditest;
 
+// Every case ends with nothing left alive and the GDI reset (gdi_fixture.h).
+class PixelModel : public GdiCleanTest {};
+
 namespace {
 
 using nubo::Pixmap;
@@ -134,10 +137,10 @@ void RunModel(unsigned seed, bool fast) {
 
 }  // namespace
 
-TEST_F(GdiTest, RandomDrawingAgreesWithThePixelModelWithFastPaths) {
+TEST_F(PixelModel, RandomDrawingAgreesWithThePixelModelWithFastPaths) {
     for (unsigned seed : {1u, 2u, 3u}) RunModel(seed, true);
 }
 
-TEST_F(GdiTest, RandomDrawingAgreesWithThePixelModelWithoutFastPaths) {
+TEST_F(PixelModel, RandomDrawingAgreesWithThePixelModelWithoutFastPaths) {
     for (unsigned seed : {1u, 2u, 3u}) RunModel(seed, false);
 }

@@ -5,7 +5,10 @@
 
 using namespace gditest;
 
-TEST_F(GdiTest, NewMemoryDCHoldsTheStockMonochromeBitmap) {
+// Every case ends with nothing left alive and the GDI reset (gdi_fixture.h).
+class GdiObjects : public GdiCleanTest {};
+
+TEST_F(GdiObjects, NewMemoryDCHoldsTheStockMonochromeBitmap) {
     HDC a = CreateCompatibleDC(NULL);
     HDC b = CreateCompatibleDC(a);  // compatible with a memory DC is fine too
     ASSERT_NE(a, 0);
@@ -34,7 +37,7 @@ TEST_F(GdiTest, NewMemoryDCHoldsTheStockMonochromeBitmap) {
     EXPECT_TRUE(DeleteDC(a));
 }
 
-TEST_F(GdiTest, CompatibleBitmapIsBlackXrgbOfTheAskedSize) {
+TEST_F(GdiObjects, CompatibleBitmapIsBlackXrgbOfTheAskedSize) {
     HDC hdc = CreateCompatibleDC(NULL);
     HBITMAP hbm = CreateCompatibleBitmap(hdc, 7, 4);
     BITMAP bm{};
@@ -62,7 +65,7 @@ TEST_F(GdiTest, CompatibleBitmapIsBlackXrgbOfTheAskedSize) {
     EXPECT_TRUE(DeleteDC(hdc));
 }
 
-TEST_F(GdiTest, SelectObjectHandsBackWhatItReplaces) {
+TEST_F(GdiObjects, SelectObjectHandsBackWhatItReplaces) {
     HDC hdc = CreateCompatibleDC(NULL);
     HBRUSH hbr = CreateSolidBrush(RGB(1, 2, 3));
     // A new DC holds the white brush, the black pen and the system font.
@@ -81,7 +84,7 @@ TEST_F(GdiTest, SelectObjectHandsBackWhatItReplaces) {
     EXPECT_TRUE(DeleteDC(hdc));
 }
 
-TEST_F(GdiTest, ABitmapLivesInOneDCAtATime) {
+TEST_F(GdiObjects, ABitmapLivesInOneDCAtATime) {
     HDC a = CreateCompatibleDC(NULL), b = CreateCompatibleDC(NULL);
     HBITMAP hbm = CreateCompatibleBitmap(a, 2, 2);
     HGDIOBJ oldA = SelectObject(a, hbm);
@@ -96,7 +99,7 @@ TEST_F(GdiTest, ABitmapLivesInOneDCAtATime) {
     EXPECT_TRUE(DeleteDC(b));
 }
 
-TEST_F(GdiTest, StockObjectsArePermanentAndOfTheirKind) {
+TEST_F(GdiObjects, StockObjectsArePermanentAndOfTheirKind) {
     struct Row {
         int index;
         nubo::Kind kind;
@@ -119,7 +122,7 @@ TEST_F(GdiTest, StockObjectsArePermanentAndOfTheirKind) {
     for (int bad : {-1, 9, 17, 1000}) EXPECT_EQ(GetStockObject(bad), 0) << bad;
 }
 
-TEST_F(GdiTest, BadAndStaleHandlesFailTheDocumentedWay) {
+TEST_F(GdiObjects, BadAndStaleHandlesFailTheDocumentedWay) {
     HDC hdc = CreateCompatibleDC(NULL);
     HBITMAP hbm = CreateCompatibleBitmap(hdc, 2, 2);
     HBRUSH hbr = CreateSolidBrush(0);
@@ -159,7 +162,7 @@ TEST_F(GdiTest, BadAndStaleHandlesFailTheDocumentedWay) {
     EXPECT_TRUE(DeleteObject(hbm));
 }
 
-TEST_F(GdiTest, DCStateCallsHandBackThePreviousValue) {
+TEST_F(GdiObjects, DCStateCallsHandBackThePreviousValue) {
     HDC hdc = CreateCompatibleDC(NULL);
     EXPECT_EQ(SetTextColor(hdc, RGB(1, 2, 3)), RGB(0, 0, 0));
     EXPECT_EQ(SetTextColor(hdc, 0), RGB(1, 2, 3));
@@ -170,7 +173,7 @@ TEST_F(GdiTest, DCStateCallsHandBackThePreviousValue) {
     DeleteDC(hdc);
 }
 
-TEST_F(GdiTest, FailureInjectionOfEachService) {
+TEST_F(GdiObjects, FailureInjectionOfEachService) {
     // Each named service fails on its armed call, the documented way, leaves
     // nothing behind, and works again on the next call.
     HDC hdc = CreateCompatibleDC(NULL);
@@ -207,7 +210,7 @@ TEST_F(GdiTest, FailureInjectionOfEachService) {
     DeleteDC(hdc);
 }
 
-TEST_F(GdiTest, ManyObjectsMadeAndFreedLeaveNothing) {
+TEST_F(GdiObjects, ManyObjectsMadeAndFreedLeaveNothing) {
     // The saver's rhythm: two surfaces made and freed on every step.
     for (int step = 0; step < 500; ++step) {
         HDC hdc = CreateCompatibleDC(NULL);

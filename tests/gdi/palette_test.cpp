@@ -4,6 +4,9 @@
 
 using namespace gditest;
 
+// Every case ends with nothing left alive and the GDI reset (gdi_fixture.h).
+class Palettes : public GdiCleanTest {};
+
 namespace {
 
 struct Pal {
@@ -20,7 +23,7 @@ struct Pal {
 
 }  // namespace
 
-TEST_F(GdiTest, PaletteSelectRealizeAndDeleteAnswerAsWindows) {
+TEST_F(Palettes, PaletteSelectRealizeAndDeleteAnswerAsWindows) {
     Pal p;
     HPALETTE hpal = CreatePalette(p.Get(16));
     ASSERT_NE(hpal, 0);
@@ -52,7 +55,7 @@ TEST_F(GdiTest, PaletteSelectRealizeAndDeleteAnswerAsWindows) {
     DeleteDC(b);
 }
 
-TEST_F(GdiTest, PaletteCallsRefuseBadHandles) {
+TEST_F(Palettes, PaletteCallsRefuseBadHandles) {
     Pal p;
     HDC hdc = CreateCompatibleDC(NULL);
     HPALETTE gone = CreatePalette(p.Get(2));
@@ -75,7 +78,7 @@ TEST_F(GdiTest, PaletteCallsRefuseBadHandles) {
     DeleteDC(hdc);
 }
 
-TEST_F(GdiTest, PictureDrawnThroughItsOwnPaletteLooksTheSame) {
+TEST_F(Palettes, PictureDrawnThroughItsOwnPaletteLooksTheSame) {
     // The order a program uses to draw a picture through its own palette:
     // create, unrealize, select, realize, draw, select back, delete, realize.
     TestDib dib(4, 2, 4);

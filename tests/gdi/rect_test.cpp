@@ -2,7 +2,7 @@
 // rectangles take no part in unions and intersections.
 #include "tests/gdi/gdi_fixture.h"
 
-TEST(GdiRect, IntersectAndUnion) {
+TEST(Rectangles, IntersectAndUnion) {
     struct Row {
         RECT a, b;
         BOOL intersects;
@@ -35,7 +35,7 @@ TEST(GdiRect, IntersectAndUnion) {
     }
 }
 
-TEST(GdiRect, PointsEmptinessAndMoves) {
+TEST(Rectangles, PointsEmptinessAndMoves) {
     RECT rc;
     SetRect(&rc, 2, 3, 5, 7);
     EXPECT_EQ(rc, (RECT{2, 3, 5, 7}));
@@ -56,7 +56,7 @@ TEST(GdiRect, PointsEmptinessAndMoves) {
     EXPECT_EQ(big.left, INT32_MIN);
 }
 
-TEST(GdiRect, NullPointersAreRefused) {
+TEST(Rectangles, NullPointersAreRefused) {
     RECT rc{1, 1, 2, 2};
     EXPECT_TRUE(IsRectEmpty(nullptr));
     EXPECT_FALSE(PtInRect(nullptr, POINT{0, 0}));

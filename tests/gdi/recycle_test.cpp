@@ -9,6 +9,9 @@
 
 using namespace gditest;
 
+// Every case ends with nothing left alive and the GDI reset (gdi_fixture.h).
+class BitmapRecycling : public GdiCleanTest {};
+
 namespace {
 
 constexpr int kW = 23, kH = 11;
@@ -36,7 +39,7 @@ nubo::Pixmap AfterFirstUse(const FirstUse& use, const MemDC& src, bool recycled)
 
 }  // namespace
 
-TEST_F(GdiTest, RecycledBitmapsBehaveAsNewBlackOnes) {
+TEST_F(BitmapRecycling, RecycledBitmapsBehaveAsNewBlackOnes) {
     MemDC src(kW + 4, kH + 4);
     for (std::size_t i = 0; i < src.Pm().px.size(); ++i) src.Pm().px[i] = static_cast<uint32_t>(i * 0x30507) & 0xFFFFFF;
     TestDib pic(kW, kH, 4);
@@ -77,7 +80,7 @@ TEST_F(GdiTest, RecycledBitmapsBehaveAsNewBlackOnes) {
     DeleteObject(red);
 }
 
-TEST_F(GdiTest, DeletedLargeBitmapsAreNotKept) {
+TEST_F(BitmapRecycling, DeletedLargeBitmapsAreNotKept) {
     nubo::GdiFreeCaches();
     {
         Bitmap screen(1920, 1080);

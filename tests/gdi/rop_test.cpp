@@ -8,6 +8,9 @@
 
 using namespace gditest;
 
+// Every case ends with nothing left alive and the GDI reset (gdi_fixture.h).
+class RasterOps : public GdiCleanTest {};
+
 namespace {
 
 struct Triple {
@@ -52,7 +55,7 @@ std::vector<uint32_t> RunCode(uint8_t code, const std::vector<Triple>& t) {
 
 }  // namespace
 
-TEST_F(GdiTest, EveryRasterOperationFollowsItsTruthTable) {
+TEST_F(RasterOps, EveryRasterOperationFollowsItsTruthTable) {
     std::vector<Triple> t = Triples();
     for (bool fast : {true, false}) {
         nubo::GdiSetFastPaths(fast);
@@ -67,7 +70,7 @@ TEST_F(GdiTest, EveryRasterOperationFollowsItsTruthTable) {
     }
 }
 
-TEST_F(GdiTest, FastPathsGiveTheGeneralResultOverWholeRows) {
+TEST_F(RasterOps, FastPathsGiveTheGeneralResultOverWholeRows) {
     // Rows long enough for the vectorised loops, every destination with junk
     // in the X byte too (a pixmap that someone else filled).
     std::mt19937 rng(11);
@@ -85,13 +88,13 @@ TEST_F(GdiTest, FastPathsGiveTheGeneralResultOverWholeRows) {
     }
 }
 
-TEST_F(GdiTest, RopDependenceOnSourcePatternDestination) {
+TEST_F(RasterOps, RopDependenceOnSourcePatternDestination) {
     struct Row {
         DWORD rop;
         bool src, pat, dst;
     } rows[] = {
         {SRCCOPY, true, false, false},   {SRCAND, true, false, true},     {SRCPAINT, true, false, true},
-        {0x00220326, true, false, true}, {PATCOPY, false, true, false},  {PATINVERT, false, true, true},
+        {DSNA, true, false, true}, {PATCOPY, false, true, false},  {PATINVERT, false, true, true},
         {DSTINVERT, false, false, true}, {BLACKNESS, false, false, false}, {WHITENESS, false, false, false},
         {MERGECOPY, true, true, false},  {0x00AA0029, false, false, true},
     };
@@ -103,7 +106,7 @@ TEST_F(GdiTest, RopDependenceOnSourcePatternDestination) {
     }
 }
 
-TEST_F(GdiTest, OperationsWithoutSourceIgnoreTheSourceDC) {
+TEST_F(RasterOps, OperationsWithoutSourceIgnoreTheSourceDC) {
     MemDC dst(4, 4, 0x00FF00);
     // BitBlt with a source-free operation needs no source DC (it is a PatBlt).
     EXPECT_TRUE(BitBlt(dst.hdc, 0, 0, 2, 2, NULL, 0, 0, BLACKNESS));
@@ -117,7 +120,7 @@ TEST_F(GdiTest, OperationsWithoutSourceIgnoreTheSourceDC) {
     EXPECT_EQ(dst.At(3, 3), 0x00FF00u);
 }
 
-TEST_F(GdiTest, EnvironmentSwitchTurnsFastPathsOff) {
+TEST_F(RasterOps, EnvironmentSwitchTurnsFastPathsOff) {
     // The engine reads this once at its first use; here the reading itself.
     struct Row {
         const char* value;  // nullptr: unset

@@ -9,6 +9,9 @@
 
 using namespace gditest;
 
+// Every case ends with nothing left alive and the GDI reset (gdi_fixture.h).
+class PictureRuns : public GdiCleanTest {};
+
 namespace {
 
 struct Rng {
@@ -57,8 +60,8 @@ void Prepare(const GdiOnlyDC& dst, const MemDC& junk, bool clean) {
 
 }  // namespace
 
-TEST_F(GdiTest, PictureRunsGiveTheGeneralResult) {
-    const DWORD ops[] = {SRCAND, SRCPAINT, 0x00220326, SRCCOPY};
+TEST_F(PictureRuns, PictureRunsGiveTheGeneralResult) {
+    const DWORD ops[] = {SRCAND, SRCPAINT, DSNA, SRCCOPY};
     const int dw = 80, dh = 6;
     Rng rng(2024);
     MemDC junk(dw, dh);
@@ -87,7 +90,7 @@ TEST_F(GdiTest, PictureRunsGiveTheGeneralResult) {
     }
 }
 
-TEST_F(GdiTest, MaskAndPictureRunsOverAKnownBackground) {
+TEST_F(PictureRuns, MaskAndPictureRunsOverAKnownBackground) {
     // The saver's case written out: a white-outside mask and a black-outside
     // picture leave the background as it was, the black inside of the mask
     // blackens.  The tables put black and white at unusual indices, and a

@@ -4,6 +4,9 @@
 
 using namespace gditest;
 
+// Every case ends with nothing left alive and the GDI reset (gdi_fixture.h).
+class SurfaceDCs : public GdiCleanTest {};
+
 namespace {
 
 // A 20x12 "screen" and a "window" DC over it at (5, 3) whose client area is
@@ -34,7 +37,7 @@ struct Screen {
 
 }  // namespace
 
-TEST_F(GdiTest, SurfaceDCDrawsAtItsOriginWithinItsClipAndReportsDamage) {
+TEST_F(SurfaceDCs, SurfaceDCDrawsAtItsOriginWithinItsClipAndReportsDamage) {
     MemDC src(4, 4, 0xFFFFFF);
     TestDib dib(3, 3, 24);
     for (int y = 0; y < 3; ++y)
@@ -76,7 +79,7 @@ TEST_F(GdiTest, SurfaceDCDrawsAtItsOriginWithinItsClipAndReportsDamage) {
     DeleteObject(red);
 }
 
-TEST_F(GdiTest, SurfaceDCReadsThroughItsOriginAndClip) {
+TEST_F(SurfaceDCs, SurfaceDCReadsThroughItsOriginAndClip) {
     Screen s;
     for (int y = 0; y < s.pm.cy; ++y)
         for (int x = 0; x < s.pm.cx; ++x) s.pm.At(x, y) = static_cast<uint32_t>(y * 100 + x);
@@ -93,7 +96,7 @@ TEST_F(GdiTest, SurfaceDCReadsThroughItsOriginAndClip) {
     EXPECT_EQ(dst.At(0, 3), 0xABCDEFu);
 }
 
-TEST_F(GdiTest, TwoSurfaceDCsOverOnePixmapCopyOverlapSafely) {
+TEST_F(SurfaceDCs, TwoSurfaceDCsOverOnePixmapCopyOverlapSafely) {
     // A window DC and a screen DC over the same pixmap: a copy between them
     // that overlaps must read every source pixel before overwriting it.
     nubo::Pixmap pm(10, 1);
@@ -107,7 +110,7 @@ TEST_F(GdiTest, TwoSurfaceDCsOverOnePixmapCopyOverlapSafely) {
     nubo::GdiDeleteSurfaceDC(screen);
 }
 
-TEST_F(GdiTest, SurfaceDCFollowsItsPixmapAndMoves) {
+TEST_F(SurfaceDCs, SurfaceDCFollowsItsPixmapAndMoves) {
     Screen s;
     // The owner shrinks its pixmap: drawing clips to what is left.
     s.pm = nubo::Pixmap(8, 5, 0x101010);
@@ -124,7 +127,7 @@ TEST_F(GdiTest, SurfaceDCFollowsItsPixmapAndMoves) {
     EXPECT_EQ(SetPixel(s.hdc, 0, 0, 0), CLR_INVALID);
 }
 
-TEST_F(GdiTest, SurfaceDCRules) {
+TEST_F(SurfaceDCs, SurfaceDCRules) {
     nubo::Pixmap pm(4, 4);
     EXPECT_EQ(nubo::GdiCreateSurfaceDC(nullptr, POINT{0, 0}, RECT{0, 0, 4, 4}), 0);
     HDC hdc = nubo::GdiCreateSurfaceDC(&pm, POINT{0, 0}, RECT{0, 0, 4, 4});

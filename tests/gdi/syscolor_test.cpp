@@ -8,7 +8,9 @@ using namespace gditest;
 
 namespace {
 
-TEST_F(GdiTest, SystemColoursAreTheWindows31Defaults) {
+class SystemColours : public GdiCleanTest {};
+
+TEST_F(SystemColours, SystemColoursAreTheWindows31Defaults) {
     struct Row {
         int index;
         COLORREF color;
@@ -31,7 +33,7 @@ TEST_F(GdiTest, SystemColoursAreTheWindows31Defaults) {
     EXPECT_EQ(GetSysColor(COLOR_ENDCOLORS + 1), 0u);
 }
 
-TEST_F(GdiTest, SystemColourBrushesBelongToTheSystem) {
+TEST_F(SystemColours, SystemColourBrushesBelongToTheSystem) {
     for (int i = 0; i <= COLOR_ENDCOLORS; ++i) {
         HBRUSH h = GetSysColorBrush(i);
         ASSERT_NE(h, 0) << i;
@@ -46,7 +48,7 @@ TEST_F(GdiTest, SystemColourBrushesBelongToTheSystem) {
     // (The fixture checks that none of them counts as a leaked brush.)
 }
 
-TEST_F(GdiTest, FillRectTakesSystemColourIndexesPlusOne) {
+TEST_F(SystemColours, FillRectTakesSystemColourIndexesPlusOne) {
     MemDC m(8, 4, 0x123456);
     RECT rc{1, 1, 5, 3};
     for (int i = 0; i <= COLOR_ENDCOLORS; ++i) {
@@ -64,7 +66,7 @@ TEST_F(GdiTest, FillRectTakesSystemColourIndexesPlusOne) {
     EXPECT_EQ(FillRect(m.hdc, &rc, 0), 0);
 }
 
-TEST_F(GdiTest, NoObjectHandleLooksLikeASystemColour) {
+TEST_F(SystemColours, NoObjectHandleLooksLikeASystemColour) {
     // Handles below 32 are never handed out, so (HBRUSH)(COLOR_x + 1) can
     // never be mistaken for a real brush.
     std::vector<HBRUSH> brushes;

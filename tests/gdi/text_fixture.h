@@ -69,7 +69,7 @@ struct TextDC : MemDC {
 };
 
 // Points the font folder somewhere else for one test, and back after.
-class FontDirTest : public GdiTest {
+class FontDirTest : public GdiCleanTest {
 protected:
     void UseFontDir(const std::string& dir) {
         setenv("NUBO_FONT_DIR", dir.c_str(), 1);
@@ -78,7 +78,7 @@ protected:
     void TearDown() override {
         unsetenv("NUBO_FONT_DIR");
         nubo::GdiFontReset();
-        GdiTest::TearDown();
+        GdiCleanTest::TearDown();
     }
 };
 

@@ -11,9 +11,11 @@ using namespace gditest;
 
 namespace {
 
+class TextOutput : public GdiCleanTest {};
+
 constexpr uint32_t kSentinel = 0x123456;
 
-TEST_F(GdiTest, TextOutDrawsHandCheckedGlyphs) {
+TEST_F(TextOutput, TextOutDrawsHandCheckedGlyphs) {
     // "l" and "-" of the dialog font, black on white, from (1, 0): the l is
     // its cell's first column, rows 3 to 10 (eight rows standing on the
     // baseline, row 11); the hyphen the first three pixels of row 7 in its
@@ -31,7 +33,7 @@ TEST_F(GdiTest, TextOutDrawsHandCheckedGlyphs) {
         }
 }
 
-TEST_F(GdiTest, TextIsOnlyTextColourAndBackground) {
+TEST_F(TextOutput, TextIsOnlyTextColourAndBackground) {
     // No grey edge anywhere: every pixel of the cell is one of the two
     // colours, and in TRANSPARENT mode the background stays what it was.
     const char* kText = "Screen Saver \xC9t\xE9 \x80 Password...";
@@ -57,7 +59,7 @@ TEST_F(GdiTest, TextIsOnlyTextColourAndBackground) {
     }
 }
 
-TEST_F(GdiTest, TextColourAndBackgroundCallsReturnThePreviousValues) {
+TEST_F(TextOutput, TextColourAndBackgroundCallsReturnThePreviousValues) {
     TextDC t(4, 4);
     EXPECT_EQ(GetTextColor(t.hdc), RGB(0, 0, 0));
     EXPECT_EQ(GetBkColor(t.hdc), RGB(255, 255, 255));
@@ -72,7 +74,7 @@ TEST_F(GdiTest, TextColourAndBackgroundCallsReturnThePreviousValues) {
     EXPECT_EQ(GetTextColor(t.hdc), RGB(4, 5, 6));
 }
 
-TEST_F(GdiTest, ExtentsAddUpAndMatchWhatIsDrawn) {
+TEST_F(TextOutput, ExtentsAddUpAndMatchWhatIsDrawn) {
     TextDC t(200, 16, kSentinel);
     // Win16's GetTextExtent packs width and height into one DWORD.
     EXPECT_EQ(GetTextExtent(t.hdc, "", 0), static_cast<DWORD>(MAKELONG(0, 13)));
@@ -93,7 +95,7 @@ TEST_F(GdiTest, ExtentsAddUpAndMatchWhatIsDrawn) {
     EXPECT_EQ(t.Ink(kSentinel), (RECT{0, 0, 0, 0}));
 }
 
-TEST_F(GdiTest, ExtTextOutClipsAndFillsItsRectangle) {
+TEST_F(TextOutput, ExtTextOutClipsAndFillsItsRectangle) {
     const char* kText = "Password";
     const int n = 8;
     TextDC ref(100, 20, kSentinel);
@@ -134,7 +136,7 @@ TEST_F(GdiTest, ExtTextOutClipsAndFillsItsRectangle) {
     EXPECT_EQ(t.Ink(kSentinel), clip);
 }
 
-TEST_F(GdiTest, ExtTextOutSpacesCharactersByDx) {
+TEST_F(TextOutput, ExtTextOutSpacesCharactersByDx) {
     // Each character at its own pen position: with dx the second "l" lands
     // 10 pixels after the first, wherever the font would put it.
     TextDC t(40, 13, 0xFFFFFF);
@@ -145,7 +147,7 @@ TEST_F(GdiTest, ExtTextOutSpacesCharactersByDx) {
     EXPECT_EQ(t.At(19, 0), 0xFFFFFFu);
 }
 
-TEST_F(GdiTest, UnderlinedAndStruckOutFontsDrawTheirLines) {
+TEST_F(TextOutput, UnderlinedAndStruckOutFontsDrawTheirLines) {
     for (int which = 0; which < 2; ++which) {
         HFONT hf = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, which == 0, which == 1, 0, 0, 0, 0, 0, "Helv");
         TextDC t(60, 13, 0xFFFFFF, hf);
@@ -163,7 +165,7 @@ TEST_F(GdiTest, UnderlinedAndStruckOutFontsDrawTheirLines) {
     }
 }
 
-TEST_F(GdiTest, SurfaceTextHonoursOriginClipAndReportsDamage) {
+TEST_F(TextOutput, SurfaceTextHonoursOriginClipAndReportsDamage) {
     nubo::Pixmap pm(60, 30, kSentinel);
     std::vector<RECT> damage;
     HDC hdc = nubo::GdiCreateSurfaceDC(&pm, POINT{10, 5}, RECT{12, 6, 40, 30},
@@ -195,7 +197,7 @@ TEST_F(GdiTest, SurfaceTextHonoursOriginClipAndReportsDamage) {
     nubo::GdiDeleteSurfaceDC(hdc);
 }
 
-TEST_F(GdiTest, TextScenesHashTheSame) {
+TEST_F(TextOutput, TextScenesHashTheSame) {
     // A scripted scene of every kind of text call; its pixels must not
     // change unless the font files or the drawing rules do.
     TextDC t(160, 90, 0xC0C0C0);

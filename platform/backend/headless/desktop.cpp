@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/gdi/rect.h"
+
 namespace nubo {
 namespace {
 
@@ -24,12 +26,10 @@ struct Canvas {
     int cx, cy;
 
     void Fill(int l, int t, int r, int b, uint32_t c) const {
-        l = std::max(l, 0);
-        t = std::max(t, 0);
-        r = std::min(r, cx);
-        b = std::min(b, cy);
-        if (l >= r || t >= b) return;  // wholly off a small screen
-        for (int y = t; y < b; ++y) std::fill(px + size_t(y) * size_t(cx) + l, px + size_t(y) * size_t(cx) + r, c);
+        RECT rc = RectIntersect(RECT{l, t, r, b}, RECT{0, 0, cx, cy});
+        if (RectEmpty(rc)) return;  // wholly off a small screen
+        for (int y = rc.top; y < rc.bottom; ++y)
+            std::fill(px + size_t(y) * size_t(cx) + rc.left, px + size_t(y) * size_t(cx) + rc.right, c);
     }
     void Frame(int l, int t, int r, int b, uint32_t c) const {
         Fill(l, t, r, t + 1, c);

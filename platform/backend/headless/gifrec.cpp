@@ -12,6 +12,7 @@
 
 #include "platform/backend/headless/outfile.h"
 #include "platform/kernel/quote.h"
+#include "platform/gdi/rect.h"
 
 #include <windows.h>
 
@@ -244,8 +245,8 @@ bool GifRecorder::WritePendingFor(uint64_t delayCs) {
 
 void GifRecorder::Change(const uint32_t* px, int stride, const RECT& rcIn, uint64_t ms) {
     if (!gif_ || !error_.empty()) return;
-    RECT rc{std::max(rcIn.left, 0), std::max(rcIn.top, 0), std::min(rcIn.right, cx_), std::min(rcIn.bottom, cy_)};
-    if (rc.left >= rc.right || rc.top >= rc.bottom) return;
+    RECT rc = RectIntersect(rcIn, RECT{0, 0, cx_, cy_});
+    if (RectEmpty(rc)) return;
     if (!havePending_) {
         firstMs_ = ms;
         Capture(px, stride, rc, ms);
@@ -255,9 +256,7 @@ void GifRecorder::Change(const uint32_t* px, int stride, const RECT& rcIn, uint6
     if (targetCs <= writtenCs_) {
         // Too close to the pending image to be seen apart: take both changes
         // as one image, read again from the screen as it is now.
-        RECT u{std::min(rc.left, pending_.rc.left), std::min(rc.top, pending_.rc.top),
-               std::max(rc.right, pending_.rc.right), std::max(rc.bottom, pending_.rc.bottom)};
-        Capture(px, stride, u, pending_.ms);
+        Capture(px, stride, RectUnion(rc, pending_.rc), pending_.ms);
         return;
     }
     if (!WritePendingFor(targetCs - writtenCs_)) return;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/backend/headless/desktop.h"
+#include "platform/gdi/rect.h"
 
 #include <windows.h>
 
@@ -153,23 +154,16 @@ void HeadlessBackend::CaptureScreen(uint32_t* pixels, int stride) {
 
 void HeadlessBackend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
     if (frozen_ || !pixels || !HaveFrame()) return;
-    RECT rc{std::max(rcIn.left, 0), std::max(rcIn.top, 0), std::min(rcIn.right, cx_), std::min(rcIn.bottom, cy_)};
-    if (rc.left >= rc.right || rc.top >= rc.bottom) return;
+    RECT rc = RectIntersect(rcIn, RECT{0, 0, cx_, cy_});
+    if (RectEmpty(rc)) return;
     ++presents_;
     size_t n = size_t(rc.right - rc.left) * sizeof(uint32_t);
     for (int y = rc.top; y < rc.bottom; ++y)
         std::memcpy(frame_.data() + size_t(y) * size_t(cx_) + size_t(rc.left),
                     pixels + size_t(y) * size_t(stride) + size_t(rc.left), n);
     if (!recorder_) return;
-    if (!dirty_) {
-        dirtyRc_ = rc;
-        dirty_ = true;
-    } else {
-        dirtyRc_.left = std::min(dirtyRc_.left, rc.left);
-        dirtyRc_.top = std::min(dirtyRc_.top, rc.top);
-        dirtyRc_.right = std::max(dirtyRc_.right, rc.right);
-        dirtyRc_.bottom = std::max(dirtyRc_.bottom, rc.bottom);
-    }
+    dirtyRc_ = dirty_ ? RectUnion(dirtyRc_, rc) : rc;
+    dirty_ = true;
 }
 
 void HeadlessBackend::WarpCursor(int x, int y) {

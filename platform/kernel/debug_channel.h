@@ -1,0 +1,58 @@
+// Debug channels: the platform says where a call is not implemented (FIXME)
+// or refuses for a reason its caller cannot see (WARN: a stale handle, an
+// object of the wrong kind), so that a bug report shows why a call failed.
+//
+// Off by default.  NUBO_DEBUG in the environment, read once at first use,
+// names the channels to turn on, separated by commas: NUBO_DEBUG=gdi,user
+// (or "all").  Each call site speaks once per process (DebugChannelsReset
+// lets it speak again); messages go to standard error, one line each:
+//
+//     nubo:gdi:warn: SelectObject: 0x0042 is not a live DC
+//
+// Usage, in any platform .cpp:
+//
+//     #include "platform/kernel/debug_channel.h"
+//     NUBO_FIXME(gdi, "compression %u not implemented", h.biCompression);
+//     NUBO_WARN(user, "window 0x%04X is gone", hwnd);
+//
+// A message never carries text a user typed (edit controls, passwords):
+// name the handle or the number instead.
+#pragma once
+
+#include <cstdarg>
+#include <functional>
+#include <source_location>
+
+namespace nubo {
+
+enum class DebugChannel { kernel, gdi, user, count };
+
+// Whether a channel is on: from NUBO_DEBUG, or as DebugChannelsSet left it.
+bool DebugChannelOn(DebugChannel ch);
+
+// Says a message once for its call site `where` (when the channel is on).
+// level: "fixme" or "warn".  Call through the macros below.
+void DebugSay(DebugChannel ch, const char* level, std::source_location where, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// For tests: the channels on, as NUBO_DEBUG would name them ("" for none);
+// where the lines go instead of standard error (an empty function: back to
+// it); and forgetting which sites have spoken, the channels back as
+// NUBO_DEBUG set them and the lines back to standard error.
+void DebugChannelsSet(const char* names);
+void DebugChannelsSink(std::function<void(const char* line)> sink);
+void DebugChannelsReset();
+
+}  // namespace nubo
+
+#define NUBO_DEBUG_SAY_(ch, level, ...)                                                       \
+    do {                                                                                      \
+        if (::nubo::DebugChannelOn(::nubo::DebugChannel::ch))                                 \
+            ::nubo::DebugSay(::nubo::DebugChannel::ch, level, std::source_location::current(), \
+                             __VA_ARGS__);                                                    \
+    } while (0)
+
+// Something a program asked for that the platform does not do.
+#define NUBO_FIXME(ch, ...) NUBO_DEBUG_SAY_(ch, "fixme", __VA_ARGS__)
+// A call refused for a reason the caller cannot see.
+#define NUBO_WARN(ch, ...) NUBO_DEBUG_SAY_(ch, "warn", __VA_ARGS__)
