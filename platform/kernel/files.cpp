@@ -25,8 +25,8 @@
 #include <windows.h>
 
 #include "platform/kernel/fail.h"
-#include "platform/kernel/fifo.h"
 #include "platform/kernel/quote.h"
+#include "platform/kernel/state.h"
 #include "platform/kernel/warn.h"
 
 namespace nubo {
@@ -35,16 +35,10 @@ namespace {
 constexpr int kFirstHandle = 5;
 constexpr int kMaxFiles = 255;  // what SetHandleCount allowed at most
 
-struct FileTable {
-    std::vector<int> fds;  // slot -> descriptor, -1 when free
-    Fifo<int> freeSlots;  // allocates nothing until a file is closed
-    int open = 0;
-};
+using kernel::FileTable;
 
-FileTable& files() {
-    static FileTable t;
-    return t;
-}
+// Outlives KernelReset (state.h): the program closes its own files.
+FileTable& files() { return kernel::ProcessState().lasting.files; }
 
 HFILE AddFile(int fd) {
     FileTable& t = files();

@@ -14,6 +14,7 @@
 #include "platform/kernel/fail.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/state.h"
 
 namespace nubo {
 namespace {
@@ -33,17 +34,13 @@ struct ResInfoObject : Object {
     std::size_t index = 0;
 };
 
-// Registered instances, oldest first, for GetModuleHandle.
-std::vector<HINSTANCE>& registry() {
-    static std::vector<HINSTANCE> r;
-    return r;
-}
+// Registered instances, oldest first, for GetModuleHandle.  Outlives
+// KernelReset (state.h), as the module handles do.
+std::vector<HINSTANCE>& registry() { return kernel::ProcessState().lasting.modules; }
 
-// Live procedure instances by procedure.
-std::map<FARPROC, std::size_t>& procInstances() {
-    static std::map<FARPROC, std::size_t> m;
-    return m;
-}
+// Live procedure instances by procedure.  Outlives KernelReset (state.h):
+// the leak checks count them after PlatformStop.
+std::map<FARPROC, std::size_t>& procInstances() { return kernel::ProcessState().lasting.procInstances; }
 
 ModuleObject* Module(HINSTANCE h) { return HandleAs<ModuleObject>(h, Kind::Module); }
 

@@ -39,6 +39,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/kernel/profile_file.h"
 #include "platform/kernel/quote.h"
+#include "platform/kernel/state.h"
 #include "platform/kernel/warn.h"
 
 using nubo::Quoted;
@@ -194,8 +195,6 @@ std::string FollowLinks(std::string path) {
     return {};
 }
 
-int g_lockWaitMs = 3000;
-
 // The lock of a profile file, taken within the lock wait or not at all.
 class LockFile {
 public:
@@ -206,6 +205,7 @@ public:
             err_ = errno;
             return;
         }
+        const int waitMs = nubo::kernel::ProcessState().run.profileLockWaitMs;
         struct timespec start;
         ::clock_gettime(CLOCK_MONOTONIC, &start);
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -213,7 +213,7 @@ public:
             struct timespec now;
             ::clock_gettime(CLOCK_MONOTONIC, &now);
             long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-            if ((err_ != EWOULDBLOCK && err_ != EINTR) || waited >= g_lockWaitMs) {
+            if ((err_ != EWOULDBLOCK && err_ != EINTR) || waited >= waitMs) {
                 ::close(fd_);
                 fd_ = -1;
                 return;
@@ -375,6 +375,6 @@ BOOL WINAPI WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCS
 
 namespace nubo {
 
-void SetProfileLockWait(int milliseconds) { g_lockWaitMs = milliseconds; }
+void SetProfileLockWait(int milliseconds) { kernel::ProcessState().run.profileLockWaitMs = milliseconds; }
 
 }  // namespace nubo

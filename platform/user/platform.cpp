@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/kernel.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 
@@ -56,7 +57,7 @@ void PlatformStop() {
     State& s = S();
     if (!s.backend) return;
     UserReset();
-    SetTickSource({});
+    KernelReset();
     s.backend = nullptr;
     s.desktop = Desktop();
     s.screen = Pixmap();

@@ -28,16 +28,6 @@ using namespace std::string_literals;
 
 class ProfileFileTest : public WindowsDirTest {
 protected:
-    void SetUp() override {
-        WindowsDirTest::SetUp();
-        nubo::WarnReset();
-    }
-    void TearDown() override {
-        nubo::FailReset();
-        nubo::SetProfileLockWait(3000);
-        WindowsDirTest::TearDown();
-    }
-
     std::string Get(const char* section, const char* key, const char* def = "<default>",
                     const char* file = "control.ini") {
         char buf[256];
