@@ -3,17 +3,23 @@
 
 #include <windows.h>
 
-#include "platform/kernel/state.h"
-
 namespace nubo {
+namespace {
 
-void SetDebugSink(std::function<void(const char*)> sink) { kernel::ProcessState().run.debugSink = std::move(sink); }
+std::function<void(const char*)>& sink() {
+    static std::function<void(const char*)> s;
+    return s;
+}
 
-bool DebugSinkSet() { return static_cast<bool>(kernel::ProcessState().run.debugSink); }
+}  // namespace
+
+void SetDebugSink(std::function<void(const char*)> s) { sink() = std::move(s); }
+
+bool DebugSinkSet() { return static_cast<bool>(sink()); }
 
 }  // namespace nubo
 
 void WINAPI OutputDebugString(LPCSTR lpszOutputString) {
-    const auto& sink = nubo::kernel::ProcessState().run.debugSink;
-    if (sink && lpszOutputString) sink(lpszOutputString);
+    const auto& s = nubo::sink();
+    if (s && lpszOutputString) s(lpszOutputString);
 }

@@ -1,6 +1,7 @@
 // The kernel's one state record and its reset.
 #include "platform/kernel/state.h"
 
+#include "platform/kernel/debug.h"
 #include "platform/kernel/kernel.h"
 
 namespace nubo {
@@ -10,6 +11,9 @@ kernel::State& kernel::ProcessState() {
     return s;
 }
 
-void KernelReset() { kernel::ProcessState().run = kernel::RunState{}; }
+void KernelReset() {
+    kernel::ProcessState().run = kernel::RunState{};
+    SetDebugSink({});
+}
 
 }  // namespace nubo

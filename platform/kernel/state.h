@@ -6,7 +6,9 @@
 // itself; it outlives every reset, because a reset that forgot them would
 // leak what they own and hide the leak from the checks that count them after
 // PlatformStop.  Nothing else in the kernel holds process state, save the
-// clock's start (clock.cpp), which is the process's own and never changes.
+// clock's start (clock.cpp), which is the process's own and never changes,
+// and the debug sink, which debug.cpp keeps while the debug channel is being
+// built there (KernelReset removes it all the same).
 #pragma once
 
 #include <array>
@@ -35,7 +37,6 @@ struct FailArm {
 
 struct RunState {
     std::function<DWORD()> tickSource;           // clock.cpp; empty: the process clock
-    std::function<void(const char*)> debugSink;  // debug.cpp; empty: OutputDebugString says nothing
     std::map<std::string, FailArm, std::less<>> failArms;  // fail.cpp, by service name
     std::array<bool, static_cast<std::size_t>(Warning::Count)> warned{};  // warn.cpp
     uint32_t randState = 1;        // crt.cpp; the runtime starts as if srand(1) had been called
