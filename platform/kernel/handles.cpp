@@ -18,7 +18,7 @@ constexpr std::size_t kLastHandle = 0xFFFD;
 using Table = kernel::HandleTable;
 
 // Outlives KernelReset (state.h): every layer keeps its objects here.
-Table& table() { return kernel::ProcessState().lasting.handles; }
+Table& Handles() { return kernel::ProcessState().lasting.handles; }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ const char* KindName(Kind kind) {
 }
 
 uint16_t HandleAlloc(Kind kind, std::unique_ptr<Object> obj) {
-    Table& t = table();
+    Table& t = Handles();
     uint16_t h = 0;
     // Prefer fresh slots while the table grows; then reuse the oldest freed one.
     // Without memory for a fresh slot, the call fails as a full table does
@@ -59,20 +59,20 @@ uint16_t HandleAlloc(Kind kind, std::unique_ptr<Object> obj) {
 }
 
 Object* HandleGet(uint16_t h, Kind kind) {
-    Table& t = table();
+    Table& t = Handles();
     if (h == 0 || h >= t.slots.size()) return nullptr;
     kernel::HandleSlot& s = t.slots[h];
     return s.kind == kind ? s.obj.get() : nullptr;
 }
 
 Kind HandleKind(uint16_t h) {
-    Table& t = table();
+    Table& t = Handles();
     if (h == 0 || h >= t.slots.size()) return Kind::None;
     return t.slots[h].kind;
 }
 
 bool HandleFree(uint16_t h, Kind kind) {
-    Table& t = table();
+    Table& t = Handles();
     // A free slot has kind None: "freeing" it again would put it on the free
     // list twice and hand it out twice.
     if (h == 0 || h >= t.slots.size() || kind == Kind::None) return false;
@@ -93,7 +93,7 @@ bool HandleFree(uint16_t h, Kind kind) {
 }
 
 void HandleMarkPermanent(uint16_t h) {
-    Table& t = table();
+    Table& t = Handles();
     if (h == 0 || h >= t.slots.size() || t.slots[h].kind == Kind::None) return;
     if (!t.slots[h].permanent) {
         t.slots[h].permanent = true;
@@ -102,15 +102,15 @@ void HandleMarkPermanent(uint16_t h) {
 }
 
 bool HandleIsPermanent(uint16_t h) {
-    Table& t = table();
+    Table& t = Handles();
     return h != 0 && h < t.slots.size() && t.slots[h].permanent;
 }
 
-std::size_t HandleLiveCount(Kind kind) { return table().live[static_cast<std::size_t>(kind)]; }
+std::size_t HandleLiveCount(Kind kind) { return Handles().live[static_cast<std::size_t>(kind)]; }
 
 std::size_t HandleLiveTotal() {
     std::size_t n = 0;
-    for (std::size_t c : table().live) n += c;
+    for (std::size_t c : Handles().live) n += c;
     return n;
 }
 

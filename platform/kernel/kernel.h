@@ -1,4 +1,12 @@
-// The kernel as a whole: its one reset.
+// The kernel as a whole: its one reset, and how its names are made.
+//
+// Naming.  Windows calls keep their Windows names.  What the kernel offers
+// the rest of the platform names its subject first: HandleAlloc, HandleFree,
+// ModuleRegister, FailNth, FailHere, WarnOnce, KernelReset; a setting is
+// SetX (SetTickSource, SetProfileLockWait); a lookup of one thing by another
+// ends in Of (ModuleImageOf, and inside files BlockOf, FdOf).  A file's
+// private helpers say what they do to what (ReadAll, ResizeBlock,
+// FindResourceIndex), never a verb alone.
 #pragma once
 
 namespace nubo {

@@ -91,7 +91,7 @@ ReadResult ReadInPieces(const std::string& path, int& err, OnOpen onOpen, OnByte
     return ReadResult::Ok;
 }
 
-std::string Reason(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
+std::string ReasonText(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
 
 // Asks reader of the profile file; false when the file is missing or cannot
 // be read (said once on standard error: the defaults then stand in for
@@ -108,7 +108,7 @@ bool ReadProfile(LPCSTR lpszFilename, nubo::profile::Reader& reader) {
             return false;
         });
     if (r == ReadResult::Failed)
-        nubo::WarnOnce(nubo::Warning::ProfileRead, "cannot read " + Quoted(path) + " (" + Reason(err) +
+        nubo::WarnOnce(nubo::Warning::ProfileRead, "cannot read " + Quoted(path) + " (" + ReasonText(err) +
                                                        "); settings take their defaults");
     return r == ReadResult::Ok;
 }
@@ -287,13 +287,13 @@ bool ReplaceFile(const std::string& path, std::string_view text, int& err) {
     return true;
 }
 
-std::optional<std::string_view> Opt(LPCSTR s) {
+std::optional<std::string_view> OptionalView(LPCSTR s) {
     if (!s) return std::nullopt;
     return std::string_view(s);
 }
 
 BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCSTR lpszFilename) {
-    if (!nubo::profile::CanWrite(lpszSection, Opt(lpszEntry), lpszEntry ? Opt(lpszString) : std::nullopt))
+    if (!nubo::profile::CanWrite(lpszSection, OptionalView(lpszEntry), lpszEntry ? OptionalView(lpszString) : std::nullopt))
         return FALSE;
     std::string name = nubo::ResolveWindowsPath(lpszFilename);
     if (name.empty()) return FALSE;
@@ -314,8 +314,8 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     int err = 0;
     ReadResult r = ReadWholeFile(path, text, err);
     if (r == ReadResult::Failed) return FALSE;  // never replace what could not be read
-    std::string updated = nubo::profile::Write(text, lpszSection, Opt(lpszEntry),
-                                               lpszEntry ? Opt(lpszString) : std::nullopt);
+    std::string updated = nubo::profile::Write(text, lpszSection, OptionalView(lpszEntry),
+                                               lpszEntry ? OptionalView(lpszString) : std::nullopt);
     if (updated == text && (r == ReadResult::Ok || updated.empty())) return TRUE;
     if (!ReplaceFile(path, updated, err)) {
         if (err)
