@@ -293,8 +293,9 @@ std::optional<std::string_view> OptionalView(LPCSTR s) {
 }
 
 BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCSTR lpszFilename) {
-    if (!nubo::profile::CanWrite(lpszSection, OptionalView(lpszEntry), lpszEntry ? OptionalView(lpszString) : std::nullopt))
-        return FALSE;
+    const auto key = OptionalView(lpszEntry);
+    const auto value = lpszEntry ? OptionalView(lpszString) : std::nullopt;
+    if (!nubo::profile::CanWrite(lpszSection, key, value)) return FALSE;
     std::string name = nubo::ResolveWindowsPath(lpszFilename);
     if (name.empty()) return FALSE;
     std::string path = FollowLinks(name);
@@ -314,8 +315,7 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     int err = 0;
     ReadResult r = ReadWholeFile(path, text, err);
     if (r == ReadResult::Failed) return FALSE;  // never replace what could not be read
-    std::string updated = nubo::profile::Write(text, lpszSection, OptionalView(lpszEntry),
-                                               lpszEntry ? OptionalView(lpszString) : std::nullopt);
+    std::string updated = nubo::profile::Write(text, lpszSection, key, value);
     if (updated == text && (r == ReadResult::Ok || updated.empty())) return TRUE;
     if (!ReplaceFile(path, updated, err)) {
         if (err)
