@@ -25,29 +25,23 @@
 #include <windows.h>
 
 #include "platform/kernel/fail.h"
-#include "platform/kernel/fifo.h"
 #include "platform/kernel/quote.h"
+#include "platform/kernel/state.h"
 #include "platform/kernel/warn.h"
 
 namespace nubo {
 namespace {
 
-constexpr int kFirstHandle = 5;
+constexpr int kFirstFileHandle = 5;
 constexpr int kMaxFiles = 255;  // what SetHandleCount allowed at most
 
-struct FileTable {
-    std::vector<int> fds;  // slot -> descriptor, -1 when free
-    Fifo<int> freeSlots;  // allocates nothing until a file is closed
-    int open = 0;
-};
+using kernel::FileTable;
 
-FileTable& files() {
-    static FileTable t;
-    return t;
-}
+// Outlives KernelReset (state.h): the program closes its own files.
+FileTable& OpenFiles() { return kernel::ProcessState().lasting.files; }
 
 HFILE AddFile(int fd) {
-    FileTable& t = files();
+    FileTable& t = OpenFiles();
     int slot;
     if (static_cast<int>(t.fds.size()) < kMaxFiles) {
         slot = static_cast<int>(t.fds.size());
@@ -66,12 +60,12 @@ HFILE AddFile(int fd) {
     }
     t.fds[slot] = fd;
     ++t.open;
-    return slot + kFirstHandle;
+    return slot + kFirstFileHandle;
 }
 
 int FdOf(HFILE hf) {
-    FileTable& t = files();
-    int slot = hf - kFirstHandle;
+    FileTable& t = OpenFiles();
+    int slot = hf - kFirstFileHandle;
     if (slot < 0 || slot >= static_cast<int>(t.fds.size())) return -1;
     return t.fds[slot];
 }
@@ -80,11 +74,11 @@ int FdOf(HFILE hf) {
 int RemoveFile(HFILE hf) {
     int fd = FdOf(hf);
     if (fd < 0) return -1;
-    FileTable& t = files();
-    t.fds[hf - kFirstHandle] = -1;
+    FileTable& t = OpenFiles();
+    t.fds[hf - kFirstFileHandle] = -1;
     --t.open;
     try {
-        t.freeSlots.push_back(hf - kFirstHandle);
+        t.freeSlots.push_back(hf - kFirstFileHandle);
     } catch (const std::bad_alloc&) {
         // Without memory for the free list the slot is not reused; it stays
         // closed, which is all a stale HFILE needs.
@@ -169,20 +163,26 @@ int AccessFlags(UINT mode) {
 }
 
 // Full transfers, as DOS gave them: short reads and writes are continued until
-// the count is done, the file ends or an error stops them.
-long ReadAll(int fd, void* buf, std::size_t count) {
-    auto* p = static_cast<char*>(buf);
+// the count is done, the file ends or an error stops them.  step(done) moves
+// the bytes from done on and returns what read or write returned.
+template <class Step>
+long TransferAll(std::size_t count, Step step) {
     std::size_t done = 0;
     while (done < count) {
-        ssize_t n = ::read(fd, p + done, count - done);
+        ssize_t n = step(done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return done ? static_cast<long>(done) : -1;
         }
-        if (n == 0) break;
+        if (n == 0) break;  // the end of the file
         done += static_cast<std::size_t>(n);
     }
     return static_cast<long>(done);
+}
+
+long ReadAll(int fd, void* buf, std::size_t count) {
+    auto* p = static_cast<char*>(buf);
+    return TransferAll(count, [&](std::size_t done) { return ::read(fd, p + done, count - done); });
 }
 
 long WriteAll(int fd, const void* buf, std::size_t count) {
@@ -193,16 +193,7 @@ long WriteAll(int fd, const void* buf, std::size_t count) {
         return pos >= 0 && ::ftruncate(fd, pos) == 0 ? 0 : -1;
     }
     const auto* p = static_cast<const char*>(buf);
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(fd, p + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return done ? static_cast<long>(done) : -1;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<long>(done);
+    return TransferAll(count, [&](std::size_t done) { return ::write(fd, p + done, count - done); });
 }
 
 std::string WindowsDirectoryOrThrow() {
@@ -249,7 +240,7 @@ std::string ResolveWindowsPath(const char* name) try {
     return {};
 }
 
-int OpenFileCount() { return files().open; }
+int OpenFileCount() { return OpenFiles().open; }
 
 }  // namespace nubo
 
@@ -317,10 +308,13 @@ HFILE WINAPI OpenFile(LPCSTR lpszFileName, OFSTRUCT FAR* lpOpenBuff, UINT fuMode
     }
 }
 
-HFILE WINAPI _lopen(LPCSTR lpszFileName, int fnOpenMode) try {
+namespace {
+
+// _lopen and _lcreat: the file a program names, opened and given an HFILE.
+HFILE OpenAsHandle(LPCSTR lpszFileName, int flags, mode_t mode) try {
     std::string path = ResolveWindowsPath(lpszFileName);
     if (path.empty()) return HFILE_ERROR;
-    int fd = OpenDescriptor(path, AccessFlags(static_cast<UINT>(fnOpenMode)), 0);
+    int fd = OpenDescriptor(path, flags, mode);
     if (fd < 0) return HFILE_ERROR;
     HFILE hf = AddFile(fd);
     if (hf == HFILE_ERROR) ::close(fd);
@@ -329,18 +323,16 @@ HFILE WINAPI _lopen(LPCSTR lpszFileName, int fnOpenMode) try {
     return HFILE_ERROR;
 }
 
-HFILE WINAPI _lcreat(LPCSTR lpszFileName, int fnAttribute) try {
-    std::string path = ResolveWindowsPath(lpszFileName);
-    if (path.empty()) return HFILE_ERROR;
+}  // namespace
+
+HFILE WINAPI _lopen(LPCSTR lpszFileName, int fnOpenMode) {
+    return OpenAsHandle(lpszFileName, AccessFlags(static_cast<UINT>(fnOpenMode)), 0);
+}
+
+HFILE WINAPI _lcreat(LPCSTR lpszFileName, int fnAttribute) {
     // Attribute bit 0 makes the file read-only; the handle still writes.
     mode_t mode = (fnAttribute & 1) ? 0444 : 0666;
-    int fd = OpenDescriptor(path, O_RDWR | O_CREAT | O_TRUNC, mode);
-    if (fd < 0) return HFILE_ERROR;
-    HFILE hf = AddFile(fd);
-    if (hf == HFILE_ERROR) ::close(fd);
-    return hf;
-} catch (const std::bad_alloc&) {
-    return HFILE_ERROR;
+    return OpenAsHandle(lpszFileName, O_RDWR | O_CREAT | O_TRUNC, mode);
 }
 
 UINT WINAPI _lread(HFILE hf, void _huge* hpvBuffer, UINT cbBuffer) {

@@ -1,19 +1,11 @@
 #include "platform/kernel/handles.h"
 
-#include "platform/kernel/fifo.h"
-
-#include <array>
 #include <new>
-#include <vector>
+
+#include "platform/kernel/state.h"
 
 namespace nubo {
 namespace {
-
-struct Slot {
-    Kind kind = Kind::None;
-    bool permanent = false;
-    std::unique_ptr<Object> obj;
-};
 
 // Values that SetWindowPos and SendMessage read as HWND_BOTTOM (1),
 // HWND_NOTOPMOST (0xFFFE) and HWND_TOPMOST or HWND_BROADCAST (0xFFFF) are
@@ -23,18 +15,10 @@ struct Slot {
 constexpr std::size_t kFirstHandle = 32;
 constexpr std::size_t kLastHandle = 0xFFFD;
 
-// Made without allocating, so that it can be made when memory has run out;
-// its first slots come with the first handle.
-struct Table {
-    std::vector<Slot> slots;  // slot 0 is the null handle
-    Fifo<uint16_t> freeList;
-    std::array<std::size_t, static_cast<std::size_t>(Kind::Count)> live{};
-};
+using Table = kernel::HandleTable;
 
-Table& table() {
-    static Table t;
-    return t;
-}
+// Outlives KernelReset (state.h): every layer keeps its objects here.
+Table& Handles() { return kernel::ProcessState().lasting.handles; }
 
 }  // namespace
 
@@ -47,7 +31,7 @@ const char* KindName(Kind kind) {
 }
 
 uint16_t HandleAlloc(Kind kind, std::unique_ptr<Object> obj) {
-    Table& t = table();
+    Table& t = Handles();
     uint16_t h = 0;
     // Prefer fresh slots while the table grows; then reuse the oldest freed one.
     // Without memory for a fresh slot, the call fails as a full table does
@@ -66,7 +50,7 @@ uint16_t HandleAlloc(Kind kind, std::unique_ptr<Object> obj) {
     } else {
         return 0;
     }
-    Slot& s = t.slots[h];
+    kernel::HandleSlot& s = t.slots[h];
     s.kind = kind;
     s.permanent = false;
     s.obj = std::move(obj);
@@ -75,24 +59,24 @@ uint16_t HandleAlloc(Kind kind, std::unique_ptr<Object> obj) {
 }
 
 Object* HandleGet(uint16_t h, Kind kind) {
-    Table& t = table();
+    Table& t = Handles();
     if (h == 0 || h >= t.slots.size()) return nullptr;
-    Slot& s = t.slots[h];
+    kernel::HandleSlot& s = t.slots[h];
     return s.kind == kind ? s.obj.get() : nullptr;
 }
 
 Kind HandleKind(uint16_t h) {
-    Table& t = table();
+    Table& t = Handles();
     if (h == 0 || h >= t.slots.size()) return Kind::None;
     return t.slots[h].kind;
 }
 
 bool HandleFree(uint16_t h, Kind kind) {
-    Table& t = table();
+    Table& t = Handles();
     // A free slot has kind None: "freeing" it again would put it on the free
     // list twice and hand it out twice.
     if (h == 0 || h >= t.slots.size() || kind == Kind::None) return false;
-    Slot& s = t.slots[h];
+    kernel::HandleSlot& s = t.slots[h];
     if (s.kind != kind || s.permanent) return false;
     // Detach first: an object's destructor may free further handles.
     std::unique_ptr<Object> obj = std::move(s.obj);
@@ -109,7 +93,7 @@ bool HandleFree(uint16_t h, Kind kind) {
 }
 
 void HandleMarkPermanent(uint16_t h) {
-    Table& t = table();
+    Table& t = Handles();
     if (h == 0 || h >= t.slots.size() || t.slots[h].kind == Kind::None) return;
     if (!t.slots[h].permanent) {
         t.slots[h].permanent = true;
@@ -118,15 +102,15 @@ void HandleMarkPermanent(uint16_t h) {
 }
 
 bool HandleIsPermanent(uint16_t h) {
-    Table& t = table();
+    Table& t = Handles();
     return h != 0 && h < t.slots.size() && t.slots[h].permanent;
 }
 
-std::size_t HandleLiveCount(Kind kind) { return table().live[static_cast<std::size_t>(kind)]; }
+std::size_t HandleLiveCount(Kind kind) { return Handles().live[static_cast<std::size_t>(kind)]; }
 
 std::size_t HandleLiveTotal() {
     std::size_t n = 0;
-    for (std::size_t c : table().live) n += c;
+    for (std::size_t c : Handles().live) n += c;
     return n;
 }
 

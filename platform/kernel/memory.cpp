@@ -31,13 +31,13 @@ DWORD RoundedSize(DWORD cb) { return (cb + 15u) & ~15u; }
 // pattern, so that reading them is noticed.
 constexpr uint8_t kUninitialised = 0xA5;
 
-GlobalBlock* Block(HGLOBAL h) { return HandleAs<GlobalBlock>(h, Kind::Global); }
+GlobalBlock* BlockOf(HGLOBAL h) { return HandleAs<GlobalBlock>(h, Kind::Global); }
 
 // Gives b room for cb bytes.  The bytes kept from before stay; the ones that
 // come new (or come back after a shrink) are zero with GMEM_ZEROINIT and a
 // pattern otherwise.  The block stays where it is when it does not grow past
 // its buffer; it moves only when canMove allows.
-bool Resize(GlobalBlock& b, DWORD cb, UINT flags, bool canMove) {
+bool ResizeBlock(GlobalBlock& b, DWORD cb, UINT flags, bool canMove) {
     if (cb > kGlobalMaxBlock) return false;
     DWORD size = RoundedSize(cb == 0 ? 1 : cb);
     DWORD kept = std::min(b.size, size);
@@ -58,7 +58,7 @@ bool Resize(GlobalBlock& b, DWORD cb, UINT flags, bool canMove) {
 }  // namespace
 
 std::size_t GlobalLockCount(HGLOBAL h) {
-    GlobalBlock* b = Block(h);
+    GlobalBlock* b = BlockOf(h);
     return b ? static_cast<std::size_t>(b->locks) : 0;
 }
 
@@ -69,13 +69,13 @@ using namespace nubo;
 HGLOBAL WINAPI GlobalAlloc(UINT fuAlloc, DWORD cbAlloc) {
     if (FailHere("GlobalAlloc")) return NULL;
     std::unique_ptr<GlobalBlock> b(new (std::nothrow) GlobalBlock);
-    if (!b || !Resize(*b, cbAlloc, fuAlloc, true)) return NULL;
+    if (!b || !ResizeBlock(*b, cbAlloc, fuAlloc, true)) return NULL;
     b->flags = fuAlloc;
     return HandleAlloc(Kind::Global, std::move(b));
 }
 
 HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hglb, DWORD cbNewSize, UINT fuAlloc) {
-    GlobalBlock* b = Block(hglb);
+    GlobalBlock* b = BlockOf(hglb);
     if (!b) return NULL;
     if (FailHere("GlobalReAlloc")) return NULL;
     if (fuAlloc & GMEM_MODIFY) {
@@ -86,12 +86,12 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hglb, DWORD cbNewSize, UINT fuAlloc) {
     // until GlobalUnlock.  (Win16 could move it behind the same selector; a
     // flat pointer cannot follow.)  So a locked block may shrink or grow
     // within its buffer, and nothing more.
-    if (!Resize(*b, cbNewSize, fuAlloc, b->locks == 0)) return NULL;
+    if (!ResizeBlock(*b, cbNewSize, fuAlloc, b->locks == 0)) return NULL;
     return hglb;
 }
 
 void FAR* WINAPI GlobalLock(HGLOBAL hglb) {
-    GlobalBlock* b = Block(hglb);
+    GlobalBlock* b = BlockOf(hglb);
     if (!b) return nullptr;
     if (FailHere("GlobalLock")) return nullptr;
     ++b->locks;
@@ -99,19 +99,19 @@ void FAR* WINAPI GlobalLock(HGLOBAL hglb) {
 }
 
 BOOL WINAPI GlobalUnlock(HGLOBAL hglb) {
-    GlobalBlock* b = Block(hglb);
+    GlobalBlock* b = BlockOf(hglb);
     if (!b || b->locks == 0) return FALSE;
     --b->locks;
     return b->locks > 0;
 }
 
 DWORD WINAPI GlobalSize(HGLOBAL hglb) {
-    GlobalBlock* b = Block(hglb);
+    GlobalBlock* b = BlockOf(hglb);
     return b ? b->size : 0;
 }
 
 UINT WINAPI GlobalFlags(HGLOBAL hglb) {
-    GlobalBlock* b = Block(hglb);
+    GlobalBlock* b = BlockOf(hglb);
     if (!b) return 0;
     return static_cast<UINT>((b->flags & GMEM_DISCARDABLE) | (b->locks & 0xFF));
 }

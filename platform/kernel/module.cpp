@@ -14,6 +14,7 @@
 #include "platform/kernel/fail.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/state.h"
 
 namespace nubo {
 namespace {
@@ -33,31 +34,15 @@ struct ResInfoObject : Object {
     std::size_t index = 0;
 };
 
-// Registered instances, oldest first, for GetModuleHandle.
-std::vector<HINSTANCE>& registry() {
-    static std::vector<HINSTANCE> r;
-    return r;
-}
+// Registered instances, oldest first, for GetModuleHandle.  Outlives
+// KernelReset (state.h), as the module handles do.
+std::vector<HINSTANCE>& ModuleRegistry() { return kernel::ProcessState().lasting.modules; }
 
-// Live procedure instances by procedure.
-std::map<FARPROC, std::size_t>& procInstances() {
-    static std::map<FARPROC, std::size_t> m;
-    return m;
-}
+// Live procedure instances by procedure.  Outlives KernelReset (state.h):
+// the leak checks count them after PlatformStop.
+std::map<FARPROC, std::size_t>& ProcInstanceCounts() { return kernel::ProcessState().lasting.procInstances; }
 
-ModuleObject* Module(HINSTANCE h) { return HandleAs<ModuleObject>(h, Kind::Module); }
-
-// Module and export names compare as Windows compares them: ASCII letters
-// ignoring case.
-bool SameName(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-        if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 'a' + 'A');
-        if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 'a' + 'A');
-        if (ca != cb) return false;
-        if (ca == 0) return true;
-    }
-}
+ModuleObject* ModuleObjectOf(HINSTANCE h) { return HandleAs<ModuleObject>(h, Kind::Module); }
 
 // "C:\WINDOWS\NUBO.SCR" or "nubo.exe" name the module NUBO.
 std::string ModuleNameOfPath(const char* path) {
@@ -72,14 +57,24 @@ std::string ModuleNameOfPath(const char* path) {
 
 }  // namespace
 
+bool AsciiEqualNoCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+        if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 'a' + 'A');
+        if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 'a' + 'A');
+        if (ca != cb) return false;
+        if (ca == 0) return true;
+    }
+}
+
 HINSTANCE ModuleRegister(const ModuleImage* image) try {
     if (!image) return 0;
     auto obj = std::make_unique<ModuleObject>();
     obj->image = image;
     obj->infos.assign(image->resourceCount, 0);
-    registry().reserve(registry().size() + 1);  // so that the push below cannot fail
+    ModuleRegistry().reserve(ModuleRegistry().size() + 1);  // so that the push below cannot fail
     HINSTANCE h = HandleAlloc(Kind::Module, std::move(obj));
-    if (h) registry().push_back(h);
+    if (h) ModuleRegistry().push_back(h);
     return h;
 } catch (const std::bad_alloc&) {
     return 0;
@@ -87,23 +82,23 @@ HINSTANCE ModuleRegister(const ModuleImage* image) try {
 
 void ModuleUnregister(HINSTANCE hinst) {
     if (!HandleFree(hinst, Kind::Module)) return;
-    auto& r = registry();
+    auto& r = ModuleRegistry();
     r.erase(std::remove(r.begin(), r.end(), hinst), r.end());
 }
 
 const ModuleImage* ModuleImageOf(HINSTANCE hinst) {
-    ModuleObject* m = Module(hinst);
+    ModuleObject* m = ModuleObjectOf(hinst);
     return m ? m->image : nullptr;
 }
 
 std::size_t ProcInstanceLiveCount() {
     std::size_t n = 0;
-    for (const auto& [proc, count] : procInstances()) n += count;
+    for (const auto& [proc, count] : ProcInstanceCounts()) n += count;
     return n;
 }
 
 HRSRC ModuleResourceInfo(HINSTANCE hinst, std::size_t index) {
-    ModuleObject* m = Module(hinst);
+    ModuleObject* m = ModuleObjectOf(hinst);
     if (!m || index >= m->infos.size()) return 0;
     if (!m->infos[index]) {
         std::unique_ptr<ResInfoObject> info(new (std::nothrow) ResInfoObject);
@@ -118,7 +113,7 @@ HRSRC ModuleResourceInfo(HINSTANCE hinst, std::size_t index) {
 const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc) {
     ResInfoObject* info = HandleAs<ResInfoObject>(hrsrc, Kind::ResInfo);
     if (!info || info->module != hinst) return nullptr;
-    ModuleObject* m = Module(hinst);
+    ModuleObject* m = ModuleObjectOf(hinst);
     if (!m || info->index >= m->image->resourceCount) return nullptr;
     return &m->image->resources[info->index];
 }
@@ -132,22 +127,22 @@ HMODULE WINAPI GetModuleHandle(LPCSTR lpszModuleName) try {
     // An instance handle in the low word stands for its own module.
     if (IS_INTRESOURCE(lpszModuleName)) {
         HINSTANCE h = static_cast<HINSTANCE>(reinterpret_cast<uintptr_t>(lpszModuleName));
-        return Module(h) ? h : 0;
+        return ModuleObjectOf(h) ? h : 0;
     }
-    for (HINSTANCE h : registry())
-        if (SameName(Module(h)->image->name, lpszModuleName)) return h;
+    for (HINSTANCE h : ModuleRegistry())
+        if (AsciiEqualNoCase(ModuleObjectOf(h)->image->name, lpszModuleName)) return h;
     // A file name names the module of the same base name.
     std::string base = ModuleNameOfPath(lpszModuleName);
     if (base != lpszModuleName)
-        for (HINSTANCE h : registry())
-            if (SameName(Module(h)->image->name, base.c_str())) return h;
+        for (HINSTANCE h : ModuleRegistry())
+            if (AsciiEqualNoCase(ModuleObjectOf(h)->image->name, base.c_str())) return h;
     return 0;
 } catch (const std::bad_alloc&) {
     return 0;
 }
 
 int WINAPI GetModuleFileName(HINSTANCE hinst, LPSTR lpszFileName, int cbFileName) {
-    if (!Module(hinst) || !lpszFileName || cbFileName <= 0) return 0;
+    if (!ModuleObjectOf(hinst) || !lpszFileName || cbFileName <= 0) return 0;
     // Every module is built into this executable, so that is its file.
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -159,7 +154,7 @@ int WINAPI GetModuleFileName(HINSTANCE hinst, LPSTR lpszFileName, int cbFileName
 }
 
 FARPROC WINAPI GetProcAddress(HINSTANCE hinst, LPCSTR lpszProcName) {
-    ModuleObject* m = Module(hinst);
+    ModuleObject* m = ModuleObjectOf(hinst);
     if (!m || !lpszProcName) return nullptr;
     const ModuleImage* img = m->image;
     if (IS_INTRESOURCE(lpszProcName)) {
@@ -169,7 +164,7 @@ FARPROC WINAPI GetProcAddress(HINSTANCE hinst, LPCSTR lpszProcName) {
         return nullptr;
     }
     for (std::size_t i = 0; i < img->exportCount; ++i)
-        if (SameName(img->exports[i].name, lpszProcName)) return img->exports[i].proc;
+        if (AsciiEqualNoCase(img->exports[i].name, lpszProcName)) return img->exports[i].proc;
     return nullptr;
 }
 
@@ -180,7 +175,7 @@ FARPROC WINAPI MakeProcInstance(FARPROC lpProc, HINSTANCE) {
     if (!lpProc) return nullptr;
     if (FailHere("MakeProcInstance")) return nullptr;
     try {
-        ++procInstances()[lpProc];
+        ++ProcInstanceCounts()[lpProc];
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -188,7 +183,7 @@ FARPROC WINAPI MakeProcInstance(FARPROC lpProc, HINSTANCE) {
 }
 
 void WINAPI FreeProcInstance(FARPROC lpProc) {
-    auto& m = procInstances();
+    auto& m = ProcInstanceCounts();
     auto it = m.find(lpProc);
     if (it == m.end()) return;  // never made, or already freed
     if (--it->second == 0) m.erase(it);

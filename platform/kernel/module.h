@@ -93,4 +93,8 @@ HRSRC ModuleResourceInfo(HINSTANCE hinst, std::size_t index);
 // otherwise nullptr.
 const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc);
 
+// Module, export and resource names compare as Windows compares them: ASCII
+// letters ignoring case, every other byte as it is.
+bool AsciiEqualNoCase(const char* a, const char* b);
+
 }  // namespace nubo

@@ -213,6 +213,9 @@ void Reader::EndValue() {
     done_ = true;
 }
 
+// One loop over the states of the line being read, each case a few lines:
+// longer than a screen, but split into functions the cases would no longer
+// show in one place which state follows which.
 bool Reader::Feed(std::string_view bytes) {
     std::size_t i = 0;
     const std::size_t n = bytes.size();

@@ -39,6 +39,7 @@
 #include "platform/kernel/profile.h"
 #include "platform/kernel/profile_file.h"
 #include "platform/kernel/quote.h"
+#include "platform/kernel/state.h"
 #include "platform/kernel/warn.h"
 
 using nubo::Quoted;
@@ -90,7 +91,7 @@ ReadResult ReadInPieces(const std::string& path, int& err, OnOpen onOpen, OnByte
     return ReadResult::Ok;
 }
 
-std::string Reason(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
+std::string ReasonText(int err) { return err == EINVAL ? "not a regular file" : std::strerror(err); }
 
 // Asks reader of the profile file; false when the file is missing or cannot
 // be read (said once on standard error: the defaults then stand in for
@@ -107,7 +108,7 @@ bool ReadProfile(LPCSTR lpszFilename, nubo::profile::Reader& reader) {
             return false;
         });
     if (r == ReadResult::Failed)
-        nubo::WarnOnce(nubo::Warning::ProfileRead, "cannot read " + Quoted(path) + " (" + Reason(err) +
+        nubo::WarnOnce(nubo::Warning::ProfileRead, "cannot read " + Quoted(path) + " (" + ReasonText(err) +
                                                        "); settings take their defaults");
     return r == ReadResult::Ok;
 }
@@ -194,8 +195,6 @@ std::string FollowLinks(std::string path) {
     return {};
 }
 
-int g_lockWaitMs = 3000;
-
 // The lock of a profile file, taken within the lock wait or not at all.
 class LockFile {
 public:
@@ -206,6 +205,7 @@ public:
             err_ = errno;
             return;
         }
+        const int waitMs = nubo::kernel::ProcessState().run.profileLockWaitMs;
         struct timespec start;
         ::clock_gettime(CLOCK_MONOTONIC, &start);
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -213,7 +213,7 @@ public:
             struct timespec now;
             ::clock_gettime(CLOCK_MONOTONIC, &now);
             long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-            if ((err_ != EWOULDBLOCK && err_ != EINTR) || waited >= g_lockWaitMs) {
+            if ((err_ != EWOULDBLOCK && err_ != EINTR) || waited >= waitMs) {
                 ::close(fd_);
                 fd_ = -1;
                 return;
@@ -287,14 +287,15 @@ bool ReplaceFile(const std::string& path, std::string_view text, int& err) {
     return true;
 }
 
-std::optional<std::string_view> Opt(LPCSTR s) {
+std::optional<std::string_view> OptionalView(LPCSTR s) {
     if (!s) return std::nullopt;
     return std::string_view(s);
 }
 
 BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCSTR lpszFilename) {
-    if (!nubo::profile::CanWrite(lpszSection, Opt(lpszEntry), lpszEntry ? Opt(lpszString) : std::nullopt))
-        return FALSE;
+    const auto key = OptionalView(lpszEntry);
+    const auto value = lpszEntry ? OptionalView(lpszString) : std::nullopt;
+    if (!nubo::profile::CanWrite(lpszSection, key, value)) return FALSE;
     std::string name = nubo::ResolveWindowsPath(lpszFilename);
     if (name.empty()) return FALSE;
     std::string path = FollowLinks(name);
@@ -314,8 +315,7 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     int err = 0;
     ReadResult r = ReadWholeFile(path, text, err);
     if (r == ReadResult::Failed) return FALSE;  // never replace what could not be read
-    std::string updated = nubo::profile::Write(text, lpszSection, Opt(lpszEntry),
-                                               lpszEntry ? Opt(lpszString) : std::nullopt);
+    std::string updated = nubo::profile::Write(text, lpszSection, key, value);
     if (updated == text && (r == ReadResult::Ok || updated.empty())) return TRUE;
     if (!ReplaceFile(path, updated, err)) {
         if (err)
@@ -375,6 +375,6 @@ BOOL WINAPI WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCS
 
 namespace nubo {
 
-void SetProfileLockWait(int milliseconds) { g_lockWaitMs = milliseconds; }
+void SetProfileLockWait(int milliseconds) { kernel::ProcessState().run.profileLockWaitMs = milliseconds; }
 
 }  // namespace nubo

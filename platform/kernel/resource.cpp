@@ -50,26 +50,16 @@ bool ParseKey(LPCSTR p, Key& key) {
     return true;
 }
 
-bool SameText(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
-        if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 'a' + 'A');
-        if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 'a' + 'A');
-        if (ca != cb) return false;
-        if (ca == 0) return true;
-    }
-}
-
-bool Matches(const Key& key, const char* text, WORD id) {
+bool KeyMatches(const Key& key, const char* text, WORD id) {
     if (key.numeric) return text == nullptr && id == key.id;
-    return text != nullptr && SameText(text, key.text);
+    return text != nullptr && AsciiEqualNoCase(text, key.text);
 }
 
 // Index of the resource of a module image, or -1.
-long FindIndex(const ModuleImage* img, const Key& name, const Key& type) {
+long FindResourceIndex(const ModuleImage* img, const Key& name, const Key& type) {
     for (std::size_t i = 0; i < img->resourceCount; ++i) {
         const ResourceEntry& r = img->resources[i];
-        if (Matches(type, r.typeName, r.typeId) && Matches(name, r.name, r.id)) return static_cast<long>(i);
+        if (KeyMatches(type, r.typeName, r.typeId) && KeyMatches(name, r.name, r.id)) return static_cast<long>(i);
     }
     return -1;
 }
@@ -83,7 +73,7 @@ HRSRC WINAPI FindResource(HINSTANCE hinst, LPCSTR lpszName, LPCSTR lpszType) {
     const ModuleImage* img = ModuleImageOf(hinst);
     Key name, type;
     if (!img || !ParseKey(lpszName, name) || !ParseKey(lpszType, type)) return 0;
-    long i = FindIndex(img, name, type);
+    long i = FindResourceIndex(img, name, type);
     return i < 0 ? 0 : ModuleResourceInfo(hinst, static_cast<std::size_t>(i));
 }
 
@@ -125,7 +115,7 @@ int WINAPI LoadString(HINSTANCE hinst, UINT idResource, LPSTR lpszBuffer, int cb
     if (!img) return 0;
     Key name{true, static_cast<WORD>(idResource / 16 + 1), nullptr};
     Key type{true, 6 /* RT_STRING */, nullptr};
-    long i = FindIndex(img, name, type);
+    long i = FindResourceIndex(img, name, type);
     if (i < 0) return 0;
     const ResourceEntry& r = img->resources[i];
     // Skip the strings before ours in the block; a block cut short holds

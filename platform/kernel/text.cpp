@@ -48,7 +48,7 @@ constexpr CaseTable MakeTable() {
 
 constexpr CaseTable kCase = MakeTable();
 
-inline unsigned char U(char c) { return static_cast<unsigned char>(c); }
+inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
 // Win16 passed a single character to AnsiUpper/AnsiLower as a far pointer
 // whose selector is zero: the character sits in the low byte.
@@ -62,7 +62,7 @@ unsigned char AnsiToLower(unsigned char ch) { return kCase.lower[ch]; }
 bool AnsiEqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (kCase.lower[U(a[i])] != kCase.lower[U(b[i])]) return false;
+        if (kCase.lower[Byte(a[i])] != kCase.lower[Byte(b[i])]) return false;
     }
     return true;
 }
@@ -92,8 +92,8 @@ template <class Fold>
 int Compare(LPCSTR a, LPCSTR b, Fold fold) {
     if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
     for (;; ++a, ++b) {
-        unsigned char ca = fold(U(*a));
-        unsigned char cb = fold(U(*b));
+        unsigned char ca = fold(Byte(*a));
+        unsigned char cb = fold(Byte(*b));
         if (ca != cb) return ca < cb ? -1 : 1;
         if (ca == 0) return 0;
     }
@@ -131,7 +131,7 @@ LPSTR ConvertInPlace(LPSTR p, Conv conv) {
         auto ch = static_cast<unsigned char>(reinterpret_cast<uintptr_t>(p) & 0xFF);
         return reinterpret_cast<LPSTR>(static_cast<uintptr_t>(conv(ch)));
     }
-    for (char* s = p; *s; ++s) *s = static_cast<char>(conv(U(*s)));
+    for (char* s = p; *s; ++s) *s = static_cast<char>(conv(Byte(*s)));
     return p;
 }
 
@@ -141,6 +141,6 @@ LPSTR WINAPI AnsiUpper(LPSTR lpszString) { return ConvertInPlace(lpszString, Ans
 
 LPSTR WINAPI AnsiLower(LPSTR lpszString) { return ConvertInPlace(lpszString, AnsiToLower); }
 
-BOOL WINAPI IsCharAlpha(char chTest) { return (kCase.cls[U(chTest)] & kAlpha) != 0; }
-BOOL WINAPI IsCharUpper(char chTest) { return (kCase.cls[U(chTest)] & kUpper) != 0; }
-BOOL WINAPI IsCharLower(char chTest) { return (kCase.cls[U(chTest)] & kLower) != 0; }
+BOOL WINAPI IsCharAlpha(char chTest) { return (kCase.cls[Byte(chTest)] & kAlpha) != 0; }
+BOOL WINAPI IsCharUpper(char chTest) { return (kCase.cls[Byte(chTest)] & kUpper) != 0; }
+BOOL WINAPI IsCharLower(char chTest) { return (kCase.cls[Byte(chTest)] & kLower) != 0; }

@@ -102,6 +102,63 @@ void PutNumber(Out& out, const Spec& s, char type, va_list& ap) {
     PutField(out, s, prefix, prefixLen, body, n, s.precision);
 }
 
+// Reads the flags, width, precision and size of a conversion, p just past
+// its '%'; p is left at the type character.
+Spec ReadSpec(LPCSTR& p) {
+    Spec s;
+    for (;; ++p) {
+        if (*p == '-') s.left = true;
+        else if (*p == '#') s.alt = true;
+        else if (*p == '0') s.zero = true;
+        else break;
+    }
+    s.width = ReadNumber(p);
+    if (*p == '.') {
+        ++p;
+        s.precision = ReadNumber(p);
+    }
+    if (*p == 'l') {
+        s.isLong = true;
+        ++p;
+    } else if (*p == 'h') {
+        ++p;
+    }
+    return s;
+}
+
+void PutConversion(Out& out, const Spec& s, char type, va_list& ap) {
+    switch (type) {
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+        PutNumber(out, s, type, ap);
+        break;
+    case 'c': {
+        char c = static_cast<char>(va_arg(ap, int));
+        Spec cs = s;
+        cs.precision = -1;
+        PutField(out, cs, nullptr, 0, &c, 1, 0);
+        break;
+    }
+    case 's': {
+        LPCSTR str = va_arg(ap, LPCSTR);
+        if (!str) str = "(null)";
+        int len = 0;
+        while (str[len] && (s.precision < 0 || len < s.precision) && len < kMaxOutput) ++len;
+        Spec ss = s;
+        ss.precision = -1;
+        PutField(out, ss, nullptr, 0, str, len, 0);
+        break;
+    }
+    default:
+        // %% and any unknown conversion print the character itself.
+        out.Put(type);
+        break;
+    }
+}
+
 }  // namespace
 
 int WINAPI wvsprintf(LPSTR lpszOutput, LPCSTR lpszFormat, va_list lpvArgList) {
@@ -116,57 +173,11 @@ int WINAPI wvsprintf(LPSTR lpszOutput, LPCSTR lpszFormat, va_list lpvArgList) {
             continue;
         }
         ++p;
-        Spec s;
-        for (;; ++p) {
-            if (*p == '-') s.left = true;
-            else if (*p == '#') s.alt = true;
-            else if (*p == '0') s.zero = true;
-            else break;
-        }
-        s.width = ReadNumber(p);
-        if (*p == '.') {
-            ++p;
-            s.precision = ReadNumber(p);
-        }
-        if (*p == 'l') {
-            s.isLong = true;
-            ++p;
-        } else if (*p == 'h') {
-            ++p;
-        }
+        Spec s = ReadSpec(p);
         char type = *p;
         if (type == '\0') break;  // a lone '%' at the end prints nothing
         ++p;
-        switch (type) {
-        case 'd':
-        case 'i':
-        case 'u':
-        case 'x':
-        case 'X':
-            PutNumber(out, s, type, ap);
-            break;
-        case 'c': {
-            char c = static_cast<char>(va_arg(ap, int));
-            Spec cs = s;
-            cs.precision = -1;
-            PutField(out, cs, nullptr, 0, &c, 1, 0);
-            break;
-        }
-        case 's': {
-            LPCSTR str = va_arg(ap, LPCSTR);
-            if (!str) str = "(null)";
-            int len = 0;
-            while (str[len] && (s.precision < 0 || len < s.precision) && len < kMaxOutput) ++len;
-            Spec ss = s;
-            ss.precision = -1;
-            PutField(out, ss, nullptr, 0, str, len, 0);
-            break;
-        }
-        default:
-            // %% and any unknown conversion print the character itself.
-            out.Put(type);
-            break;
-        }
+        PutConversion(out, s, type, ap);
     }
     va_end(ap);
     return out.Finish();

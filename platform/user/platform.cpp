@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/clock.h"
+#include "platform/kernel/kernel.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 
@@ -55,7 +56,7 @@ void PlatformStop() {
     State& s = UserState();
     if (!s.backend) return;
     UserReset();
-    SetTickSource({});
+    KernelReset();
     s = State{};  // unbound from the display too
     GdiReset();
 }

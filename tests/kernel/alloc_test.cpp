@@ -101,10 +101,6 @@ std::size_t PeakOf(const std::function<void()>& fn) {
 
 class AllocTest : public WindowsDirTest {
 protected:
-    void SetUp() override {
-        WindowsDirTest::SetUp();
-        nubo::WarnReset();
-    }
     void TearDown() override {
         g_heap.failFrom = 0;
         EXPECT_EQ(nubo::HandleLiveTotal(), 0u) << "a handle leaked";

@@ -20,7 +20,6 @@ namespace {
 class FileTest : public WindowsDirTest {
 protected:
     void TearDown() override {
-        nubo::FailReset();
         EXPECT_EQ(nubo::OpenFileCount(), 0) << "a test left a file open";
         WindowsDirTest::TearDown();
     }

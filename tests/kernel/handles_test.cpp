@@ -9,6 +9,7 @@
 
 #include "platform/kernel/fail.h"
 #include "platform/kernel/handles.h"
+#include "platform/kernel/kernel.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ TEST(Handles, KindNames) {
 
 class FailTest : public ::testing::Test {
 protected:
-    void TearDown() override { nubo::FailReset(); }
+    void TearDown() override { nubo::KernelReset(); }
 
     // Which of the next n calls of service fail, as a string of 0 and 1.
     static std::string Pattern(const char* service, int n) {

@@ -1,6 +1,7 @@
 // Private profile files on disk: the three calls, atomic replacement, modes,
 // line ends, a second writer, linked files and settings that cannot be used.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,14 +29,48 @@ using namespace std::string_literals;
 
 class ProfileFileTest : public WindowsDirTest {
 protected:
-    void SetUp() override {
-        WindowsDirTest::SetUp();
-        nubo::WarnReset();
-    }
-    void TearDown() override {
-        nubo::FailReset();
-        nubo::SetProfileLockWait(3000);
-        WindowsDirTest::TearDown();
+    // What body returned (0 to 255) in a child process and what it wrote on
+    // standard error.  A child of root runs as nobody, owner of the Windows
+    // directory, so that a file's mode denies it what it denies a user: root
+    // reads every file.  The Windows directory is in /tmp, which nobody
+    // reaches.
+    struct Child {
+        int result = -1;
+        std::string err;
+    };
+    static constexpr int kNobody = 65534;
+    static constexpr int kCannotBeNobody = 255;
+    Child RunAsTheUser(const std::function<int()>& body) {
+        if (geteuid() == 0) {
+            for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+                EXPECT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0) << e.path();
+            EXPECT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
+        }
+        int pipeFds[2];
+        EXPECT_EQ(pipe(pipeFds), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(pipeFds[0]);
+            dup2(pipeFds[1], STDERR_FILENO);
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                                   setresuid(kNobody, kNobody, kNobody) != 0 || geteuid() != kNobody))
+                _exit(kCannotBeNobody);
+            _exit(body() & 0xFF);
+        }
+        close(pipeFds[1]);
+        Child c;
+        char buf[512];
+        for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) break;
+            c.err.append(buf, static_cast<std::size_t>(n));
+        }
+        close(pipeFds[0]);
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "the child ended by a signal";
+        c.result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return c;
     }
 
     std::string Get(const char* section, const char* key, const char* def = "<default>",
@@ -241,10 +276,11 @@ TEST_F(ProfileFileTest, FilesAreWrittenPrivate) {
 }
 
 TEST_F(ProfileFileTest, UnreadableFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     WriteFile("locked.ini", "[s]\nk=1\n");
     ASSERT_EQ(chmod(Path("locked.ini").c_str(), 0200), 0);
-    EXPECT_FALSE(WritePrivateProfileString("s", "j", "2", "locked.ini"));
+    Child c = RunAsTheUser([] { return WritePrivateProfileString("s", "j", "2", "locked.ini"); });
+    if (c.result == kCannotBeNobody) GTEST_SKIP() << "root could not become nobody";
+    EXPECT_EQ(c.result, FALSE);
     ASSERT_EQ(chmod(Path("locked.ini").c_str(), 0600), 0);
     EXPECT_EQ(ReadFile("locked.ini"), "[s]\nk=1\n");
 }
@@ -402,13 +438,14 @@ TEST_F(ProfileFileTest, UnusableSettingsAreSaidOnce) {
 }
 
 TEST_F(ProfileFileTest, UnreadableSettingsAreSaid) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     WriteFile("control.ini", "[Screen Saver.Nubo]\nPWProtected=1\n");
     ASSERT_EQ(chmod(Path("control.ini").c_str(), 0200), 0);
-    nubo::WarnReset();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 0, "control.ini"), 0u);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    Child c = RunAsTheUser([] {
+        return static_cast<int>(GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 0, "control.ini"));
+    });
+    if (c.result == kCannotBeNobody) GTEST_SKIP() << "root could not become nobody";
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.err,
               "nubo: cannot read '" + Path("control.ini") + "' (Permission denied); settings take their defaults\n");
 }
 

@@ -57,7 +57,7 @@ const FindCase kFindCases[] = {
     /* 31 */ {"[[x]]\nk=1\n", "[x", "k", "1"},
 };
 
-TEST(ProfileFind, Table) {
+TEST(ProfileFind, NamesMatchTrimmedIgnoringCaseAndTheFirstMatchWins) {
     int row = 0;
     for (const FindCase& c : kFindCases) {
         SCOPED_TRACE(testing::Message() << "row " << ++row);
@@ -257,7 +257,7 @@ const WriteCase kWriteCases[] = {
     /* 28 */ {"[s]\nk=  1\n", "s", "k", "\t2", "[s]\nk=\t2\n"},
 };
 
-TEST(ProfileWrite, Table) {
+TEST(ProfileWrite, ChangesOnlyItsOwnLinesAndReadsBackAsWritten) {
     int row = 0;
     for (const WriteCase& c : kWriteCases) {
         SCOPED_TRACE(testing::Message() << "row " << ++row);

@@ -1,6 +1,8 @@
-// The C runtime's rand/srand, the tick count and the debug output sink.
+// The C runtime's rand/srand, the tick count, the debug output sink, and the
+// reset that makes all of them afresh.
 #include <dlfcn.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,10 +12,26 @@
 
 #include "platform/kernel/clock.h"
 #include "platform/kernel/debug.h"
+#include "platform/kernel/fail.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/warn.h"
 
 namespace {
 
-TEST(Rand, SixteenBitRuntimeSequence) {
+// Every test starts from a kernel as a program finds it, whatever ran before.
+class Runtime : public ::testing::Test {
+protected:
+    void SetUp() override { nubo::KernelReset(); }
+    void TearDown() override { nubo::KernelReset(); }
+};
+
+using Rand = Runtime;
+using TickCount = Runtime;
+using DebugOutput = Runtime;
+using KernelReset = Runtime;
+
+TEST_F(Rand, SixteenBitRuntimeSequence) {
     // Without srand the runtime behaves as if seeded with 1.
     const int first[] = {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358, 26962, 24464};
     for (int want : first) EXPECT_EQ(rand(), want);
@@ -21,7 +39,7 @@ TEST(Rand, SixteenBitRuntimeSequence) {
     for (int want : first) EXPECT_EQ(rand(), want);
 }
 
-TEST(Rand, SeedsAndRange) {
+TEST_F(Rand, SeedsAndRange) {
     // The recurrence by hand, from a 16-bit tick seed, over many draws.
     srand(0xBEEF);
     uint32_t state = 0xBEEF;
@@ -37,7 +55,7 @@ TEST(Rand, SeedsAndRange) {
     static_assert(RAND_MAX == 32767, "the 16-bit runtime's range");
 }
 
-TEST(Rand, OursReplaceTheCLibrarys) {
+TEST_F(Rand, OursReplaceTheCLibrarys) {
     // What any code in the process finds under the name is this runtime's.
     using Fn = int (*)();
     auto found = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "rand"));
@@ -47,7 +65,7 @@ TEST(Rand, OursReplaceTheCLibrarys) {
     EXPECT_EQ(found, static_cast<Fn>(&rand));
 }
 
-TEST(TickCount, FollowsTheInstalledSource) {
+TEST_F(TickCount, FollowsTheInstalledSource) {
     DWORD now = 1000;
     nubo::SetTickSource([&] { return now; });
     EXPECT_EQ(GetTickCount(), 1000u);
@@ -63,7 +81,7 @@ TEST(TickCount, FollowsTheInstalledSource) {
     EXPECT_GE(b, a);
 }
 
-TEST(DebugOutput, GoesToTheSinkOnly) {
+TEST_F(DebugOutput, GoesToTheSinkOnly) {
     EXPECT_FALSE(nubo::DebugSinkSet());
     OutputDebugString("nobody hears this");  // no sink: nothing, no crash
     std::vector<std::string> seen;
@@ -79,6 +97,33 @@ TEST(DebugOutput, GoesToTheSinkOnly) {
     EXPECT_FALSE(nubo::DebugSinkSet());
     OutputDebugString("gone");
     EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(KernelReset, MakesTheRunStateAfreshAndKeepsTheObjects) {
+    srand(0xBEEF);
+    rand();
+    nubo::SetTickSource([] { return DWORD(1234); });
+    nubo::SetDebugSink([](const char*) {});
+    nubo::FailNth("GlobalAlloc", 1, -1);
+    testing::internal::CaptureStderr();
+    nubo::WarnOnce(nubo::Warning::ProfileRead, "first");
+    uint16_t h = nubo::HandleAlloc(nubo::Kind::Global, std::make_unique<nubo::Object>());
+    ASSERT_NE(h, 0);
+
+    nubo::KernelReset();
+
+    EXPECT_EQ(rand(), 41) << "rand starts again as if srand(1) had been called";
+    EXPECT_NE(GetTickCount(), 1234u) << "the tick source is gone";
+    EXPECT_FALSE(nubo::DebugSinkSet());
+    EXPECT_EQ(nubo::FailCalls("GlobalAlloc"), 0) << "the failure is disarmed";
+    HGLOBAL hg = GlobalAlloc(GMEM_MOVEABLE, 16);
+    EXPECT_NE(hg, 0);
+    GlobalFree(hg);
+    nubo::WarnOnce(nubo::Warning::ProfileRead, "again");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "nubo: first\nnubo: again\n")
+        << "a warning may be said again";
+    EXPECT_EQ(nubo::HandleKind(h), nubo::Kind::Global) << "the objects a program made outlive the reset";
+    EXPECT_TRUE(nubo::HandleFree(h, nubo::Kind::Global));
 }
 
 }  // namespace

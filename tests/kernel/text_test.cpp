@@ -119,7 +119,7 @@ const CompareCase kCompare[] = {
     /* 14 */ {"\x80", "a", 1, 1},             // high bytes compare unsigned
 };
 
-TEST(Lstrcmp, Table) {
+TEST(Lstrcmp, SignsWithAndWithoutCaseInWindows1252) {
     for (const CompareCase& c : kCompare) {
         SCOPED_TRACE(testing::Message() << '"' << c.a << "\" vs \"" << c.b << '"');
         EXPECT_EQ(Sign(lstrcmp(c.a, c.b)), c.cmp);

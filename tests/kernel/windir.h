@@ -1,4 +1,5 @@
-// A fresh, private Windows directory for one test.
+// A fresh, private Windows directory for one test, over a kernel made afresh
+// (no failure armed, no warning said yet, the default lock wait).
 #pragma once
 
 #include <cstdlib>
@@ -11,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/kernel/kernel.h"
+
 class WindowsDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        nubo::KernelReset();
         char tmpl[] = "/tmp/nubo-windir-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -23,6 +27,7 @@ protected:
         unsetenv("NUBO_WINDIR");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
+        nubo::KernelReset();
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }

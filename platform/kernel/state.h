@@ -1,0 +1,85 @@
+// The kernel's process state, in one record, for the kernel's own files.
+//
+// Two parts.  RunState is what one run of a program sets or leaves behind
+// (settings, armed failures, warnings said, the rand seed); KernelReset makes
+// it afresh.  LastingState holds the objects a program made and must free
+// itself; it outlives every reset, because a reset that forgot them would
+// leak what they own and hide the leak from the checks that count them after
+// PlatformStop.  Nothing else in the kernel holds process state, save the
+// clock's start (clock.cpp), which is the process's own and never changes,
+// and the debug sink, which debug.cpp keeps while the debug channel is being
+// built there (KernelReset removes it all the same).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "platform/kernel/fifo.h"
+#include "platform/kernel/handles.h"
+#include "platform/kernel/warn.h"
+
+namespace nubo::kernel {
+
+// An armed failure of one service (fail.cpp).
+struct FailArm {
+    int nth = 0;
+    int count = 0;
+    int calls = 0;
+};
+
+struct RunState {
+    std::function<DWORD()> tickSource;           // clock.cpp; empty: the process clock
+    std::map<std::string, FailArm, std::less<>> failArms;  // fail.cpp, by service name
+    std::array<bool, static_cast<std::size_t>(Warning::Count)> warned{};  // warn.cpp
+    uint32_t randState = 1;        // crt.cpp; the runtime starts as if srand(1) had been called
+    int profileLockWaitMs = 3000;  // profile_file.cpp
+};
+
+// One slot of the handle table (handles.cpp).
+struct HandleSlot {
+    Kind kind = Kind::None;
+    bool permanent = false;
+    std::unique_ptr<Object> obj;
+};
+
+// Made without allocating, so that it can be made when memory has run out;
+// its first slots come with the first handle.
+struct HandleTable {
+    std::vector<HandleSlot> slots;  // slot 0 is the null handle
+    Fifo<uint16_t> freeList;
+    std::array<std::size_t, static_cast<std::size_t>(Kind::Count)> live{};
+};
+
+// The program's open files (files.cpp).
+struct FileTable {
+    std::vector<int> fds;  // slot -> descriptor, -1 when free
+    Fifo<int> freeSlots;   // allocates nothing until a file is closed
+    int open = 0;
+};
+
+struct LastingState {
+    // Shared by every layer: GDI, the window system and the kernel keep their
+    // objects here, stock objects for the whole process.
+    HandleTable handles;
+    FileTable files;
+    std::vector<HINSTANCE> modules;                // module.cpp; registered instances, oldest first
+    std::map<FARPROC, std::size_t> procInstances;  // module.cpp; live procedure instances by procedure
+};
+
+struct State {
+    RunState run;
+    LastingState lasting;
+};
+
+// The one record, made on first use.
+State& ProcessState();
+
+}  // namespace nubo::kernel
