@@ -191,7 +191,7 @@ const DecisionCase kDecisions[] = {
      {In(50, 1, 49), In(10, 3, 6)}, {300, 100, 0, ACT_SQUAT, 0, 2}, 7, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CreatureDecision, ::testing::ValuesIn(kDecisions),
+INSTANTIATE_TEST_SUITE_P(Decisions, CreatureDecision, ::testing::ValuesIn(kDecisions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the vertical drift of a walking step (no decision) ----
@@ -249,7 +249,7 @@ const DriftCase kDrifts[] = {
     {"ScreenLowerThanTheBox", 0, 150, 0, {In(4, 0, 1), In(15, 1, 14)}, 8, 1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CreatureDrift, ::testing::ValuesIn(kDrifts),
+INSTANTIATE_TEST_SUITE_P(Drifts, CreatureDrift, ::testing::ValuesIn(kDrifts),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- movement of showing steps ----

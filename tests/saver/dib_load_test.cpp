@@ -131,7 +131,7 @@ const DeriveCase kDerived[] = {
     {"Large", Pic(1000, 300, 4), 16, 150000},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, DibDerive,
+INSTANTIATE_TEST_SUITE_P(Derivations, DibDerive,
                          ::testing::Combine(::testing::Values(From::Resource, From::File),
                                             ::testing::ValuesIn(kDerived)),
                          [](const auto& info) {
@@ -193,7 +193,7 @@ TEST_P(DibBad, IsRefusedAndLeavesNothing) {
     ExpectNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DibBad,
+INSTANTIATE_TEST_SUITE_P(BadHeaders, DibBad,
                          ::testing::Combine(::testing::Values(From::Resource, From::File), ::testing::ValuesIn(kBad)),
                          [](const auto& info) {
                              return std::string(Name(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
@@ -243,7 +243,7 @@ TEST_P(DibShort, FileLoadsWithTheMissingBytesZero) {
     ExpectNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DibShort, ::testing::ValuesIn(kShort),
+INSTANTIATE_TEST_SUITE_P(ShortData, DibShort, ::testing::ValuesIn(kShort),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DibResource, TableOrBitsBeyondTheEndAreRefused) {
@@ -309,7 +309,7 @@ TEST_P(DibResourceFails, ReturnsNullAndFreesWhatItHad) {
     ExpectNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DibResourceFails,
+INSTANTIATE_TEST_SUITE_P(ResourceFailures, DibResourceFails,
                          ::testing::Values(FailCase{"LoadResource", "LoadResource", 1, false},
                                            FailCase{"LockResource", "LockResource", 1, false},
                                            FailCase{"HeaderAlloc", "GlobalAlloc", 1, false},
@@ -348,7 +348,7 @@ TEST_P(DibFileFails, ReturnsNullOrZeroFilledAndClosesTheFile) {
     ExpectNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DibFileFails,
+INSTANTIATE_TEST_SUITE_P(FileFailures, DibFileFails,
                          ::testing::Values(FailCase{"Open", "OpenFile", 1, false},
                                            FailCase{"FileHeaderRead", "_lread", 1, false},
                                            FailCase{"HeaderAlloc", "GlobalAlloc", 1, false},
