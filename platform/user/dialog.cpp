@@ -1,7 +1,7 @@
 // Dialog boxes.  The dialog manager itself is yet to come: DialogBox finds
 // the template and, until then, reports that the dialog cannot be made (-1),
 // the documented result for a dialog that cannot be created.  The calls on
-// dialog items work on any window's children.
+// dialog items work on any window's children.  WinHelp is in help.cpp.
 #include "platform/kernel/fail.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
@@ -84,13 +84,4 @@ int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT f
     (void)lpszTitle;
     (void)fuStyle;
     return 0;
-}
-
-// No help engine yet: help cannot be started.
-BOOL WINAPI WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData) {
-    (void)hwnd;
-    (void)lpszHelpFile;
-    (void)fuCommand;
-    (void)dwData;
-    return FALSE;
 }

@@ -9,6 +9,7 @@
 #include "platform/backend.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/clock.h"
+#include "platform/user/controls.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 
@@ -50,6 +51,7 @@ void PlatformStart(Backend& backend) {
     s.screenDrawn = RECT{0, 0, 0, 0};
     s.cursor = POINT{cx / 2, cy / 2};
     s.hCursor = StockArrow();
+    RegisterControlClasses();
 }
 
 void PlatformStop() {
