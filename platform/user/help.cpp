@@ -206,6 +206,7 @@ namespace {
 
 struct Viewer {
     HelpPage page;
+    int scroll = 0;  // pixels of the topic scrolled off the top (Up, Down, Page Up, Page Down, Home)
     HFONT hfTitle = 0, hfBody = 0;
 };
 
@@ -226,7 +227,8 @@ void PaintViewer(HWND hwnd) {
     FillRect(hdc, &rc, static_cast<HBRUSH>(COLOR_WINDOW + 1));
     SetBkMode(hdc, TRANSPARENT);
     SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-    RECT r{kPad, kPad, rc.right - kPad, rc.bottom - kPad - 23 - kPad};
+    RECT r{kPad, kPad - v.scroll, rc.right - kPad, rc.bottom - kPad - 23 - kPad};
+    int clipBottom = r.bottom;
     HGDIOBJ old = SelectObject(hdc, v.hfTitle ? v.hfTitle : GetStockObject(SYSTEM_FONT));
     RECT t = r;
     DrawText(hdc, v.page.title.c_str(), static_cast<int>(v.page.title.size()), &t,
@@ -239,13 +241,14 @@ void PaintViewer(HWND hwnd) {
     GetTextMetrics(hdc, &tm);
     std::size_t at = 0;
     const std::string& b = v.page.body;
-    while (at <= b.size() && r.top < r.bottom) {
+    r.bottom = 1 << 20;  // measured unclipped; drawn only above the button row
+    while (at <= b.size() && r.top < clipBottom) {
         std::size_t end = b.find("\n\n", at);
         std::string para = b.substr(at, end == std::string::npos ? std::string::npos : end - at);
         RECT p = r;
         DrawText(hdc, para.c_str(), static_cast<int>(para.size()), &p, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
-        RECT draw{r.left, r.top, r.right, std::min(r.bottom, p.bottom)};
-        DrawText(hdc, para.c_str(), static_cast<int>(para.size()), &draw, DT_WORDBREAK | DT_NOPREFIX);
+        RECT draw{r.left, r.top, r.right, p.bottom};
+        if (p.bottom <= clipBottom) DrawText(hdc, para.c_str(), static_cast<int>(para.size()), &draw, DT_WORDBREAK | DT_NOPREFIX);
         r.top = p.bottom + tm.tmHeight / 2;
         if (end == std::string::npos) break;
         at = end + 2;
@@ -265,12 +268,13 @@ bool ShowPage(HelpPage page) {
     ControlState& c = Ctl();
     Viewer& v = V();
     v.page = std::move(page);
+    v.scroll = 0;
     HWND hwnd = c.hwndHelp && IsWindow(c.hwndHelp) ? c.hwndHelp : 0;
     if (!hwnd) {
         int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-        int w = std::min(420, cx * 3 / 4), h = std::min(340, cy * 3 / 4);
+        int w = std::min(440, cx * 3 / 4), h = std::min(440, cy * 7 / 8);
         hwnd = CreateWindow("NuboHelp", v.page.caption.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
-                            (cx - w) / 2, cy / 10, w, h, 0, 0, 0, nullptr);
+                            (cx - w) / 2, (cy - h) / 2, w, h, 0, 0, 0, nullptr);
         if (!hwnd) return false;
         c.hwndHelp = hwnd;
         HWND btn = CreateWindow("BUTTON", "Close", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
@@ -307,9 +311,25 @@ LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         LayoutButton(hwnd);
         InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE) DestroyWindow(hwnd);
+    case WM_KEYDOWN: {
+        Viewer& v = V();
+        int line = 13, page = 10 * line, was = v.scroll;
+        switch (wParam) {
+        case VK_ESCAPE: DestroyWindow(hwnd); return 0;
+        case VK_DOWN: v.scroll += line; break;
+        case VK_UP: v.scroll -= line; break;
+        case VK_NEXT: v.scroll += page; break;
+        case VK_PRIOR: v.scroll -= page; break;
+        case VK_HOME: v.scroll = 0; break;
+        default: return 0;
+        }
+        v.scroll = std::clamp(v.scroll, 0, 4000);
+        if (v.scroll != was) {
+            InvalidateRect(hwnd, nullptr, TRUE);
+            UpdateWindow(hwnd);
+        }
         return 0;
+    }
     case WM_COMMAND:
         if (wParam == kCloseId && HIWORD(lParam) == BN_CLICKED) DestroyWindow(hwnd);
         return 0;

@@ -32,7 +32,7 @@ constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kFace = 0xC0C0C0, kShad
 
 class ControlsTest : public ::testing::Test {
 protected:
-    static constexpr int kScreenW = 400, kScreenH = 300;
+    static constexpr int kScreenW = 640, kScreenH = 480;
 
     void SetUp() override;
     void TearDown() override;

@@ -2,6 +2,7 @@
 // ours in the Windows directory, the built-in control.hlp written when it is
 // missing, a viewer that says what it could not find, HELP_QUIT, Escape and
 // Close, and FALSE only when no viewer can be made.
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -146,6 +147,22 @@ TEST(HelpFormat, TopicsParagraphsAndPoints) {
     EXPECT_EQ(body, "x");
     EXPECT_FALSE(nubo::user::HelpFindTopic(file, 2, &title, &body));
     EXPECT_FALSE(nubo::user::HelpFindTopic("", 1, &title, &body));
+}
+
+}  // namespace
+}  // namespace ctltest
+
+namespace ctltest {
+namespace {
+
+// With NUBO_HELP_PNG set, the viewer's picture is written there to look at.
+TEST_F(Help, ViewerPicture) {
+    WinHelp(parent_, "control.hlp", HELP_CONTEXT, 9000);
+    Pump();
+    if (const char* path = std::getenv("NUBO_HELP_PNG")) {
+        EXPECT_TRUE(WriteScreen(path));
+    }
+    EXPECT_NE(Viewer(), 0);
 }
 
 }  // namespace
