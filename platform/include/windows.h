@@ -1177,6 +1177,38 @@ int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT f
 HMENU WINAPI GetSystemMenu(HWND hwnd, BOOL fRevert);
 BOOL WINAPI EnableMenuItem(HMENU hmenu, UINT idEnableItem, UINT uEnable);
 
+/* ---- controls, the caret and help (platform/user: button, static, edit, caret, help) ---- */
+#define BM_CLICK 0x00F5 /* a click, as a user's: the dialog manager sends it for Enter and mnemonics */
+#define BST_INDETERMINATE 2
+#define BST_PUSHED 0x0004
+#define BST_FOCUS 0x0008
+#define BN_PAINT 1
+#define BN_HILITE 2
+#define BN_UNHILITE 3
+#define BN_DISABLE 4
+#define BN_DOUBLECLICKED 5
+#define EM_GETLINECOUNT (WM_USER + 10)
+#define EM_REPLACESEL (WM_USER + 18)
+#define EN_ERRSPACE 0x0500
+#define EN_MAXTEXT 0x0501
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
+
+void WINAPI CreateCaret(HWND hwnd, HBITMAP hbmp, int nWidth, int nHeight);
+void WINAPI DestroyCaret(void);
+void WINAPI HideCaret(HWND hwnd);
+void WINAPI ShowCaret(HWND hwnd);
+void WINAPI SetCaretPos(int x, int y);
+void WINAPI GetCaretPos(POINT FAR* lppt);
+UINT WINAPI GetCaretBlinkTime(void);
+void WINAPI SetCaretBlinkTime(UINT uMSeconds);
+void WINAPI DrawFocusRect(HDC hdc, const RECT FAR* lprc);
+
 /* Help */
 BOOL WINAPI WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData);
 

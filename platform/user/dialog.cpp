@@ -1,7 +1,7 @@
 // Dialog boxes.  The dialog manager itself is yet to come: DialogBox finds
 // the template and, until then, reports that the dialog cannot be made (-1),
 // the documented result for a dialog that cannot be created.  The calls on
-// dialog items work on any window's children.
+// dialog items work on any window's children.  WinHelp is in help.cpp.
 #include "platform/kernel/fail.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
@@ -89,13 +89,4 @@ int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT f
     (void)lpszTitle;
     UserSays("MessageBox: no dialog manager", "a message box cannot be made yet (style 0x%04X): 0", fuStyle);
     return 0;
-}
-
-// No help engine yet: help cannot be started.
-BOOL WINAPI WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData) {
-    (void)hwnd;
-    (void)lpszHelpFile;
-    (void)dwData;
-    UserSays("WinHelp: no help engine", "help cannot be started yet (command %u): FALSE", fuCommand);
-    return FALSE;
 }

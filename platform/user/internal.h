@@ -100,6 +100,8 @@ struct Desktop {
     std::vector<std::size_t> rows;  // where each row's runs start, and the end
 };
 
+struct ControlState;  // the controls' records, the caret, the help viewer (controls.h)
+
 struct DcEntry {
     HDC hdc = 0;
     HWND hwnd = 0;  // 0 for the screen DC
@@ -161,6 +163,7 @@ struct State {
     std::vector<RECT> composeDamage;  // screen rectangles to recompose
     std::vector<RECT> presentDamage;  // screen rectangles to show
     std::vector<DcEntry> dcs;         // DCs handed out by GetDC/BeginPaint
+    std::shared_ptr<ControlState> controls;  // made by RegisterControlClasses
 
     int cascade = 0;  // where the next CW_USEDEFAULT top-level window goes
     std::vector<WNDPROC> procTokens;  // GWL_WNDPROC tokens handed out (window.cpp)

@@ -10,6 +10,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/clock.h"
 #include "platform/kernel/kernel.h"
+#include "platform/user/controls.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 
@@ -50,6 +51,7 @@ void PlatformStart(Backend& backend) {
     // No window yet: the desktop is the screen (compose.cpp), no copy.
     s.cursor = POINT{cx / 2, cy / 2};
     s.hCursor = StockArrow();
+    RegisterControlClasses();
 }
 
 void PlatformStop() {

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/fail.h"
+#include "platform/user/controls.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 
@@ -158,6 +159,7 @@ HWND WindowFromScreenPoint(POINT pt) {
             for (HWND c : w->children) {
                 Window* cw = WindowFromHandle(c);
                 if (!cw || !(cw->style & WS_VISIBLE) || (cw->style & WS_DISABLED)) continue;
+                if (ControlTransparentToMouse(cw)) continue;  // a group box: the control beneath
                 if (RectHasPoint(RectOffset(cw->rcWindow, o.x, o.y), pt)) {
                     hit = cw;
                     break;
@@ -879,6 +881,7 @@ void WINAPI SetWindowText(HWND hwnd, LPCSTR lpsz) {
     if (n) std::memcpy(low, lpsz, n);
     low[n] = 0;
     SendToWindow(hwnd, WM_SETTEXT, 0, UserLParamFromPointer(low));
+    explicit_bzero(low, n + 1);  // it may be a password
     UserLowFree(low);
 }
 
@@ -894,6 +897,7 @@ int WINAPI GetWindowText(HWND hwnd, LPSTR lpsz, int cbMax) {
     if (n > cbMax - 1) n = cbMax - 1;
     std::memcpy(lpsz, low, static_cast<std::size_t>(n));
     lpsz[n] = 0;
+    explicit_bzero(low, static_cast<std::size_t>(cbMax));  // it may be a password
     UserLowFree(low);
     return n;
 }

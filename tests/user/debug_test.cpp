@@ -41,7 +41,6 @@ int Count(const std::string& text, const std::string& what) {
 void RefusedAndUnfinishedCalls() {
     EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(1), 0, nullptr), -1);
     EXPECT_EQ(MessageBox(0, "secret text", "title", MB_OK), 0);
-    EXPECT_FALSE(WinHelp(0, "control.hlp", HELP_CONTEXT, 1));
     EXPECT_FALSE(ShowWindow(0x4321, SW_SHOW));              // no such handle
     EXPECT_FALSE(ShowWindow(GetStockObject(BLACK_BRUSH), SW_SHOW));  // a brush
     EXPECT_FALSE(ShowWindow(0x4321, SW_HIDE));              // the same site again
@@ -59,7 +58,6 @@ TEST(UserDebugChannel, SaysEachRefusalOncePerSite) {
         std::string out = StderrOf(setting, RefusedAndUnfinishedCalls);
         EXPECT_EQ(Count(out, "nubo:user: DialogBox: no template:"), 1) << out;
         EXPECT_EQ(Count(out, "nubo:user: MessageBox: no dialog manager:"), 1) << out;
-        EXPECT_EQ(Count(out, "nubo:user: WinHelp: no help engine:"), 1) << out;
         EXPECT_EQ(Count(out, "nubo:user: ShowWindow:"), 1) << "once per site:\n" << out;
         EXPECT_NE(out.find("0x4321 is no live window"), std::string::npos) << out;
         EXPECT_EQ(out.find("secret text"), std::string::npos) << "texts a program passes are never written";

@@ -130,7 +130,6 @@ TEST_F(Objects, DialogItemCallsWorkOnChildren) {
     EXPECT_STREQ(buf, "");
     EXPECT_EQ(SendDlgItemMessage(hwnd, 999, WM_GETTEXTLENGTH, 0, 0), 0);
     EXPECT_EQ(SendDlgItemMessage(hwnd, 105, WM_GETTEXTLENGTH, 0, 0), 6);
-    EXPECT_EQ(WinHelp(hwnd, "control.hlp", HELP_CONTEXT, 9000), FALSE);
 }
 
 }  // namespace
