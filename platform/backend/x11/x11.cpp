@@ -378,14 +378,17 @@ void X11Backend::Impl::Grab() {
     if (!grabbedPointer) std::fprintf(stderr, "nubo: cannot grab the pointer; the saver runs without\n");
 }
 
+// Usually the completions came long ago and sit in the queue.  Else one round
+// trip brings every completion the server will ever send for what it has
+// done: a put that failed (the host destroyed its window) sends none, and
+// must not be waited for.
 void X11Backend::Impl::WaitCompletions() {
-    while (outstanding > 0) {
-        XEvent e;
-        XIfEvent(
-            dpy, &e, [](Display*, XEvent* ev, XPointer arg) -> Bool { return ev->type == *reinterpret_cast<int*>(arg); },
-            reinterpret_cast<XPointer>(&completionType));
-        --outstanding;
-    }
+    XEvent e;
+    while (outstanding > 0 && XCheckTypedEvent(dpy, completionType, &e)) --outstanding;
+    if (outstanding == 0) return;
+    XSync(dpy, False);
+    while (outstanding > 0 && XCheckTypedEvent(dpy, completionType, &e)) --outstanding;
+    outstanding = 0;
 }
 
 void X11Backend::Impl::AddPending(RECT rc) {
@@ -563,10 +566,18 @@ int X11Backend::ScreenHeight() const { return d_->cy; }
 
 void X11Backend::CaptureScreen(uint32_t* pixels, int stride) {
     Impl& d = *d_;
+    // Window column of each saver column, worked out once.
+    std::vector<int> col(size_t(d.cx));
+    for (int x = 0; x < d.cx; ++x) col[size_t(x)] = std::min(d.EdgeX(x), d.winW - 1);
+    const bool oneToOne = d.winW == d.cx && d.winH == d.cy;
     for (int y = 0; y < d.cy; ++y) {
         const uint32_t* src = d.Row(std::min(d.EdgeY(y), d.winH - 1));
         uint32_t* dst = pixels + size_t(y) * size_t(stride);
-        for (int x = 0; x < d.cx; ++x) dst[x] = d.FromX(src[std::min(d.EdgeX(x), d.winW - 1)]);
+        if (oneToOne && d.plainXrgb) {
+            for (int x = 0; x < d.cx; ++x) dst[x] = src[x] & 0xFFFFFFu;
+        } else {
+            for (int x = 0; x < d.cx; ++x) dst[x] = d.FromX(src[col[size_t(x)]]);
+        }
     }
 }
 
@@ -587,7 +598,10 @@ void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
         } else if (oneToOne) {
             for (int x = out.left; x < out.right; ++x) dst[x] = d.ToX(src[x]);
         } else {
-            for (int x = out.left; x < out.right; ++x) dst[x] = d.ToX(src[d.SrcX(x)]);
+            for (int x = out.left, sx = rc.left, next = d.EdgeX(rc.left + 1); x < out.right; ++x) {
+                if (x >= next) next = d.EdgeX(++sx + 1);
+                dst[x] = d.ToX(src[sx]);
+            }
         }
     }
     d.AddPending(out);
