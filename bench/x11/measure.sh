@@ -33,8 +33,9 @@ export DISPLAY=$display
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 export NUBO_WINDIR=$tmp
 unset XSCREENSAVER_WINDOW
-tck=$(getconf CLK_TCK)
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time in nanoseconds (schedstat: time on a CPU, finer than clock ticks).
+ticks() { awk '{print $1}' "/proc/$1/schedstat"; }
+tck=1000000000
 
 # The X server alone, as the baseline.
 x0=$(ticks $xpid); sleep 5; x1=$(ticks $xpid)
@@ -45,7 +46,9 @@ printf '[Screen Saver.Nubo]\nClear=0\n' > "$tmp/control.ini"
 xs0=$(ticks $xpid)
 "$nubo" --trace "$tmp/trace.txt" /s &
 npid=$!
-sleep "$seconds"
+sleep 1
+n0=$(ticks $npid)
+sleep $((seconds - 1))
 n1=$(ticks $npid)
 xs1=$(ticks $xpid)
 hwm=$(awk '/VmHWM/ {print $2}' "/proc/$npid/status")
@@ -58,7 +61,8 @@ frames=()
 for _ in 1 2 3 4 5; do frames+=("$("$first" "$nubo" /s)"); sleep 0.2; done
 median=$(printf '%s\n' "${frames[@]}" | sort -n | sed -n 3p)
 
-awk -v n="$n1" -v tck="$tck" -v s="$seconds" 'BEGIN { printf "nubo CPU:          %.3f %% of one core\n", 100 * n / tck / s }'
+awk -v n="$n1" -v n0="$n0" -v tck="$tck" -v s="$seconds" 'BEGIN {
+  printf "nubo CPU:          %.3f %% of one core (%.3f %% after its first second)\n", 100 * n / tck / s, 100 * (n - n0) / tck / (s - 1) }'
 awk -v a="$xs0" -v b="$xs1" -v idle="$idle" -v tck="$tck" -v s="$seconds" \
   'BEGIN { printf "X server extra CPU: %.3f %% of one core\n", 100 * ((b - a) - idle * s) / tck / s }'
 awk -v n="$steps" -v s="$seconds" 'BEGIN { printf "steps per second:  %.3f (%d in %d s)\n", n / s, n, s }'

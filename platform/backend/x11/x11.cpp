@@ -120,6 +120,7 @@ struct X11Backend::Impl {
     Cursor blank = 0, arrow = 0;
     XIM xim = nullptr;
     XIC xic = nullptr;
+    bool imOpened = false;  // tried to open the input method
     unsigned long warpSerial = 0;  // motion from before our last warp is stale
     std::deque<InputEvent> events;
     int endFd = -1;
@@ -214,10 +215,7 @@ bool X11Backend::Impl::MakeStore(int w, int h) {
                     XSync(dpy, False);
                     // Gone from the system once both sides let go, however we end.
                     shmctl(shm.shmid, IPC_RMID, nullptr);
-                    if (g_lastError == 0) {
-                        std::memset(img->data, 0, size_t(img->bytes_per_line) * size_t(h));
-                        return true;
-                    }
+                    if (g_lastError == 0) return true;  // a new segment is all zeros
                     shmdt(shm.shmaddr);
                 } else {
                     shmctl(shm.shmid, IPC_RMID, nullptr);
@@ -338,15 +336,15 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         XMapRaised(dpy, win);
     }
     gc = XCreateGC(dpy, win, 0, nullptr);
-    if (!hack) {
-        SetupInput();
-        Grab();
-    }
+    if (!hack) Grab();
     XFlush(dpy);
     return true;
 }
 
+// Opened at the first key: reading the locale's compose table costs more
+// than the whole rest of the start, and most runs end on their first key.
 void X11Backend::Impl::SetupInput() {
+    imOpened = true;
     // Characters through the locale's input method; plain keysyms without one.
     if (std::setlocale(LC_CTYPE, "") && XSupportsLocale()) {
         XSetLocaleModifiers("");
@@ -470,6 +468,7 @@ void X11Backend::Impl::Resize(int w, int h) {
 }
 
 void X11Backend::Impl::Key(XKeyEvent& k, bool down) {
+    if (!imOpened) SetupInput();
     InputEvent e;
     e.alt = (k.state & Mod1Mask) != 0;
     e.vk = x11::VirtualKeyForKeysym(XLookupKeysym(&k, 0));
