@@ -64,6 +64,10 @@ public:
     // The exit code of the run after Wait returned Stop.
     virtual int StopCode() const { return 0; }
 
+    // Where the pointer is when the platform starts, in screen pixels; false
+    // where there is none (the platform puts the cursor mid-screen then).
+    virtual bool InitialCursor(int* x, int* y) { (void)x; (void)y; return false; }
+
     // The program moved the cursor (SetCursorPos) or hid or showed it.
     virtual void WarpCursor(int x, int y) { (void)x; (void)y; }
     virtual void ShowCursor(bool visible) { (void)visible; }

@@ -2,6 +2,7 @@
 // one state record.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -50,6 +51,8 @@ void PlatformStart(Backend& backend) {
     DesktopTake(s.desktop, std::move(shown));
     // No window yet: the desktop is the screen (compose.cpp), no copy.
     s.cursor = POINT{cx / 2, cy / 2};
+    if (int x, y; cx > 0 && cy > 0 && backend.InitialCursor(&x, &y))
+        s.cursor = POINT{std::clamp(x, 0, cx - 1), std::clamp(y, 0, cy - 1)};
     s.hCursor = StockArrow();
     RegisterControlClasses();
 }

@@ -145,10 +145,14 @@ TEST(NuboCommandLine, WithoutADisplayOrOutputTheSaverRecordsThirtySeconds) {
     EXPECT_NEAR(total, 3000, 1) << "plays at the pace of the run";
 }
 
-TEST(NuboCommandLine, WithADisplayButNoBackendForItTheRunIsHeadlessToo) {
-    // There is no display backend yet: the run is the same, only the words differ.
+TEST(NuboCommandLine, WithADisplayHeadlessIsForcedAndItsOptionsNeedIt) {
+    // A display picks x11, where a screen in memory's options mean nothing.
     TempDir dir;
     Result r = RunNubo({"--seconds", "2.5", "/s"}, WithEnv(At(dir.path), "DISPLAY", ":99"));
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "nubo: --seconds works on the headless backend only\n");
+    // Forced, the run is the same as without a display; only the words differ.
+    r = RunNubo({"--headless", "--seconds", "2.5", "/s"}, WithEnv(At(dir.path), "DISPLAY", ":99"));
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "nubo: recording 2.5 seconds to nubo.gif\n");
     GifInfo g = ReadGif(dir.File("nubo.gif"));

@@ -49,7 +49,7 @@ bool ParseSeconds(std::string_view s, uint32_t* ms) {
     return true;
 }
 
-enum class Opt { Help, Version, Headless, Screen, Desktop, Record, Screenshot, Trace, Input, Steps, Seconds, Ticks, TimerMs, Scale };
+enum class Opt { Help, Version, Headless, Backend, Root, WindowId, Screen, Desktop, Record, Screenshot, Trace, Input, Steps, Seconds, Ticks, TimerMs, Scale };
 
 struct OptionInfo {
     const char* name;
@@ -63,6 +63,9 @@ constexpr OptionInfo kOptions[] = {
     {"--help", Opt::Help, false, nullptr},
     {"--version", Opt::Version, false, nullptr},
     {"--headless", Opt::Headless, false, nullptr},
+    {"--backend", Opt::Backend, true, "headless, x11 or wayland"},
+    {"--root", Opt::Root, false, nullptr},
+    {"--window-id", Opt::WindowId, true, "a window id"},
     {"--screen", Opt::Screen, true, "WxH, each 1 to 8192"},
     {"--desktop", Opt::Desktop, true, "a PNG file", true},
     {"--record", Opt::Record, true, "a GIF file", true},
@@ -82,6 +85,12 @@ bool Apply(const OptionInfo& o, std::string_view v, PlatformOptions* opts) {
     case Opt::Help: opts->help = true; return true;
     case Opt::Version: opts->version = true; return true;
     case Opt::Headless: opts->headless = true; return true;
+    case Opt::Backend:
+        if (v != "headless" && v != "x11" && v != "wayland") return false;
+        opts->backend = v;
+        return true;
+    case Opt::Root: opts->root = true; return true;
+    case Opt::WindowId: opts->windowId = v; return !v.empty();
     case Opt::Screen: return ParseScreen(v, &opts->cxScreen, &opts->cyScreen);
     case Opt::Desktop: opts->desktop = v; return !v.empty();
     case Opt::Record: opts->record = v; return !v.empty();
@@ -212,6 +221,7 @@ std::string PlatformUsage(const char* description) {
          "Options:\n"
          "  --headless            a screen in memory with a virtual clock (the default\n"
          "                        without a display)\n"
+         "  --backend NAME        headless or x11 (default: x11 when $DISPLAY is set)\n"
          "  --screen WxH          the screen's size (default 640x480)\n"
          "  --desktop FILE.png    what the screen shows at the start, centred (default:\n"
          "                        a built-in desktop); at most 67108864 pixels, as\n"
@@ -230,8 +240,12 @@ std::string PlatformUsage(const char* description) {
          "                        'MS type TEXT', 'MS move X Y', 'MS down BUTTON',\n"
          "                        'MS up BUTTON', 'MS click X Y' (left, right, middle);\n"
          "                        at most 1 MiB, lines of at most 4096 characters\n"
-         "  --scale N|auto        screen pixel size on a display (x11 only)\n"
-         "  -root, -window-id ID  draw into a window of xscreensaver (x11 only)\n"
+         "  --scale N|auto        each pixel as N x N screen pixels (x11 only; auto: 2\n"
+         "                        on screens wider than 2560 or taller than 1600)\n"
+         "  -root, --root         draw into the root window, or into\n"
+         "                        $XSCREENSAVER_WINDOW when set (x11 only)\n"
+         "  -window-id ID         draw into the window ID, 0x... or decimal (x11 only;\n"
+         "                        also --window-id)\n"
          "  --help, --version     this text; the version\n"
          "\n"
          "A run stopped because it did not end 5 virtual seconds after its end key\n"

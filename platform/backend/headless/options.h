@@ -2,7 +2,8 @@
 // the rest, which is the program's own command line (lpszCmdLine).
 //
 // Platform options begin with "--" (a value follows as the next argument or
-// after '='), plus xscreensaver's "-root" and "-window-id ID".  A lone "--"
+// after '='), plus xscreensaver's "-root" and "-window-id ID" (also written
+// "--root" and "--window-id ID").  A lone "--"
 // ends the options.  Every other argument, in order and joined by single
 // blanks, is the program's command line.
 #pragma once
@@ -23,6 +24,7 @@ struct PlatformOptions {
     bool help = false;
     bool version = false;
     bool headless = false;
+    std::string backend;     // --backend NAME: headless, x11 or wayland; "": chosen from the environment
     int cxScreen = 640, cyScreen = 480;
     std::string desktop;     // --desktop FILE.png
     std::string record;      // --record FILE.gif
@@ -35,8 +37,8 @@ struct PlatformOptions {
     unsigned timerMs = 0;    // --timer-ms N; 0: the platform's default tick
     int scale = 0;           // --scale N; 0: not given
     bool scaleAuto = false;  // --scale auto
-    bool root = false;       // -root
-    std::string windowId;    // -window-id ID
+    bool root = false;       // -root, --root
+    std::string windowId;    // -window-id ID, --window-id ID
     std::string cmdLine;     // the program's own command line
 };
 

@@ -1,0 +1,669 @@
+// The X11 backend.
+
+#include "platform/backend/x11/x11.h"
+
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "platform/backend/x11/keymap.h"
+
+// Xlib after windows.h: its macros (Bool, Status, None, True, False) must not
+// reach our headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+
+namespace nubo {
+namespace {
+
+// Errors of requests that may fail (a window that went away, a segment the
+// server cannot attach) are noted, never fatal.
+int g_lastError = 0;
+int NoteError(Display*, XErrorEvent* e) {
+    g_lastError = e->error_code;
+    return 0;
+}
+
+constexpr int kGrabTryMs = 1000;
+constexpr int kGrabRetryMs = 20;
+// Rectangles waiting to be sent beyond this many go as their bounding box.
+constexpr size_t kMaxPendingRects = 32;
+
+uint64_t MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+}
+
+// One colour channel of a TrueColor visual: its mask's shift and width.
+struct Channel {
+    int shift = 0, bits = 0;
+    explicit Channel(unsigned long mask = 0) {
+        if (!mask) return;
+        while (!(mask & 1)) mask >>= 1, ++shift;
+        while (mask & 1) mask >>= 1, ++bits;
+    }
+    uint32_t Put(uint32_t v8) const { return bits >= 8 ? (v8 << (shift + bits - 8)) : ((v8 >> (8 - bits)) << shift); }
+    uint32_t Get(uint32_t px) const {
+        uint32_t v = (px >> shift) & ((1u << bits) - 1);
+        if (bits >= 8) return v >> (bits - 8);
+        return bits ? (v * 255u) / ((1u << bits) - 1) : 0;
+    }
+};
+
+}  // namespace
+
+int AutoScale(int cx, int cy) { return (cx > 2560 || cy > 1600) ? 2 : 1; }
+
+bool ParseWindowId(const std::string& s, unsigned long* id) {
+    if (s.empty() || s.size() > 12) return false;
+    const char* p = s.c_str();
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        p += 2;
+    }
+    unsigned long long v = 0;
+    for (; *p; ++p) {
+        int digit;
+        if (*p >= '0' && *p <= '9') digit = *p - '0';
+        else if (base == 16 && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
+        else if (base == 16 && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
+        else return false;
+        v = v * unsigned(base) + unsigned(digit);
+        if (v > 0xFFFFFFFFull) return false;
+    }
+    if (v == 0) return false;
+    *id = (unsigned long)v;
+    return true;
+}
+
+struct X11Backend::Impl {
+    Display* dpy = nullptr;
+    int screen = 0;
+    ::Window root = 0;
+    ::Window win = 0;       // what we draw into
+    bool ownWindow = false; // saver mode: our override-redirect window
+    bool hack = false;
+    bool gone = false;      // the host's window was destroyed
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+    int winW = 0, winH = 0; // the window's size
+    int cx = 0, cy = 0;     // the saver's screen
+    Channel red, green, blue;
+    bool plainXrgb = false; // the visual's pixels are XRGB already
+    uint32_t opaque = 0;    // alpha bits of a depth-32 visual
+
+    // The screen store.
+    XImage* img = nullptr;
+    XShmSegmentInfo shm{};
+    bool useShm = false;
+    int completionType = -1;
+    int outstanding = 0;       // XShmPutImage requests not yet completed
+    std::vector<RECT> pending; // window rectangles to send
+
+    bool grabbedKeyboard = false, grabbedPointer = false;
+    Cursor blank = 0, arrow = 0;
+    XIM xim = nullptr;
+    XIC xic = nullptr;
+    bool imOpened = false;  // tried to open the input method
+    unsigned long warpSerial = 0;  // motion from before our last warp is stale
+    std::deque<InputEvent> events;
+    int endFd = -1;
+    const volatile std::sig_atomic_t* endNote = nullptr;
+
+    ~Impl();
+    bool Setup(const X11Options& o, std::string* err);
+    bool CheckVisual(std::string* err);
+    bool MakeStore(int w, int h);
+    void FreeStore();
+    void Capture(::Window from);
+    void Grab();
+    void SetupInput();
+    void WaitCompletions();
+    void SendPending();
+    void AddPending(RECT rc);
+    void Handle(XEvent& e);
+    void Key(XKeyEvent& k, bool down);
+    void Resize(int w, int h);
+    // Saver pixels to window pixels: the window edge where saver column (or
+    // row) s begins, and the saver pixel that window pixel d shows.
+    int EdgeX(int s) const { return int((int64_t(s) * winW + cx - 1) / cx); }
+    int EdgeY(int s) const { return int((int64_t(s) * winH + cy - 1) / cy); }
+    int SrcX(int d) const { return int(int64_t(d) * cx / winW); }
+    int SrcY(int d) const { return int(int64_t(d) * cy / winH); }
+    uint32_t ToX(uint32_t xrgb) const {
+        if (plainXrgb) return (xrgb & 0xFFFFFFu) | opaque;
+        return red.Put((xrgb >> 16) & 0xFF) | green.Put((xrgb >> 8) & 0xFF) | blue.Put(xrgb & 0xFF) | opaque;
+    }
+    uint32_t FromX(uint32_t px) const {
+        if (plainXrgb) return px & 0xFFFFFFu;
+        return (red.Get(px) << 16) | (green.Get(px) << 8) | blue.Get(px);
+    }
+    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line)); }
+};
+
+X11Backend::Impl::~Impl() {
+    if (!dpy) return;
+    if (img) WaitCompletions();
+    if (grabbedKeyboard) XUngrabKeyboard(dpy, CurrentTime);
+    if (grabbedPointer) XUngrabPointer(dpy, CurrentTime);
+    if (xic) XDestroyIC(xic);
+    if (xim) XCloseIM(xim);
+    if (ownWindow && win) XDestroyWindow(dpy, win);
+    FreeStore();
+    if (blank) XFreeCursor(dpy, blank);
+    if (arrow) XFreeCursor(dpy, arrow);
+    if (gc) XFreeGC(dpy, gc);
+    XSync(dpy, False);
+    XCloseDisplay(dpy);
+}
+
+bool X11Backend::Impl::CheckVisual(std::string* err) {
+    if (visual->c_class != TrueColor || (depth != 24 && depth != 32)) {
+        *err = "the display's visual is not TrueColor of depth 24 or 32";
+        return false;
+    }
+    int n = 0;
+    bool ok = false;
+    if (XPixmapFormatValues* f = XListPixmapFormats(dpy, &n)) {
+        for (int i = 0; i < n; ++i)
+            if (f[i].depth == depth && f[i].bits_per_pixel == 32) ok = true;
+        XFree(f);
+    }
+    if (!ok) {
+        *err = "the display keeps depth " + std::to_string(depth) + " in other than 32 bits a pixel";
+        return false;
+    }
+    red = Channel(visual->red_mask);
+    green = Channel(visual->green_mask);
+    blue = Channel(visual->blue_mask);
+    const uint32_t one = 1;
+    const bool hostLsb = *reinterpret_cast<const unsigned char*>(&one) == 1;
+    plainXrgb = visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+    // A server of the other byte order cannot share our memory's layout.
+    if (useShm && (ImageByteOrder(dpy) == LSBFirst) != hostLsb) useShm = false;
+    if (depth == 32) opaque = ~uint32_t(visual->red_mask | visual->green_mask | visual->blue_mask);
+    return true;
+}
+
+bool X11Backend::Impl::MakeStore(int w, int h) {
+    if (useShm) {
+        img = XShmCreateImage(dpy, visual, unsigned(depth), ZPixmap, nullptr, &shm, unsigned(w), unsigned(h));
+        if (img) {
+            shm.shmid = shmget(IPC_PRIVATE, size_t(img->bytes_per_line) * size_t(h), IPC_CREAT | 0600);
+            if (shm.shmid >= 0) {
+                shm.shmaddr = img->data = static_cast<char*>(shmat(shm.shmid, nullptr, 0));
+                shm.readOnly = False;
+                if (shm.shmaddr != reinterpret_cast<char*>(-1)) {
+                    g_lastError = 0;
+                    XShmAttach(dpy, &shm);
+                    XSync(dpy, False);
+                    // Gone from the system once both sides let go, however we end.
+                    shmctl(shm.shmid, IPC_RMID, nullptr);
+                    if (g_lastError == 0) return true;  // a new segment is all zeros
+                    shmdt(shm.shmaddr);
+                } else {
+                    shmctl(shm.shmid, IPC_RMID, nullptr);
+                }
+            }
+            img->data = nullptr;
+            XDestroyImage(img);
+            img = nullptr;
+        }
+        // A remote server, or one that cannot attach: send the pixels instead.
+        useShm = false;
+    }
+    img = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(w), unsigned(h), 32, 0);
+    if (!img) return false;
+    const uint32_t one = 1;
+    img->byte_order = *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+    img->data = static_cast<char*>(std::calloc(size_t(img->bytes_per_line) * size_t(h), 1));
+    if (!img->data) {
+        XDestroyImage(img);
+        img = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void X11Backend::Impl::FreeStore() {
+    if (!img) return;
+    if (useShm) {
+        XShmDetach(dpy, &shm);
+        XSync(dpy, False);
+        shmdt(shm.shmaddr);
+        img->data = nullptr;
+    }
+    XDestroyImage(img);  // frees our own data
+    img = nullptr;
+}
+
+// What `from` shows, into the store; what cannot be read stays black.
+void X11Backend::Impl::Capture(::Window from) {
+    g_lastError = 0;
+    if (useShm) {
+        XShmGetImage(dpy, from, img, 0, 0, AllPlanes);
+    } else {
+        XGetSubImage(dpy, from, 0, 0, unsigned(winW), unsigned(winH), AllPlanes, ZPixmap, img, 0, 0);
+    }
+    XSync(dpy, False);
+    if (g_lastError != 0) std::memset(img->data, 0, size_t(img->bytes_per_line) * size_t(winH));
+}
+
+bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
+    const char* name = std::getenv("DISPLAY");
+    std::string shown = name && *name ? name : "(none)";
+    dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        *err = "cannot open display " + shown;
+        return false;
+    }
+    XSetErrorHandler(NoteError);
+    endFd = o.endFd;
+    endNote = o.endNote;
+    hack = o.hack;
+    screen = DefaultScreen(dpy);
+    root = RootWindow(dpy, screen);
+    int major, minor;
+    Bool pixmaps;
+    useShm = XShmQueryVersion(dpy, &major, &minor, &pixmaps);
+    if (useShm) completionType = XShmGetEventBase(dpy) + ShmCompletion;
+
+    if (hack) {
+        win = o.window ? ::Window(o.window) : root;
+        XWindowAttributes wa;
+        g_lastError = 0;
+        if (!XGetWindowAttributes(dpy, win, &wa) || g_lastError) {
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%lx", o.window);
+            *err = std::string("no window ") + id + " on display " + shown;
+            return false;
+        }
+        visual = wa.visual;
+        depth = wa.depth;
+        winW = wa.width;
+        winH = wa.height;
+        XSelectInput(dpy, win, ExposureMask | StructureNotifyMask);
+    } else {
+        visual = DefaultVisual(dpy, screen);
+        depth = DefaultDepth(dpy, screen);
+        winW = DisplayWidth(dpy, screen);
+        winH = DisplayHeight(dpy, screen);
+    }
+    if (!CheckVisual(err)) return false;
+    int scale = o.scale > 0 ? o.scale : AutoScale(winW, winH);
+    cx = std::max(1, winW / scale);
+    cy = std::max(1, winH / scale);
+    if (!MakeStore(winW, winH)) {
+        *err = "not enough memory for the screen";
+        return false;
+    }
+    // What the screen shows before we cover it.
+    Capture(hack ? win : root);
+
+    if (!hack) {
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        a.background_pixmap = None;  // no flash: the desktop stays until we draw
+        a.backing_store = NotUseful;
+        a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                       ExposureMask | VisibilityChangeMask | StructureNotifyMask;
+        char none[8] = {};
+        Pixmap bits = XCreateBitmapFromData(dpy, root, none, 1, 1);
+        XColor black{};
+        blank = XCreatePixmapCursor(dpy, bits, bits, &black, &black, 0, 0);
+        XFreePixmap(dpy, bits);
+        a.cursor = blank;
+        win = XCreateWindow(dpy, root, 0, 0, unsigned(winW), unsigned(winH), 0, depth, InputOutput, visual,
+                            CWOverrideRedirect | CWBackPixmap | CWBackingStore | CWEventMask | CWCursor, &a);
+        ownWindow = true;
+        XStoreName(dpy, win, "Nubo");
+        XMapRaised(dpy, win);
+    }
+    gc = XCreateGC(dpy, win, 0, nullptr);
+    if (!hack) Grab();
+    XFlush(dpy);
+    return true;
+}
+
+// Opened at the first key: reading the locale's compose table costs more
+// than the whole rest of the start, and most runs end on their first key.
+void X11Backend::Impl::SetupInput() {
+    imOpened = true;
+    // Characters through the locale's input method; plain keysyms without one.
+    if (std::setlocale(LC_CTYPE, "") && XSupportsLocale()) {
+        XSetLocaleModifiers("");
+        xim = XOpenIM(dpy, nullptr, nullptr, nullptr);
+        if (xim)
+            xic = XCreateIC(xim, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win,
+                            XNFocusWindow, win, nullptr);
+        if (xic) XSetICFocus(xic);
+    }
+}
+
+void X11Backend::Impl::Grab() {
+    // The window must be viewable before it can take the grabs.
+    XEvent e;
+    XWindowEvent(dpy, win, StructureNotifyMask, &e);
+    while (e.type != MapNotify) XWindowEvent(dpy, win, StructureNotifyMask, &e);
+    XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
+    uint64_t until = MonotonicMs() + kGrabTryMs;
+    for (;;) {
+        if (!grabbedKeyboard)
+            grabbedKeyboard = XGrabKeyboard(dpy, win, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+        if (!grabbedPointer)
+            grabbedPointer = XGrabPointer(dpy, win, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                          GrabModeAsync, GrabModeAsync, None, blank, CurrentTime) == GrabSuccess;
+        if ((grabbedKeyboard && grabbedPointer) || MonotonicMs() >= until) break;
+        usleep(kGrabRetryMs * 1000);
+    }
+    if (!grabbedKeyboard) std::fprintf(stderr, "nubo: cannot grab the keyboard; the saver runs without\n");
+    if (!grabbedPointer) std::fprintf(stderr, "nubo: cannot grab the pointer; the saver runs without\n");
+}
+
+// Usually the completions came long ago and sit in the queue.  Else one round
+// trip brings every completion the server will ever send for what it has
+// done: a put that failed (the host destroyed its window) sends none, and
+// must not be waited for.
+void X11Backend::Impl::WaitCompletions() {
+    XEvent e;
+    while (outstanding > 0 && XCheckTypedEvent(dpy, completionType, &e)) --outstanding;
+    if (outstanding == 0) return;
+    XSync(dpy, False);
+    while (outstanding > 0 && XCheckTypedEvent(dpy, completionType, &e)) --outstanding;
+    outstanding = 0;
+}
+
+void X11Backend::Impl::AddPending(RECT rc) {
+    rc.left = std::max<LONG>(rc.left, 0);
+    rc.top = std::max<LONG>(rc.top, 0);
+    rc.right = std::min<LONG>(rc.right, winW);
+    rc.bottom = std::min<LONG>(rc.bottom, winH);
+    if (rc.left >= rc.right || rc.top >= rc.bottom) return;
+    for (RECT& p : pending)
+        if (rc.left >= p.left && rc.top >= p.top && rc.right <= p.right && rc.bottom <= p.bottom) return;
+    if (pending.size() >= kMaxPendingRects) {
+        for (const RECT& p : pending) {
+            rc.left = std::min(rc.left, p.left);
+            rc.top = std::min(rc.top, p.top);
+            rc.right = std::max(rc.right, p.right);
+            rc.bottom = std::max(rc.bottom, p.bottom);
+        }
+        pending.clear();
+    }
+    pending.push_back(rc);
+}
+
+void X11Backend::Impl::SendPending() {
+    if (pending.empty() || gone) {
+        pending.clear();
+        return;
+    }
+    for (const RECT& r : pending) {
+        unsigned w = unsigned(r.right - r.left), h = unsigned(r.bottom - r.top);
+        if (useShm) {
+            XShmPutImage(dpy, win, gc, img, int(r.left), int(r.top), int(r.left), int(r.top), w, h, True);
+            ++outstanding;
+        } else {
+            XPutImage(dpy, win, gc, img, int(r.left), int(r.top), int(r.left), int(r.top), w, h);
+        }
+    }
+    pending.clear();
+    XFlush(dpy);
+}
+
+void X11Backend::Impl::Resize(int w, int h) {
+    if (w == winW && h == winH) return;
+    WaitCompletions();
+    pending.clear();
+    XImage* old = img;
+    XShmSegmentInfo oldShm = shm;
+    bool oldUseShm = useShm;
+    int oldW = winW;
+    int oldH = winH;
+    img = nullptr;
+    if (!MakeStore(w, h)) {
+        // Keep showing what fits.
+        img = old;
+        shm = oldShm;
+        useShm = oldUseShm;
+        return;
+    }
+    // The saver's screen keeps its size and is fitted to the new window.
+    winW = w;
+    winH = h;
+    for (int y = 0; y < h; ++y) {
+        int sy = SrcY(y);
+        int oy = std::min(int((int64_t(sy) * oldH + cy - 1) / cy), oldH - 1);
+        const uint32_t* src = reinterpret_cast<const uint32_t*>(old->data + size_t(oy) * size_t(old->bytes_per_line));
+        uint32_t* dst = Row(y);
+        for (int x = 0; x < w; ++x) {
+            int ox = std::min(int((int64_t(SrcX(x)) * oldW + cx - 1) / cx), oldW - 1);
+            dst[x] = src[ox];
+        }
+    }
+    if (oldUseShm) {
+        XShmDetach(dpy, &oldShm);
+        XSync(dpy, False);
+        shmdt(oldShm.shmaddr);
+        old->data = nullptr;
+    }
+    XDestroyImage(old);
+    AddPending(RECT{0, 0, winW, winH});
+}
+
+void X11Backend::Impl::Key(XKeyEvent& k, bool down) {
+    if (!imOpened) SetupInput();
+    InputEvent e;
+    e.alt = (k.state & Mod1Mask) != 0;
+    e.vk = x11::VirtualKeyForKeysym(XLookupKeysym(&k, 0));
+    if (e.vk) {
+        e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+        events.push_back(e);
+    }
+    if (!down) return;
+    std::string text;
+    char buf[64];
+    KeySym ks = 0;
+    if (xic) {
+        Status st;
+        int n = Xutf8LookupString(xic, &k, buf, sizeof buf - 1, &ks, &st);
+        if ((st == XLookupChars || st == XLookupBoth) && n > 0) text = x11::AnsiFromUtf8(std::string_view(buf, size_t(n)));
+    } else {
+        XLookupString(&k, buf, sizeof buf - 1, &ks, nullptr);
+        int a = x11::AnsiFromUnicode(x11::UnicodeForKeysym(ks));
+        if (a > 0) text = std::string(1, char(a));
+    }
+    for (char c : text) {
+        InputEvent ch;
+        ch.type = InputEvent::Type::Char;
+        ch.ch = c;
+        ch.alt = e.alt;
+        events.push_back(ch);
+    }
+}
+
+void X11Backend::Impl::Handle(XEvent& e) {
+    if (e.type == completionType) {
+        if (outstanding > 0) --outstanding;
+        return;
+    }
+    if (xic && XFilterEvent(&e, None)) return;
+    switch (e.type) {
+    case Expose:
+        AddPending(RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
+        break;
+    case VisibilityNotify:
+        // Kept above whatever maps over the saver.
+        if (ownWindow && e.xvisibility.state != VisibilityUnobscured) XRaiseWindow(dpy, win);
+        break;
+    case ConfigureNotify:
+        if (hack && e.xconfigure.window == win) Resize(e.xconfigure.width, e.xconfigure.height);
+        break;
+    case DestroyNotify:
+        if (hack && e.xdestroywindow.window == win) gone = true;
+        break;
+    case KeyPress:
+    case KeyRelease:
+        if (!hack) Key(e.xkey, e.type == KeyPress);
+        break;
+    case MotionNotify: {
+        // Motion from before our last warp would undo it.
+        if (hack || int32_t(e.xmotion.serial - warpSerial) < 0) break;
+        InputEvent m;
+        m.type = InputEvent::Type::MouseMove;
+        m.x = std::clamp(SrcX(e.xmotion.x), 0, cx - 1);
+        m.y = std::clamp(SrcY(e.xmotion.y), 0, cy - 1);
+        events.push_back(m);
+        break;
+    }
+    case ButtonPress:
+    case ButtonRelease: {
+        // Buttons 4 to 7 are a wheel, which Windows 3.1 never knew.
+        static constexpr int kButton[4] = {-1, 0, 2, 1};
+        if (hack || e.xbutton.button < 1 || e.xbutton.button > 3) break;
+        InputEvent b;
+        b.type = e.type == ButtonPress ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp;
+        b.button = kButton[e.xbutton.button];
+        b.x = std::clamp(SrcX(e.xbutton.x), 0, cx - 1);
+        b.y = std::clamp(SrcY(e.xbutton.y), 0, cy - 1);
+        events.push_back(b);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+X11Backend::X11Backend(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
+X11Backend::~X11Backend() = default;
+
+std::unique_ptr<X11Backend> X11Backend::Open(const X11Options& options, std::string* err) {
+    auto impl = std::make_unique<Impl>();
+    if (!impl->Setup(options, err)) return nullptr;
+    return std::unique_ptr<X11Backend>(new X11Backend(std::move(impl)));
+}
+
+std::string X11Backend::DisplayName() const { return DisplayString(d_->dpy); }
+int X11Backend::ScreenWidth() const { return d_->cx; }
+int X11Backend::ScreenHeight() const { return d_->cy; }
+
+void X11Backend::CaptureScreen(uint32_t* pixels, int stride) {
+    Impl& d = *d_;
+    // Window column of each saver column, worked out once.
+    std::vector<int> col(size_t(d.cx));
+    for (int x = 0; x < d.cx; ++x) col[size_t(x)] = std::min(d.EdgeX(x), d.winW - 1);
+    const bool oneToOne = d.winW == d.cx && d.winH == d.cy;
+    for (int y = 0; y < d.cy; ++y) {
+        const uint32_t* src = d.Row(std::min(d.EdgeY(y), d.winH - 1));
+        uint32_t* dst = pixels + size_t(y) * size_t(stride);
+        if (oneToOne && d.plainXrgb) {
+            for (int x = 0; x < d.cx; ++x) dst[x] = src[x] & 0xFFFFFFu;
+        } else {
+            for (int x = 0; x < d.cx; ++x) dst[x] = d.FromX(src[col[size_t(x)]]);
+        }
+    }
+}
+
+void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
+    Impl& d = *d_;
+    RECT rc{std::max<LONG>(rcIn.left, 0), std::max<LONG>(rcIn.top, 0), std::min<LONG>(rcIn.right, d.cx),
+            std::min<LONG>(rcIn.bottom, d.cy)};
+    if (!pixels || rc.left >= rc.right || rc.top >= rc.bottom) return;
+    // The server may still be reading the store.
+    d.WaitCompletions();
+    RECT out{d.EdgeX(rc.left), d.EdgeY(rc.top), d.EdgeX(rc.right), d.EdgeY(rc.bottom)};
+    const bool oneToOne = d.winW == d.cx && d.winH == d.cy;
+    for (int y = out.top; y < out.bottom; ++y) {
+        const uint32_t* src = pixels + size_t(oneToOne ? y : d.SrcY(y)) * size_t(stride);
+        uint32_t* dst = d.Row(y);
+        if (oneToOne && d.plainXrgb && !d.opaque) {
+            std::memcpy(dst + out.left, src + out.left, size_t(out.right - out.left) * sizeof(uint32_t));
+        } else if (oneToOne) {
+            for (int x = out.left; x < out.right; ++x) dst[x] = d.ToX(src[x]);
+        } else {
+            for (int x = out.left, sx = rc.left, next = d.EdgeX(rc.left + 1); x < out.right; ++x) {
+                if (x >= next) next = d.EdgeX(++sx + 1);
+                dst[x] = d.ToX(src[sx]);
+            }
+        }
+    }
+    d.AddPending(out);
+}
+
+DWORD X11Backend::Now() { return DWORD(MonotonicMs()); }
+
+WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
+    Impl& d = *d_;
+    for (;;) {
+        if ((d.endNote && *d.endNote) || d.gone) return WaitResult::Stop;
+        if (!d.events.empty()) {
+            if (event) *event = d.events.front();
+            d.events.pop_front();
+            return WaitResult::Event;
+        }
+        d.SendPending();
+        if (XPending(d.dpy) > 0) {
+            XEvent e;
+            XNextEvent(d.dpy, &e);
+            d.Handle(e);
+            continue;
+        }
+        int timeout = -1;
+        if (deadline) {
+            int32_t left = int32_t(*deadline - Now());
+            if (left <= 0) return WaitResult::Timeout;
+            timeout = left;
+        }
+        pollfd fds[2] = {{ConnectionNumber(d.dpy), POLLIN, 0}, {d.endFd, POLLIN, 0}};
+        int r = poll(fds, d.endFd >= 0 ? 2 : 1, timeout);
+        if (r < 0 && errno != EINTR) return WaitResult::Stop;
+        if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR))) return WaitResult::Stop;
+    }
+}
+
+bool X11Backend::InitialCursor(int* x, int* y) {
+    Impl& d = *d_;
+    if (d.hack) return false;
+    ::Window r, c;
+    int rx, ry, wx, wy;
+    unsigned mask;
+    if (!XQueryPointer(d.dpy, d.win, &r, &c, &rx, &ry, &wx, &wy, &mask)) return false;
+    *x = d.SrcX(std::clamp(wx, 0, d.winW - 1));
+    *y = d.SrcY(std::clamp(wy, 0, d.winH - 1));
+    return true;
+}
+
+void X11Backend::WarpCursor(int x, int y) {
+    Impl& d = *d_;
+    if (d.hack) return;  // the host's pointer
+    d.warpSerial = NextRequest(d.dpy);
+    XWarpPointer(d.dpy, None, d.win, 0, 0, 0, 0, d.EdgeX(std::clamp(x, 0, d.cx - 1)), d.EdgeY(std::clamp(y, 0, d.cy - 1)));
+}
+
+void X11Backend::ShowCursor(bool visible) {
+    Impl& d = *d_;
+    if (!d.ownWindow) return;
+    if (visible && !d.arrow) d.arrow = XCreateFontCursor(d.dpy, XC_left_ptr);
+    Cursor c = visible ? d.arrow : d.blank;
+    XDefineCursor(d.dpy, d.win, c);
+    if (d.grabbedPointer)
+        XChangeActivePointerGrab(d.dpy, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, c, CurrentTime);
+}
+
+}  // namespace nubo

@@ -1,0 +1,85 @@
+// The X11 backend: Nubo on a real X display, through Xlib and XShm.
+//
+// Saver mode covers the whole X screen with one override-redirect window,
+// raised and kept above the others, after capturing what the screen showed
+// (the root window with its inferiors) so that the saver can roam over the
+// desktop as it was.  Keyboard and pointer are grabbed (retried for up to a
+// second, else a warning and the saver runs on), the pointer is hidden and X
+// input becomes the platform's input events.
+//
+// Hack mode (xscreensaver, xsecurelock, -root) draws into a window it is
+// given, sized to it and fitted to it when it is resized: no window of its
+// own, no grabs, no input (the host owns locking and input).
+//
+// The screen store.  The backend keeps one image of the window's size, in a
+// shared-memory segment when the server offers XShm (else in our memory, sent
+// with XPutImage).  Present converts the damaged rectangle into the store,
+// each saver pixel as a block of screen pixels, and Wait sends the rectangles
+// gathered since the last wait, once, before it sleeps.  A rectangle sent
+// with XShmPutImage is read by the server later: the store is not touched
+// again until the server's completion events for every sent rectangle have
+// come.  An Expose is answered from the store, without the program.
+//
+// The clock is the monotonic clock in milliseconds, cut to a DWORD that wraps
+// as GetTickCount does.  Wait sleeps in poll() on the X connection and the
+// end signals' pipe until the deadline: nothing wakes it but input, the
+// server and the timers.  An end signal makes Wait return Stop (exit code 0).
+//
+// One screen, one window today.  When dialogs become windows of their own
+// (configure mode), each top-level rectangle the platform names gets an X
+// window and a store of its own, presented the same way.
+#pragma once
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace nubo {
+
+struct X11Options {
+    int scale = 0;               // each saver pixel as scale x scale screen pixels; 0: auto
+    bool hack = false;           // draw into `window` (0: the root window)
+    unsigned long window = 0;
+    int endFd = -1;              // readable when an end signal came (EndSignalFd)
+    const volatile std::sig_atomic_t* endNote = nullptr;
+};
+
+// The scale for --scale auto on a screen of cx x cy: 2 beyond 2560 x 1600.
+int AutoScale(int cx, int cy);
+
+// A window id as xscreensaver and xsecurelock write it: 0x... in hexadecimal
+// or decimal, not 0, at most 32 bits.  False for anything else.
+bool ParseWindowId(const std::string& text, unsigned long* id);
+
+class X11Backend : public Backend {
+public:
+    // Opens $DISPLAY and sets up the mode.  nullptr with a one-line reason
+    // (without the program's name) when the display cannot be opened or
+    // cannot show us.
+    static std::unique_ptr<X11Backend> Open(const X11Options& options, std::string* err);
+    // Releases the grabs, takes the window away and closes the display.
+    ~X11Backend() override;
+
+    // The display's name, for the instance lock.
+    std::string DisplayName() const;
+
+    int ScreenWidth() const override;
+    int ScreenHeight() const override;
+    void CaptureScreen(uint32_t* pixels, int stride) override;
+    void Present(const uint32_t* pixels, int stride, const RECT& rc) override;
+    DWORD Now() override;
+    WaitResult Wait(Deadline deadline, InputEvent* event) override;
+    bool InitialCursor(int* x, int* y) override;
+    void WarpCursor(int x, int y) override;
+    void ShowCursor(bool visible) override;
+
+    struct Impl;
+
+private:
+    explicit X11Backend(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace nubo

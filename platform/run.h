@@ -1,0 +1,43 @@
+// The nubo program's runs, one per backend, and what they share.
+//
+// main.cpp parses the platform options, chooses the backend
+// (backend/choose.h) and hands over to the run for it; a run sets its
+// backend up, starts our Windows over it, calls WinMain and takes everything
+// down again.  Each returns the program's exit code.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/backend/headless/options.h"
+#include "platform/backend/headless/outfile.h"
+
+namespace nubo {
+
+constexpr int kBadUsage = 2;
+constexpr int kLeaked = 3;
+
+int RunHeadless(PlatformOptions& opts);
+int RunX11(PlatformOptions& opts);
+
+// "nubo: what" on standard error; kBadUsage.
+int UsageError(const std::string& what);
+
+// hPrevInstance: another nubo of this user on this screen holds the lock file
+// in the Windows directory.  Returns the descriptor to keep open for the run,
+// or -1 without a lock (then *otherRunning says whether another one has it).
+int LockInstance(const std::string& screenName, bool* otherRunning);
+
+// Opens the --trace output, line-buffered where someone reads it as it comes.
+bool OpenTrace(const std::string& path, OutputFile* file, std::FILE** stream, std::string* err);
+
+// NUBO_CHECK_LEAKS=1: what the program left when WinMain returned, and every
+// handle alive once the platform is down ("" for nothing).
+bool WantLeakCheck();
+std::string LiveAfterWinMain();
+std::string LiveAfterStop();
+// Prints both and returns kLeaked when anything was left, else `exitCode`.
+int ReportLeaks(const std::string& leftByProgram, int exitCode);
+
+}  // namespace nubo

@@ -1,0 +1,182 @@
+// The headless run: a screen in memory, a virtual clock, outputs written at
+// the end (a recording, a screenshot, the trace).
+//
+// Only one nubo runs on a screen at a time: the instance lock is taken before
+// any output is opened, and a second copy writes none of them.  Outputs are
+// put in place whole at the end of the run (outfile.h); SIGTERM, SIGINT and
+// SIGHUP end the run as its end key would, so they are finished then too.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/backend/endsignal.h"
+#include "platform/backend/headless/headless.h"
+#include "platform/backend/headless/script.h"
+#include "platform/backend/headless/trace.h"
+#include "platform/gdi/png.h"
+#include "platform/kernel/debug.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/quote.h"
+#include "platform/run.h"
+#include "platform/user/user.h"
+
+#include <windows.h>
+
+namespace nubo {
+namespace {
+
+constexpr uint32_t kDefaultSaverMs = 30000;  // a headless saver run without an end of its own
+constexpr const char* kDefaultRecording = "nubo.gif";
+
+std::string Plural(long n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// 2500 -> "2.5"
+std::string SecondsText(uint32_t ms) {
+    std::string s = std::to_string(ms / 1000);
+    if (ms % 1000) {
+        char frac[8];
+        std::snprintf(frac, sizeof frac, ".%03u", unsigned(ms % 1000));
+        s += frac;
+        while (s.back() == '0') s.pop_back();
+    }
+    return s;
+}
+
+}  // namespace
+
+int RunHeadless(PlatformOptions& opts) {
+    std::string err;
+    // xscreensaver's window options need a real display.
+    if (opts.root) return UsageError("-root is not supported on the headless backend yet");
+    if (!opts.windowId.empty()) return UsageError("-window-id is not supported on the headless backend yet");
+    const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
+    const bool saverMode = IsSaverCommandLine(opts.cmdLine);
+
+    CatchEndSignals();
+    HeadlessBackend backend(opts.cxScreen, opts.cyScreen, opts.ticks);
+    backend.EndWhen(EndSignalNote());
+
+    // Everything that can be wrong with the command line is found before
+    // anything runs.
+    using Kind = OutputFile::Kind;
+    if (!opts.record.empty() && !OutputFile::Check(opts.record, Kind::File, &err)) return UsageError(err);
+    if (!opts.screenshot.empty() && !OutputFile::Check(opts.screenshot, Kind::File, &err)) return UsageError(err);
+    if (!opts.trace.empty() && !OutputFile::Check(opts.trace, Kind::Stream, &err)) return UsageError(err);
+    if (!opts.input.empty()) {
+        std::vector<ScriptEvent> events;
+        ScriptError se;
+        if (!LoadInputScript(opts.input.c_str(), opts.cxScreen, opts.cyScreen, &events, &se))
+            return UsageError(Quoted(opts.input) + (se.line > 0 ? ":" + std::to_string(se.line) : std::string()) +
+                         ": " + se.what);
+        try {
+            backend.Schedule(events);
+        } catch (const std::bad_alloc&) {
+            return UsageError(Quoted(opts.input) + ": out of memory");
+        }
+    }
+    if (!opts.desktop.empty()) {
+        Pixmap pic;
+        PngError why;
+        if (!ReadPng(opts.desktop.c_str(), &pic, kMaxDesktopPixels, &why) || pic.cx <= 0 || pic.cy <= 0) {
+            std::string name = Quoted(opts.desktop);
+            switch (why) {
+            case PngError::TooLarge:
+                return UsageError("the desktop picture " + name + " has more pixels than the largest screen (" +
+                             std::to_string(kMaxScreenSide) + "x" + std::to_string(kMaxScreenSide) + ")");
+            case PngError::OutOfMemory: return UsageError("not enough memory for the desktop picture " + name);
+            default: return UsageError("cannot read the desktop picture " + name);
+            }
+        }
+        backend.SetDesktop(pic.px.data(), pic.cx, pic.cy);
+    }
+    if (opts.steps > 0) backend.EndAfterSteps(opts.steps);
+    if (opts.secondsMs > 0) backend.EndAt(opts.secondsMs);
+    if (saverMode && opts.steps == 0 && opts.secondsMs == 0) backend.EndAt(kDefaultSaverMs);
+
+    // The lock comes before any output: a second copy must not touch the
+    // first one's files.
+    bool otherRunning = false;
+    int lockFd = LockInstance("headless", &otherRunning);
+    if (otherRunning) {
+        std::fprintf(stderr, "nubo: another Nubo is running; no output is written\n");
+        opts.record.clear();
+        opts.screenshot.clear();
+        opts.trace.clear();
+    } else if (saverMode && opts.record.empty() && opts.screenshot.empty() && opts.trace.empty()) {
+        // Nothing would be seen of the run: keep it as a picture.
+        if (!OutputFile::Check(kDefaultRecording, Kind::File, &err)) return UsageError(err);
+        opts.record = kDefaultRecording;
+        std::string length = opts.steps > 0      ? Plural(opts.steps, "step")
+                             : opts.secondsMs > 0 ? SecondsText(opts.secondsMs) + " seconds"
+                                                  : SecondsText(kDefaultSaverMs) + " seconds";
+        std::fprintf(stderr, "nubo: %srecording %s to %s\n", haveDisplay ? "" : "no display; ", length.c_str(),
+                     kDefaultRecording);
+    }
+    OutputFile traceFile, shotFile;
+    std::FILE* trace = nullptr;
+    if (!opts.trace.empty()) {
+        if (!OpenTrace(opts.trace, &traceFile, &trace, &err)) return UsageError(err);
+    }
+    // The screenshot's file is made now, so that a folder that cannot take
+    // it is found before the run rather than after it.
+    if (!opts.screenshot.empty() && !shotFile.Open(opts.screenshot, Kind::File, &err)) return UsageError(err);
+    if (!opts.record.empty() && !backend.Record(opts.record.c_str(), &err)) return UsageError(err);
+    backend.KeepFrames(!opts.record.empty() || !opts.screenshot.empty());
+    StepTrace steps(trace, [&backend] { backend.NoteStep(); },
+                          [](std::string_view line) {
+                              std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+                          });
+    if (trace || opts.steps > 0) SetDebugSink([&steps](const char* s) { steps.Feed(s); });
+
+    HINSTANCE hInstance = ModuleRegister(&g_moduleNubo);
+    if (!hInstance) return UsageError("cannot make the module instance");
+    HINSTANCE hPrevInstance = otherRunning ? hInstance : HINSTANCE(0);
+
+    PlatformStart(backend);
+    if (opts.timerMs > 0) UserSetSystemTick(UINT(opts.timerMs));
+    std::vector<char> cmdLine(opts.cmdLine.begin(), opts.cmdLine.end());
+    cmdLine.push_back('\0');
+    int result = WinMain(hInstance, hPrevInstance, cmdLine.data(), SW_SHOWNORMAL);
+    // The last frame is the program's, not the desktop uncovered while
+    // everything is taken down.
+    backend.Freeze();
+    const bool checkLeaks = WantLeakCheck();
+    std::string leftByProgram = checkLeaks ? LiveAfterWinMain() : std::string();
+    PlatformStop();
+    SetDebugSink({});
+    ModuleUnregister(hInstance);
+
+    int exitCode = result;
+    if (backend.Stopped()) {
+        // Say why: a run that waits for input no one will give looks like a failure otherwise.
+        std::fprintf(stderr, "nubo: the run did not end; stopped at %s virtual seconds\n",
+                     SecondsText(uint32_t(backend.Elapsed())).c_str());
+        exitCode = backend.StopCode();
+    }
+    if (trace && !traceFile.Commit(&err)) exitCode = UsageError(err);
+    if (!backend.FinishRecording(&err)) exitCode = UsageError(err);
+    if (shotFile.IsOpen()) {
+        Pixmap shot(backend.ScreenWidth(), backend.ScreenHeight());
+        shot.px = backend.Frame();
+        if (!WritePngTo(shotFile.Stream(), shot)) {
+            shotFile.Abandon();
+            exitCode = UsageError("cannot write " + Quoted(opts.screenshot));
+        } else if (!shotFile.Commit(&err)) {
+            exitCode = UsageError(err);
+        }
+    }
+    // Held until the outputs are in place.
+    if (lockFd >= 0) close(lockFd);
+    if (checkLeaks) return ReportLeaks(leftByProgram, exitCode);
+    return exitCode;
+}
+
+}  // namespace nubo

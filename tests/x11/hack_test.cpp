@@ -1,0 +1,139 @@
+// nubo as a hack: drawing into a window it is given (-window-id,
+// $XSCREENSAVER_WINDOW) or into the root window, without grabs or a window
+// of its own, fitted to a resized window, ended by SIGTERM.
+
+#include <signal.h>
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "runner.h"
+#include "xserver.h"
+
+using namespace x11e2e;
+
+namespace {
+
+constexpr int kCx = 640, kCy = 480;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr int kWinCx = 320, kWinCy = 240;
+
+std::string Hex(unsigned long w) {
+    char b[32];
+    std::snprintf(b, sizeof b, "0x%lx", w);
+    return b;
+}
+
+struct HackCase {
+    const char* name;
+    std::vector<std::string> args;  // WIN stands for the window's id in hex, DEC in decimal
+    const char* envWindow;          // XSCREENSAVER_WINDOW: "WIN", "DEC" or nullptr
+    bool root;                      // draws into the root window
+};
+
+void PrintTo(const HackCase& c, std::ostream* os) { *os << c.name; }
+
+class Hack : public ::testing::TestWithParam<HackCase> {
+protected:
+    void SetUp() override {
+        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        x_.PaintRoot(kWhite);
+        win_ = x_.MakeWindow(100, 100, kWinCx, kWinCy, kWhite);
+    }
+    std::string Fill(const std::string& s) const {
+        if (s == "WIN") return Hex(win_);
+        if (s == "DEC") return std::to_string(win_);
+        return s;
+    }
+    // How many pixels of what the window shows are not white; for the root,
+    // of its top left corner beside the test's window.
+    size_t Drawn(bool root, int cx, int cy) {
+        std::vector<uint32_t> px = root ? x_.Grab(0, 0, cx, cy) : x_.GrabWindow(win_, cx, cy);
+        size_t n = 0;
+        for (uint32_t p : px) n += p != kWhite;
+        return n;
+    }
+
+    XServer x_{kCx, kCy};
+    unsigned long win_ = 0;
+    e2e::TempDir dir_;
+};
+
+TEST_P(Hack, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
+    const HackCase& c = GetParam();
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(Fill(a));
+    e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
+    o.display = true;
+    o.env["DISPLAY"] = x_.Name();
+    o.env["XSCREENSAVER_WINDOW"] = c.envWindow ? Fill(c.envWindow) : "";
+    o.timeoutSeconds = 30;
+    e2e::Running run = e2e::StartNubo(args, o);
+    const int cx = c.root ? 100 : kWinCx, cy = c.root ? 100 : kWinCy;
+    // Clear=1 by default: the whole area goes black, the creature on it.
+    EXPECT_TRUE(WaitFor([&] { return Drawn(c.root, cx, cy) == size_t(cx) * size_t(cy); }, 5000)) << Drawn(c.root, cx, cy);
+    if (!c.root) {
+        EXPECT_EQ(x_.Grab(50, 50, 1, 1), std::vector<uint32_t>{kWhite}) << "drew outside the window";
+    }
+    // No grabs and no window of its own.
+    EXPECT_FALSE(x_.KeyboardGrabbed());
+    EXPECT_FALSE(x_.PointerGrabbed());
+    EXPECT_EQ(x_.CoveringWindows(), 0);
+    int64_t t0 = NowMs();
+    kill(run.pid, SIGTERM);
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_LT(NowMs() - t0, 1000);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, Hack,
+    ::testing::Values(HackCase{"WindowIdHex", {"-window-id", "WIN"}, nullptr, false},
+                      HackCase{"LongWindowIdDecimal", {"--window-id", "DEC"}, nullptr, false},
+                      HackCase{"XscreensaverWindowHexWinsOverRoot", {"-root"}, "WIN", false},
+                      HackCase{"XscreensaverWindowDecimal", {"-root"}, "DEC", false},
+                      HackCase{"Root", {"-root"}, nullptr, true},
+                      HackCase{"LongRoot", {"--root", "/s"}, nullptr, true}),
+    [](const ::testing::TestParamInfo<HackCase>& i) { return std::string(i.param.name); });
+
+TEST_F(Hack, AResizedWindowIsFilledAgain) {
+    e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
+    o.display = true;
+    o.env["DISPLAY"] = x_.Name();
+    o.env["XSCREENSAVER_WINDOW"] = "";
+    e2e::Running run = e2e::StartNubo({"-window-id", Hex(win_)}, o);
+    EXPECT_TRUE(WaitFor([&] { return Drawn(false, kWinCx, kWinCy) == size_t(kWinCx) * kWinCy; }, 5000));
+    x_.Resize(win_, 480, 360);
+    EXPECT_TRUE(WaitFor([&] { return Drawn(false, 480, 360) == size_t(480) * 360; }, 3000)) << Drawn(false, 480, 360);
+    kill(run.pid, SIGTERM);
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(Hack, BadWindowIdsAreRefused) {
+    e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
+    o.display = true;
+    o.env["DISPLAY"] = x_.Name();
+    o.env["XSCREENSAVER_WINDOW"] = "";
+    struct Case {
+        std::vector<std::string> args;
+        const char* env;
+        int code;
+        std::string err;
+    } cases[] = {
+        {{"-window-id", "0xZZ"}, "", 2, "nubo: bad window id '0xZZ' (expected 0x... or decimal)\n"},     // 1
+        {{"-window-id", "0"}, "", 2, "nubo: bad window id '0' (expected 0x... or decimal)\n"},           // 2
+        {{"-root"}, "12ab", 2, "nubo: bad XSCREENSAVER_WINDOW '12ab' (expected 0x... or decimal)\n"},    // 3
+        {{"-window-id", "0x7fffff0"}, "", 1, "nubo: no window 0x7fffff0 on display " + x_.Name() + "\n"},  // 4
+        {{"-root", "/c"}, "", 2, "nubo: a window of a host runs the saver only, not '/c'\n"},           // 5
+    };
+    for (const Case& c : cases) {
+        o.env["XSCREENSAVER_WINDOW"] = c.env;
+        e2e::Result r = e2e::RunNubo(c.args, o);
+        EXPECT_EQ(r.exitCode, c.code) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// A private X server for the tests (Xvfb on a free display number), and
+// what the tests ask of it: windows, pixels, the grabs, xdotool.
+#pragma once
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _XDisplay;
+
+namespace x11e2e {
+
+class XServer {
+public:
+    // Starts Xvfb with one screen of cx x cy x 24, -noreset, no TCP.  ok()
+    // false with why() when it cannot (Xvfb absent or not answering).
+    XServer(int cx, int cy);
+    ~XServer();  // kills the server
+    bool ok() const { return dpy_ != nullptr; }
+    const std::string& why() const { return why_; }
+    std::string Name() const { return ":" + std::to_string(number_); }
+    _XDisplay* Dpy() const { return dpy_; }
+
+    unsigned long Root() const;
+    // Sets the root window's background to one colour (0xRRGGBB) and shows it.
+    void PaintRoot(uint32_t rgb);
+    // What the screen shows in a rectangle, as 0xRRGGBB, top row first.
+    std::vector<uint32_t> Grab(int x, int y, int cx, int cy);
+    std::vector<uint32_t> GrabWindow(unsigned long w, int cx, int cy);
+    // A plain mapped window of one colour.
+    unsigned long MakeWindow(int x, int y, int cx, int cy, uint32_t rgb);
+    void Resize(unsigned long w, int cx, int cy);
+    // The viewable override-redirect children of the root covering the screen.
+    int CoveringWindows();
+    // Whether another client holds the keyboard (and the pointer) grab.
+    bool KeyboardGrabbed();
+    bool PointerGrabbed();
+    void Sync();
+
+    // Runs a command with DISPLAY set to this server; its exit code.
+    int Run(const std::string& shellCommand) const;
+
+private:
+    int number_ = -1;
+    pid_t pid_ = -1;
+    _XDisplay* dpy_ = nullptr;
+    std::string why_;
+    int cx_, cy_;
+};
+
+// Milliseconds of the monotonic clock.
+int64_t NowMs();
+
+// Polls `done` every 10 ms until it is true or `ms` pass; its last value.
+template <class F>
+bool WaitFor(F done, int ms) {
+    int64_t until = NowMs() + ms;
+    for (;;) {
+        if (done()) return true;
+        if (NowMs() >= until) return false;
+        struct timespec ts{0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+// Waits up to `ms` for a child to end: its exit code, -1 for a signal, -2
+// still running (then killed).
+int WaitExit(pid_t pid, int ms);
+
+// The processes whose executable is `exe` (by /proc/PID/exe).
+std::vector<pid_t> ProcessesOf(const std::string& exe);
+
+}  // namespace x11e2e
