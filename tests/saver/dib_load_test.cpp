@@ -31,6 +31,7 @@ using saver_test::TempDir;
 enum class From { Resource, File };
 
 const char* Name(From f) { return f == From::Resource ? "Resource" : "File"; }
+void PrintTo(From f, std::ostream* os) { *os << Name(f); }
 
 // Loads the bytes as resource 1 of a module of their own, or as a file.
 HDIB Load(From from, const std::vector<uint8_t>& bytes) {

@@ -3,6 +3,7 @@
 // check state, as check boxes do.  EndDialog and DialogBox are wrapped at
 // link time to record how the dialog ends and which dialog it opens.
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -104,10 +105,13 @@ protected:
 };
 
 struct OpenCase {
+    const char* name;
     const char* ini;  // nullptr: no file
     UINT protect;
     UINT clear;
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenTest : public ConfigTest, public ::testing::WithParamInterface<OpenCase> {};
 
@@ -126,12 +130,13 @@ TEST_P(OpenTest, TheBoxesShowTheSettings) {
     EXPECT_TRUE(g_calls.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, OpenTest,
-                         ::testing::Values(OpenCase{nullptr, 0, 1},                                           // 1
-                                           OpenCase{"[Screen Saver.Nubo]\nPWProtected=1\nClear=0\n", 1, 0},   // 2
-                                           OpenCase{"[Screen Saver.Nubo]\nPWProtected=1\n", 1, 1},            // 3
-                                           OpenCase{"[Screen Saver.Nubo]\nClear=0\n", 0, 0}),                 // 4
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenTest,
+    ::testing::Values(OpenCase{"NoFile_ClearChecked", nullptr, 0, 1},                                              // 1
+                      OpenCase{"ClearOff_ProtectChecked", "[Screen Saver.Nubo]\nPWProtected=1\nClear=0\n", 1, 0},  // 2
+                      OpenCase{"NoClearKey_BothChecked", "[Screen Saver.Nubo]\nPWProtected=1\n", 1, 1},            // 3
+                      OpenCase{"ClearKeyOnly_NoneChecked", "[Screen Saver.Nubo]\nClear=0\n", 0, 0}),               // 4
+    CaseName());
 
 TEST_F(ConfigTest, ClearScreenChangesOnlyWhenTold) {
     Send(WM_INITDIALOG);
@@ -223,11 +228,14 @@ TEST_F(ConfigTest, DestructionStopsNoTimer) {
 }
 
 struct DefaultCase {
+    const char* name;
     UINT msg;
     WPARAM wParam;
     BOOL result;
     bool ends;
 };
+
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.name; }
 
 class DefaultProcTest : public ConfigTest, public ::testing::WithParamInterface<DefaultCase> {};
 
@@ -240,15 +248,16 @@ TEST_P(DefaultProcTest, OnlyOKAndCancelEndTheDialog) {
         EXPECT_TRUE(g_calls.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, DefaultProcTest,
-                         ::testing::Values(DefaultCase{WM_COMMAND, IDOK, TRUE, true},       // 1
-                                           DefaultCase{WM_COMMAND, IDCANCEL, TRUE, true},   // 2: the same result
-                                           DefaultCase{WM_COMMAND, 3, FALSE, false},        // 3
-                                           DefaultCase{WM_COMMAND, 101, FALSE, false},      // 4
-                                           DefaultCase{WM_INITDIALOG, 0, FALSE, false},     // 5
-                                           DefaultCase{WM_SYSCOMMAND, IDOK, FALSE, false},  // 6
-                                           DefaultCase{WM_DESTROY, 0, FALSE, false}),       // 7
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Messages, DefaultProcTest,
+    ::testing::Values(DefaultCase{"CommandOK_Ends", WM_COMMAND, IDOK, TRUE, true},               // 1
+                      DefaultCase{"CommandCancel_Ends", WM_COMMAND, IDCANCEL, TRUE, true},       // 2: the same result
+                      DefaultCase{"CommandThree_Ignored", WM_COMMAND, 3, FALSE, false},          // 3
+                      DefaultCase{"CommandSetPassword_Ignored", WM_COMMAND, 101, FALSE, false},  // 4
+                      DefaultCase{"InitDialog_Ignored", WM_INITDIALOG, 0, FALSE, false},         // 5
+                      DefaultCase{"SysCommandOK_Ignored", WM_SYSCOMMAND, IDOK, FALSE, false},    // 6
+                      DefaultCase{"Destroy_Ignored", WM_DESTROY, 0, FALSE, false}),              // 7
+    CaseName());
 
 TEST_F(ConfigTest, RegisterDialogClassesAgrees) {
     EXPECT_EQ(RegisterDialogClasses(hInst_), TRUE);

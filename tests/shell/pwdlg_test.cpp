@@ -3,6 +3,7 @@
 // ids and texts.  EndDialog, DialogBox, MessageBox and WinHelp are wrapped at
 // link time to record how a dialog ends and what it shows.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -187,10 +188,13 @@ TEST_F(PromptTest, OpensCentredWithTheWarningIconAndNoClose) {
 }
 
 struct PromptCase {
+    const char* name;
     const char* stored;  // typed when it was set; nullptr: no password stored
     const char* typed;
     bool matches;
 };
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 class PromptCheckTest : public PromptTest, public ::testing::WithParamInterface<PromptCase> {};
 
@@ -222,16 +226,17 @@ TEST_P(PromptCheckTest, OKComparesTheScrambledText) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Passwords, PromptCheckTest,
-                         ::testing::Values(PromptCase{"Secret", "Secret", true},   // 1
-                                           PromptCase{"Secret", "sECRET", true},   // 2: any letter case
-                                           PromptCase{"Secret", "Secre", false},   // 3
-                                           PromptCase{"Secret", "", false},        // 4
-                                           PromptCase{nullptr, "", true},          // 5: nothing set: empty matches
-                                           PromptCase{nullptr, "x", false},        // 6
-                                           PromptCase{"\xE9t\xE9", "\xC9T\xC9", true},  // 7: accented letters
-                                           PromptCase{"12345678901234567890", "12345678901234567890", true}),  // 8
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, PromptCheckTest,
+    ::testing::Values(PromptCase{"SameText_Matches", "Secret", "Secret", true},                 // 1
+                      PromptCase{"OtherLetterCase_Matches", "Secret", "sECRET", true},          // 2: any letter case
+                      PromptCase{"Shorter_Fails", "Secret", "Secre", false},                    // 3
+                      PromptCase{"Empty_Fails", "Secret", "", false},                           // 4
+                      PromptCase{"NoneSetEmpty_Matches", nullptr, "", true},  // 5: nothing set: empty matches
+                      PromptCase{"NoneSetTyped_Fails", nullptr, "x", false},                    // 6
+                      PromptCase{"AccentedOtherCase_Matches", "\xE9t\xE9", "\xC9T\xC9", true},  // 7: accented letters
+                      PromptCase{"TwentyCharacters_Matches", "12345678901234567890", "12345678901234567890", true}),  // 8
+    CaseName());
 
 TEST_F(PromptTest, TheStoredValueIsReadAtEveryOK) {
     StorePassword("one");
@@ -254,10 +259,13 @@ TEST_F(PromptTest, CancelEndsWithFalseAndRestoresTheMenu) {
 }
 
 struct ReplyCase {
+    const char* name;
     UINT msg;
     WPARAM wParam;
     int result;  // -1: the dialog's own handle
 };
+
+void PrintTo(const ReplyCase& c, std::ostream* os) { *os << c.name; }
 
 class PromptReplyTest : public PromptTest, public ::testing::WithParamInterface<ReplyCase> {};
 
@@ -267,21 +275,22 @@ TEST_P(PromptReplyTest, KeepsTheScreenAndRefusesToBeLeft) {
     EXPECT_TRUE(g_calls.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, PromptReplyTest,
-                         ::testing::Values(ReplyCase{WM_ACTIVATE, 0, TRUE},             // 1
-                                           ReplyCase{WM_ACTIVATEAPP, 0, TRUE},          // 2
-                                           ReplyCase{WM_NCACTIVATE, 0, TRUE},           // 3
-                                           ReplyCase{WM_ACTIVATE, WA_ACTIVE, FALSE},    // 4
-                                           ReplyCase{WM_NCACTIVATE, 1, FALSE},          // 5
-                                           ReplyCase{WM_SYSCOMMAND, SC_CLOSE, TRUE},    // 6
-                                           ReplyCase{WM_SYSCOMMAND, SC_TASKLIST, TRUE}, // 7
-                                           ReplyCase{WM_SYSCOMMAND, SC_HOTKEY, TRUE},   // 8
-                                           ReplyCase{WM_SYSCOMMAND, SC_NEXTWINDOW, -1}, // 9
-                                           ReplyCase{WM_SYSCOMMAND, SC_PREVWINDOW, -1}, // 10
-                                           ReplyCase{WM_SYSCOMMAND, SC_MINIMIZE, FALSE},// 11
-                                           ReplyCase{WM_SYSCOMMAND, SC_CLOSE | 1, FALSE},  // 12: the whole value
-                                           ReplyCase{WM_PAINT, 0, FALSE}),              // 13
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Messages, PromptReplyTest,
+    ::testing::Values(ReplyCase{"ActivateInactive_Kept", WM_ACTIVATE, 0, TRUE},                    // 1
+                      ReplyCase{"ActivateAppOff_Kept", WM_ACTIVATEAPP, 0, TRUE},                   // 2
+                      ReplyCase{"NcActivateOff_Kept", WM_NCACTIVATE, 0, TRUE},                     // 3
+                      ReplyCase{"ActivateActive_NotHandled", WM_ACTIVATE, WA_ACTIVE, FALSE},       // 4
+                      ReplyCase{"NcActivateOn_NotHandled", WM_NCACTIVATE, 1, FALSE},               // 5
+                      ReplyCase{"Close_Refused", WM_SYSCOMMAND, SC_CLOSE, TRUE},                   // 6
+                      ReplyCase{"TaskList_Refused", WM_SYSCOMMAND, SC_TASKLIST, TRUE},             // 7
+                      ReplyCase{"HotKey_Refused", WM_SYSCOMMAND, SC_HOTKEY, TRUE},                 // 8
+                      ReplyCase{"NextWindow_ReturnsTheDialog", WM_SYSCOMMAND, SC_NEXTWINDOW, -1},  // 9
+                      ReplyCase{"PrevWindow_ReturnsTheDialog", WM_SYSCOMMAND, SC_PREVWINDOW, -1},  // 10
+                      ReplyCase{"Minimize_NotHandled", WM_SYSCOMMAND, SC_MINIMIZE, FALSE},         // 11
+                      ReplyCase{"CloseWithLowBit_NotHandled", WM_SYSCOMMAND, SC_CLOSE | 1, FALSE},  // 12: the whole value
+                      ReplyCase{"Paint_NotHandled", WM_PAINT, 0, FALSE}),                          // 13
+    CaseName());
 
 TEST_F(PromptTest, WhileTheNoticeIsUpWindowSwitchingIsLeftAlone) {
     StorePassword("right");
@@ -354,15 +363,16 @@ TEST_P(NoticeReplyTest, RefusesWindowSwitching) {
     EXPECT_EQ(Send(c.msg, c.wParam), c.result == -1 ? (BOOL)dlg_ : c.result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, NoticeReplyTest,
-                         ::testing::Values(ReplyCase{WM_SYSCOMMAND, SC_NEXTWINDOW, -1}, // 1
-                                           ReplyCase{WM_SYSCOMMAND, SC_PREVWINDOW, -1}, // 2
-                                           ReplyCase{WM_SYSCOMMAND, SC_TASKLIST, TRUE}, // 3
-                                           ReplyCase{WM_SYSCOMMAND, SC_HOTKEY, TRUE},   // 4
-                                           ReplyCase{WM_SYSCOMMAND, SC_CLOSE, FALSE},   // 5
-                                           ReplyCase{WM_ACTIVATE, 0, FALSE},            // 6
-                                           ReplyCase{WM_ACTIVATEAPP, 0, FALSE}),        // 7
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Messages, NoticeReplyTest,
+    ::testing::Values(ReplyCase{"NextWindow_ReturnsTheDialog", WM_SYSCOMMAND, SC_NEXTWINDOW, -1},  // 1
+                      ReplyCase{"PrevWindow_ReturnsTheDialog", WM_SYSCOMMAND, SC_PREVWINDOW, -1},  // 2
+                      ReplyCase{"TaskList_Refused", WM_SYSCOMMAND, SC_TASKLIST, TRUE},             // 3
+                      ReplyCase{"HotKey_Refused", WM_SYSCOMMAND, SC_HOTKEY, TRUE},                 // 4
+                      ReplyCase{"Close_NotHandled", WM_SYSCOMMAND, SC_CLOSE, FALSE},               // 5
+                      ReplyCase{"ActivateInactive_NotHandled", WM_ACTIVATE, 0, FALSE},             // 6
+                      ReplyCase{"ActivateAppOff_NotHandled", WM_ACTIVATEAPP, 0, FALSE}),           // 7
+    CaseName());
 
 // ---- the change-password dialog ----
 
@@ -431,12 +441,15 @@ TEST_F(ChangeTest, WithNoPasswordSetOKFollowsTheNewPassword) {
 }
 
 struct ChangeCase {
+    const char* name;
     const char* stored;  // nullptr: none
     const char* oldPw;
     const char* newPw;
     const char* retype;
     int outcome;         // 0 written, 1 bad old password, 2 retype differs
 };
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class ChangeOKTest : public ChangeTest, public ::testing::WithParamInterface<ChangeCase> {};
 
@@ -478,17 +491,19 @@ TEST_P(ChangeOKTest, WritesOnlyAConfirmedPassword) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, ChangeOKTest,
-    ::testing::Values(ChangeCase{nullptr, "", "Secret", "Secret", 0},      // 1: the first password
-                      ChangeCase{nullptr, "ignored", "abc", "ABC", 0},     // 2: retyped in another case
-                      ChangeCase{nullptr, "", "abc", "abd", 2},            // 3
-                      ChangeCase{nullptr, "", "abc", "", 2},               // 4
-                      ChangeCase{"old", "OLD", "new", "new", 0},           // 5: the old one in another case
-                      ChangeCase{"old", "old", "", "", 0},                 // 6: an empty value: no password
-                      ChangeCase{"old", "olde", "new", "new", 1},          // 7
-                      ChangeCase{"old", "", "new", "new", 1},              // 8
-                      ChangeCase{"old", "old", "new", "newer", 2},         // 9: old right, retype wrong
-                      ChangeCase{"old", "bad", "new", "newer", 1}),        // 10: the old password first
-    RowName());
+    ::testing::Values(ChangeCase{"FirstPassword_Written", nullptr, "", "Secret", "Secret", 0},  // 1: the first password
+                      // 2: retyped in another case
+                      ChangeCase{"RetypedInOtherCase_Written", nullptr, "ignored", "abc", "ABC", 0},
+                      ChangeCase{"RetypeOneLetterOff_Different", nullptr, "", "abc", "abd", 2},  // 3
+                      ChangeCase{"RetypeEmpty_Different", nullptr, "", "abc", "", 2},            // 4
+                      ChangeCase{"OldInOtherCase_Written", "old", "OLD", "new", "new", 0},  // 5: the old one in another case
+                      ChangeCase{"EmptyNew_WrittenAsNone", "old", "old", "", "", 0},  // 6: an empty value: no password
+                      ChangeCase{"OldWithExtraLetter_BadOld", "old", "olde", "new", "new", 1},   // 7
+                      ChangeCase{"OldEmpty_BadOld", "old", "", "new", "new", 1},                 // 8
+                      // 9: old right, retype wrong
+                      ChangeCase{"OldRightRetypeWrong_Different", "old", "old", "new", "newer", 2},
+                      ChangeCase{"BothWrong_BadOldFirst", "old", "bad", "new", "newer", 1}),  // 10: the old password first
+    CaseName());
 
 TEST_F(ChangeTest, TheOldPasswordIsTheOneReadAtOpening) {
     StorePassword("first");

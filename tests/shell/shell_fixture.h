@@ -130,11 +130,13 @@ struct WrapName {
     std::string operator()(const ::testing::TestParamInfo<std::string>& info) const { return info.param; }
 };
 
-// Names the cases of a table by their numbered comments: row1, row2, ...
-struct RowName {
+// Names the cases of a table by the name each row carries, so that a case
+// says what it holds (TwoRightOneDown_StaysOpen) and not where it stands.
+// The row's own PrintTo shows the same name beside --gtest_list_tests.
+struct CaseName {
     template <class P>
     std::string operator()(const ::testing::TestParamInfo<P>& info) const {
-        return "row" + std::to_string(info.index + 1);
+        return info.param.name;
     }
 };
 

@@ -8,6 +8,7 @@
 // the real code: the sprite engine, the pictures, the GDI and the windows.
 #include <cstring>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -316,7 +317,10 @@ TEST_P(StartFailureTest, NoRecordAndNothingLeft) {
     EXPECT_EQ(g_getDCCalls, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, StartFailureTest, ::testing::Values("GlobalAlloc", "GlobalLock"), RowName());
+INSTANTIATE_TEST_SUITE_P(Calls, StartFailureTest, ::testing::Values("GlobalAlloc", "GlobalLock"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) + "Fails";
+                         });
 
 TEST_F(SpriteTest, ARefusedPairIsReleased) {
     StartSaver({.badMaskFrame = 305}, false);
@@ -375,6 +379,10 @@ struct PlaceCase {
     short dir;
 };
 
+const char* Facing(short dir) { return dir ? "FacingRight" : "FacingLeft"; }
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << "Frame" << c.frame << " " << Facing(c.dir); }
+
 class PlacementTest : public SpriteTest, public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(PlacementTest, LandscapeFramesAreShown50LeftAnd50Lower) {
@@ -401,7 +409,7 @@ std::vector<PlaceCase> AllFrames() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, PlacementTest, ::testing::ValuesIn(AllFrames()), [](const auto& info) {
-    return "frame" + std::to_string(info.param.frame) + "_dir" + std::to_string(info.param.dir);
+    return "Frame" + std::to_string(info.param.frame) + "_" + Facing(info.param.dir);
 });
 
 TEST_F(SpriteTest, ShiftedPlacesMayLieOffTheScreen) {
@@ -413,6 +421,7 @@ TEST_F(SpriteTest, ShiftedPlacesMayLieOffTheScreen) {
 }
 
 struct MarkCase {
+    const char* name;
     short action;
     short phase;
     short frame;
@@ -420,6 +429,8 @@ struct MarkCase {
     short dir;
     bool marks;
 };
+
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
 
 class MarkTest : public SpriteTest, public ::testing::WithParamInterface<MarkCase> {};
 
@@ -444,17 +455,18 @@ TEST_P(MarkTest, OnlyTheSquatsFirstPhaseMarksTheSavedBackground) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, MarkTest,
-                         ::testing::Values(MarkCase{6, 0, 7, 1, 0, true},    // 1: white on the black screen
-                                           MarkCase{6, 0, 7, 0, 0, true},    // 2: black on the desktop
-                                           MarkCase{6, 0, 7, 1, 1, true},    // 3: the marks facing right
-                                           MarkCase{6, 0, 7, 0, 1, true},    // 4
-                                           MarkCase{6, 1, 6, 1, 0, false},   // 5: the squat's second phase
-                                           MarkCase{5, 1, 6, 1, 0, false},   // 6: the same frame, another action
-                                           MarkCase{5, 0, 10, 1, 1, false},  // 7
-                                           MarkCase{0, 0, 1, 1, 0, false},   // 8
-                                           MarkCase{7, 0, 5, 0, 1, false}    // 9
-                                           ), RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Steps, MarkTest,
+    ::testing::Values(MarkCase{"SquatOnBlack_MarksWhite", 6, 0, 7, 1, 0, true},          // 1: white on the black screen
+                      MarkCase{"SquatOnDesktop_MarksBlack", 6, 0, 7, 0, 0, true},        // 2: black on the desktop
+                      MarkCase{"SquatFacingRightOnBlack_Marks", 6, 0, 7, 1, 1, true},    // 3: the marks facing right
+                      MarkCase{"SquatFacingRightOnDesktop_Marks", 6, 0, 7, 0, 1, true},  // 4
+                      MarkCase{"SquatSecondPhase_NoMark", 6, 1, 6, 1, 0, false},         // 5: the squat's second phase
+                      MarkCase{"ReachSameFrame_NoMark", 5, 1, 6, 1, 0, false},  // 6: the same frame, another action
+                      MarkCase{"ReachFirstPhase_NoMark", 5, 0, 10, 1, 1, false},         // 7
+                      MarkCase{"Walk_NoMark", 0, 0, 1, 1, 0, false},                     // 8
+                      MarkCase{"Pout_NoMark", 7, 0, 5, 0, 1, false}),                    // 9
+    CaseName());
 
 TEST_F(SpriteTest, AStepWithoutAMarkDrawsNoNumber) {
     StartSaver();
@@ -490,15 +502,20 @@ TEST_P(MarkPixelTest, TheMarkStaysBehind) {
     EXPECT_EQ(Pixel(50, 149), ground);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clear, MarkPixelTest, ::testing::Values(0, 1), RowName());
+INSTANTIATE_TEST_SUITE_P(Clear, MarkPixelTest, ::testing::Values(0, 1), [](const ::testing::TestParamInfo<short>& info) {
+    return std::string(info.param ? "ClearOn_WhiteOnBlack" : "ClearOff_BlackOnTheDesktop");
+});
 
 struct WipeCase {
+    const char* name;
     short squats;
     short clear;
     bool surface;        // a step has been shown before
     int fills;           // 0, 1 (window) or 2 (window and saved background)
     short squatsAfter;   // what the creature finds
 };
+
+void PrintTo(const WipeCase& c, std::ostream* os) { *os << c.name; }
 
 class WipeTest : public SpriteTest, public ::testing::WithParamInterface<WipeCase> {};
 
@@ -523,13 +540,14 @@ TEST_P(WipeTest, FiftySquatsWipeTheBlackScreenAndTheSavedBackground) {
     EXPECT_TRUE(LogMatches(want));
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, WipeTest,
-                         ::testing::Values(WipeCase{50, 1, true, 2, 0},    // 1: both wiped
-                                           WipeCase{50, 1, false, 1, 0},   // 2: no saved background yet
-                                           WipeCase{49, 1, true, 0, 49},   // 3: not yet
-                                           WipeCase{50, 0, true, 0, 50},   // 4: never on the desktop
-                                           WipeCase{51, 1, true, 0, 51}    // 5: only at exactly fifty
-                                           ), RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Counts, WipeTest,
+    ::testing::Values(WipeCase{"FiftyOnBlack_WipesBoth", 50, 1, true, 2, 0},     // 1: both wiped
+                      WipeCase{"FiftyOnBlackNoBackground_WipesTheScreen", 50, 1, false, 1, 0},  // 2: no saved background yet
+                      WipeCase{"FortyNine_NoWipe", 49, 1, true, 0, 49},          // 3: not yet
+                      WipeCase{"FiftyOnTheDesktop_NoWipe", 50, 0, true, 0, 50},  // 4: never on the desktop
+                      WipeCase{"FiftyOne_NoWipe", 51, 1, true, 0, 51}),          // 5: only at exactly fifty
+    CaseName());
 
 TEST_F(SpriteTest, TheWipeClearsTheMarksOnScreenAndUnderTheCreature) {
     StartSaver();

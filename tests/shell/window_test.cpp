@@ -9,6 +9,7 @@
 // a plain window and compare the log with a table.
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -176,9 +177,12 @@ TEST_F(DefProcTest, FirstMovementOnlyRecordsTheReference) {
 }
 
 struct MoveCase {
+    const char* name;
     int dx, dy;
     bool closes;
 };
+
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
 class MovementTest : public DefProcTest, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -195,17 +199,18 @@ TEST_P(MovementTest, ClosesOnlyBeyondThreePixels) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Distances, MovementTest,
-                         ::testing::Values(MoveCase{0, 0, false},    // 1: no movement at all
-                                           MoveCase{2, 1, false},    // 2: 3 in all
-                                           MoveCase{1, -2, false},   // 3: up counts like down
-                                           MoveCase{-3, 0, false},   // 4: 3 to the left
-                                           MoveCase{2, 2, true},     // 5: 4 in all
-                                           MoveCase{-4, 0, true},    // 6: 4 to the left
-                                           MoveCase{0, -4, true},    // 7: 4 up
-                                           MoveCase{-2, 2, true},    // 8: mixed signs add up
-                                           MoveCase{200, 150, true}  // 9: far
-                                           ), RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Distances, MovementTest,
+    ::testing::Values(MoveCase{"Still_StaysOpen", 0, 0, false},            // 1: no movement at all
+                      MoveCase{"TwoRightOneDown_StaysOpen", 2, 1, false},  // 2: 3 in all
+                      MoveCase{"OneRightTwoUp_StaysOpen", 1, -2, false},   // 3: up counts like down
+                      MoveCase{"ThreeLeft_StaysOpen", -3, 0, false},       // 4: 3 to the left
+                      MoveCase{"TwoRightTwoDown_Closes", 2, 2, true},      // 5: 4 in all
+                      MoveCase{"FourLeft_Closes", -4, 0, true},            // 6: 4 to the left
+                      MoveCase{"FourUp_Closes", 0, -4, true},              // 7: 4 up
+                      MoveCase{"TwoLeftTwoDown_Closes", -2, 2, true},      // 8: mixed signs add up
+                      MoveCase{"FarAway_Closes", 200, 150, true}),         // 9: far
+    CaseName());
 
 TEST_F(DefProcTest, SlowDriftAddsUpFromTheFirstPosition) {
     MoveTo(300, 200);
@@ -295,10 +300,13 @@ TEST_F(DefProcTest, ActivationBeforeAnyMovementRecordsNothing) {
 // ---- keys and buttons ----
 
 struct InputCase {
+    const char* name;
     UINT msg;
     WPARAM wParam;
     bool starts;
 };
+
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
 class InputTest : public DefProcTest, public ::testing::WithParamInterface<InputCase> {};
 
@@ -314,31 +322,34 @@ TEST_P(InputTest, OnlyPressesStartAnAttempt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, InputTest,
-                         ::testing::Values(InputCase{WM_KEYDOWN, VK_SPACE, true},       // 1
-                                           InputCase{WM_KEYDOWN, VK_SHIFT, true},       // 2: any key
-                                           InputCase{WM_SYSKEYDOWN, VK_MENU, true},     // 3
-                                           InputCase{WM_LBUTTONDOWN, MK_LBUTTON, true}, // 4
-                                           InputCase{WM_RBUTTONDOWN, MK_RBUTTON, true}, // 5
-                                           InputCase{WM_MBUTTONDOWN, MK_MBUTTON, true}, // 6
-                                           InputCase{WM_KEYUP, VK_SPACE, false},        // 7
-                                           InputCase{WM_CHAR, 'a', false},              // 8
-                                           InputCase{WM_SYSKEYUP, VK_MENU, false},      // 9
-                                           InputCase{WM_SYSCHAR, 'x', false},           // 10
-                                           InputCase{WM_LBUTTONUP, 0, false},           // 11
-                                           InputCase{WM_RBUTTONUP, 0, false},           // 12
-                                           InputCase{WM_MBUTTONUP, 0, false},           // 13
-                                           InputCase{WM_LBUTTONDBLCLK, 0, false},       // 14
-                                           InputCase{WM_RBUTTONDBLCLK, 0, false},       // 15
-                                           InputCase{WM_MBUTTONDBLCLK, 0, false}        // 16
-                                           ),
-                         [](const auto& info) { return MsgName(info.param.msg) + "_" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Messages, InputTest,
+    ::testing::Values(InputCase{"KeyDownSpace_Starts", WM_KEYDOWN, VK_SPACE, true},            // 1
+                      InputCase{"KeyDownShift_Starts", WM_KEYDOWN, VK_SHIFT, true},            // 2: any key
+                      InputCase{"SysKeyDownAlt_Starts", WM_SYSKEYDOWN, VK_MENU, true},         // 3
+                      InputCase{"LeftButtonDown_Starts", WM_LBUTTONDOWN, MK_LBUTTON, true},    // 4
+                      InputCase{"RightButtonDown_Starts", WM_RBUTTONDOWN, MK_RBUTTON, true},   // 5
+                      InputCase{"MiddleButtonDown_Starts", WM_MBUTTONDOWN, MK_MBUTTON, true},  // 6
+                      InputCase{"KeyUp_Ignored", WM_KEYUP, VK_SPACE, false},                   // 7
+                      InputCase{"Char_Ignored", WM_CHAR, 'a', false},                          // 8
+                      InputCase{"SysKeyUp_Ignored", WM_SYSKEYUP, VK_MENU, false},              // 9
+                      InputCase{"SysChar_Ignored", WM_SYSCHAR, 'x', false},                    // 10
+                      InputCase{"LeftButtonUp_Ignored", WM_LBUTTONUP, 0, false},               // 11
+                      InputCase{"RightButtonUp_Ignored", WM_RBUTTONUP, 0, false},              // 12
+                      InputCase{"MiddleButtonUp_Ignored", WM_MBUTTONUP, 0, false},             // 13
+                      InputCase{"LeftDoubleClick_Ignored", WM_LBUTTONDBLCLK, 0, false},        // 14
+                      InputCase{"RightDoubleClick_Ignored", WM_RBUTTONDBLCLK, 0, false},       // 15
+                      InputCase{"MiddleDoubleClick_Ignored", WM_MBUTTONDBLCLK, 0, false}),     // 16
+    CaseName());
 
 struct NudgeCase {
+    const char* name;
     UINT msg;
     int x, y;        // where the cursor is at the press
     int xEnd, yEnd;  // where it is when the gate is asked
 };
+
+void PrintTo(const NudgeCase& c, std::ostream* os) { *os << c.name; }
 
 class NudgeTest : public DefProcTest, public ::testing::WithParamInterface<NudgeCase> {};
 
@@ -353,22 +364,27 @@ TEST_P(NudgeTest, ButtonMovesTheCursorBeforeTheGate) {
 }
 
 // The fake screen is 640 x 480.
-INSTANTIATE_TEST_SUITE_P(Corners, NudgeTest,
-                         ::testing::Values(NudgeCase{WM_LBUTTONDOWN, 100, 100, 101, 99},  // 1: right and up
-                                           NudgeCase{WM_RBUTTONDOWN, 639, 479, 638, 478}, // 2: lower right: left
-                                           NudgeCase{WM_MBUTTONDOWN, 639, 0, 639, 0},     // 3: upper right: stays
-                                           NudgeCase{WM_LBUTTONDOWN, 0, 0, 1, 0},         // 4: upper left
-                                           NudgeCase{WM_RBUTTONDOWN, 0, 479, 1, 478},     // 5: lower left
-                                           NudgeCase{WM_MBUTTONDOWN, 320, 479, 321, 478}, // 6: bottom edge
-                                           NudgeCase{WM_LBUTTONDOWN, 639, 200, 639, 199}  // 7: right edge
-                                           ), RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Corners, NudgeTest,
+    ::testing::Values(NudgeCase{"LeftInside_MovesRightAndUp", WM_LBUTTONDOWN, 100, 100, 101, 99},     // 1: right and up
+                      // 2: lower right: left
+                      NudgeCase{"RightAtLowerRight_MovesLeftAndUp", WM_RBUTTONDOWN, 639, 479, 638, 478},
+                      NudgeCase{"MiddleAtUpperRight_Stays", WM_MBUTTONDOWN, 639, 0, 639, 0},  // 3: upper right: stays
+                      NudgeCase{"LeftAtUpperLeft_MovesRight", WM_LBUTTONDOWN, 0, 0, 1, 0},            // 4: upper left
+                      NudgeCase{"RightAtLowerLeft_MovesRightAndUp", WM_RBUTTONDOWN, 0, 479, 1, 478},  // 5: lower left
+                      NudgeCase{"MiddleAtBottomEdge_MovesRightAndUp", WM_MBUTTONDOWN, 320, 479, 321, 478},  // 6: bottom edge
+                      NudgeCase{"LeftAtRightEdge_MovesUp", WM_LBUTTONDOWN, 639, 200, 639, 199}),      // 7: right edge
+    CaseName());
 
 // ---- system commands and the rest ----
 
 struct SysCase {
+    const char* name;
     WPARAM cmd;
     bool refused;
 };
+
+void PrintTo(const SysCase& c, std::ostream* os) { *os << c.name; }
 
 class SysCommandTest : public DefProcTest, public ::testing::WithParamInterface<SysCase> {};
 
@@ -384,15 +400,17 @@ TEST_P(SysCommandTest, ScreenSaveAndCloseAreRefused) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, SysCommandTest,
-                         ::testing::Values(SysCase{SC_SCREENSAVE, true},   // 1
-                                           SysCase{SC_CLOSE, true},        // 2
-                                           SysCase{SC_CLOSE | 1, false},   // 3: compared as a whole
-                                           SysCase{SC_SCREENSAVE | 2, false},
-                                           SysCase{SC_TASKLIST, false},    // 5
-                                           SysCase{SC_HOTKEY, false},
-                                           SysCase{SC_RESTORE, false},
-                                           SysCase{SC_NEXTWINDOW, false}), RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Commands, SysCommandTest,
+    ::testing::Values(SysCase{"ScreenSave_Refused", SC_SCREENSAVE, true},        // 1
+                      SysCase{"Close_Refused", SC_CLOSE, true},                  // 2
+                      SysCase{"CloseWithLowBit_PassedOn", SC_CLOSE | 1, false},  // 3: compared as a whole
+                      SysCase{"ScreenSaveWithLowBit_PassedOn", SC_SCREENSAVE | 2, false},
+                      SysCase{"TaskList_PassedOn", SC_TASKLIST, false},          // 5
+                      SysCase{"HotKey_PassedOn", SC_HOTKEY, false},
+                      SysCase{"Restore_PassedOn", SC_RESTORE, false},
+                      SysCase{"NextWindow_PassedOn", SC_NEXTWINDOW, false}),
+    CaseName());
 
 TEST_F(DefProcTest, NonClientDeactivationIsRefusedUnlessAnAttemptIsPending) {
     EXPECT_EQ(Send(WM_NCACTIVATE, FALSE), 0);
@@ -540,7 +558,9 @@ TEST_P(EraseTest, BlackOrNothingAndNeverPassedOn) {
         EXPECT_EQ(store->At(x, y) & nubo::kXrgbMask, want) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Clear, EraseTest, ::testing::Values(0, 1), RowName());
+INSTANTIATE_TEST_SUITE_P(Clear, EraseTest, ::testing::Values(0, 1), [](const ::testing::TestParamInfo<short>& info) {
+    return std::string(info.param ? "ClearOn_Black" : "ClearOff_LeftAlone");
+});
 
 TEST_F(DefProcTest, OtherMessagesGoThroughTheDefaultSaverProcedure) {
     g_logSaverDef = true;
@@ -659,10 +679,13 @@ TEST_F(SaverWindowTest, WithoutATimerTheSaverStillStartsAndEnds) {
 // ---- the start-up shared by both modes ----
 
 struct SettingsCase {
+    const char* name;
     const char* ini;  // nullptr: no file
     short protect;
     short clear;
 };
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 
 class StartupTest : public ShellTest, public ::testing::WithParamInterface<SettingsCase> {};
 
@@ -684,13 +707,13 @@ TEST_P(StartupTest, ConfigureModeReadsTheSettingsAndStartsNoTimer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, StartupTest,
-    ::testing::Values(SettingsCase{nullptr, 0, 1},                                                  // 1: no file
-                      SettingsCase{"[Screen Saver.Nubo]\nPWProtected=1\nClear=0\n", 1, 0},        // 2
-                      SettingsCase{"[Other]\nPWProtected=1\nClear=0\n", 0, 1},                    // 3: no section
-                      SettingsCase{"[Screen Saver.Nubo]\nPWProtected=1\n", 1, 1},                 // 4: no Clear
-                      SettingsCase{"[screen saver.nubo]\npwprotected = 1\nCLEAR=0\n", 1, 0},     // 5: any case
-                      SettingsCase{"[ScreenSaver]\nClear=0\n[Screen Saver.Nubo]\nClear=1\n", 0, 1}  // 6
-                      ), RowName());
+    ::testing::Values(SettingsCase{"NoFile_Defaults", nullptr, 0, 1},  // 1: no file
+                      SettingsCase{"ProtectOnClearOff", "[Screen Saver.Nubo]\nPWProtected=1\nClear=0\n", 1, 0},  // 2
+                      SettingsCase{"OtherSection_Defaults", "[Other]\nPWProtected=1\nClear=0\n", 0, 1},  // 3: no section
+                      SettingsCase{"NoClearKey_ClearStaysOn", "[Screen Saver.Nubo]\nPWProtected=1\n", 1, 1},  // 4: no Clear
+                      SettingsCase{"AnyLetterCase", "[screen saver.nubo]\npwprotected = 1\nCLEAR=0\n", 1, 0},  // 5: any case
+                      SettingsCase{"LookalikeSection", "[ScreenSaver]\nClear=0\n[Screen Saver.Nubo]\nClear=1\n", 0, 1}),  // 6
+    CaseName());
 
 TEST_F(ShellTest, StartupLoadsTheTenStringsIntoTheirGlobals) {
     hMainInstance = hInst_;

@@ -6,6 +6,7 @@
 // RegisterWindowMessage, SetWindowsHook, UnhookWindowsHook, GetProcAddress,
 // GetSystemMetrics and OutputDebugString are wrapped at link time: the
 // wrappers log the call and, unless a test says otherwise, call the real one.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -259,28 +260,36 @@ TEST_P(ConfigureSwitchTest, TheActiveWindowOwnsTheDialog) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, ConfigureSwitchTest, ::testing::Values("/c", "-c", "c", "/C", "-C", "C"), SwitchName);
 
-class OtherLineTest : public WinMainTest, public ::testing::WithParamInterface<const char*> {};
+struct LineCase {
+    const char* name;
+    const char* line;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name << " \"" << c.line << "\""; }
+
+class OtherLineTest : public WinMainTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(OtherLineTest, ConfiguresWithoutOwner) {
     StartPlatform();
     MakeWindow(nullptr, WS_POPUP | WS_VISIBLE, 100, 100);
     g.calls.clear();
-    EXPECT_EQ(Run(GetParam()), 1);
+    EXPECT_EQ(Run(GetParam().line), 1);
     EXPECT_EQ(g.calls, (std::vector<std::string>{"hook -1", "dialog classes", "dialog 2003", "unhook -1"}));
     EXPECT_EQ(g.owner, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, OtherLineTest,
-                         ::testing::Values("",        // 1: nothing at all
-                                           "/s ",     // 2: a switch followed by anything
-                                           " /s",     // 3: a leading blank
-                                           "/sx",     // 4
-                                           "/c 1234", // 5
-                                           "/p",      // 6: an unknown switch
-                                           "/",       // 7
-                                           "-",       // 8
-                                           "ss",      // 9
-                                           "/a"), RowName());    // 10
+                         ::testing::Values(LineCase{"Empty", ""},                      // 1: nothing at all
+                                           LineCase{"SwitchThenBlank", "/s "},         // 2: a switch followed by anything
+                                           LineCase{"LeadingBlank", " /s"},            // 3: a leading blank
+                                           LineCase{"SwitchThenLetter", "/sx"},        // 4
+                                           LineCase{"ConfigureWithHandle", "/c 1234"}, // 5
+                                           LineCase{"UnknownSwitch", "/p"},            // 6: an unknown switch
+                                           LineCase{"SlashAlone", "/"},                // 7
+                                           LineCase{"DashAlone", "-"},                 // 8
+                                           LineCase{"DoubledLetter", "ss"},            // 9
+                                           LineCase{"OtherLetter", "/a"}),             // 10
+                         CaseName());
 
 TEST_F(WinMainTest, NoCommandLineAtAllConfiguresWithoutOwner) {
     StartPlatform();
@@ -388,6 +397,7 @@ LRESULT CALLBACK PreviousHook(int code, WPARAM, LPARAM lParam) {
 enum Target { kControl, kDialog, kOwned, kNoWindow };
 
 struct HelpCase {
+    const char* name;
     int code;
     UINT msg;
     WPARAM key;
@@ -396,6 +406,8 @@ struct HelpCase {
     bool passedOn;
     int posts;  // help messages posted to the top-level window
 };
+
+void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpHookTest : public ShellTest, public ::testing::WithParamInterface<HelpCase> {
 protected:
@@ -443,20 +455,27 @@ TEST_P(HelpHookTest, F1InADialogBecomesHelpForTheDialog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, HelpHookTest,
-    ::testing::Values(HelpCase{MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kControl, 1, false, 1},   // 1: up to the dialog
-                      HelpCase{MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kDialog, 1, false, 1},    // 2: the dialog itself
-                      HelpCase{MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kOwned, 1, false, 1},     // 3: owned is not a child
-                      HelpCase{MSGF_DIALOGBOX, WM_KEYDOWN, VK_F2, kControl, 77, true, 0},   // 4: another key
-                      HelpCase{MSGF_DIALOGBOX, WM_KEYUP, VK_F1, kControl, 77, true, 0},     // 5: F1 released
-                      HelpCase{MSGF_DIALOGBOX, WM_CHAR, VK_F1, kControl, 77, true, 0},      // 6
-                      HelpCase{MSGF_DIALOGBOX, WM_SYSKEYDOWN, VK_F1, kControl, 77, true, 0},// 7
-                      HelpCase{MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kNoWindow, 77, true, 0},  // 8: no window to help
-                      HelpCase{-1, WM_KEYDOWN, VK_F1, kControl, 77, true, 0},               // 9: negative: passed on
-                      HelpCase{-5, WM_KEYDOWN, VK_F2, kControl, 77, true, 0},               // 10
-                      HelpCase{MSGF_MESSAGEBOX, WM_KEYDOWN, VK_F1, kControl, 0, false, 0},  // 11: positive: dropped
-                      HelpCase{MSGF_MENU, WM_KEYDOWN, VK_F1, kControl, 0, false, 0},        // 12
-                      HelpCase{MSGF_MENU, WM_KEYDOWN, VK_F2, kControl, 0, false, 0}         // 13
-                      ), RowName());
+                      // 1: up to the dialog
+    ::testing::Values(HelpCase{"F1OnAControl_HelpsTheDialog", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kControl, 1, false, 1},
+                      // 2: the dialog itself
+                      HelpCase{"F1OnTheDialog_HelpsTheDialog", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kDialog, 1, false, 1},
+                      // 3: owned is not a child
+                      HelpCase{"F1OnOwnedWindow_HelpsIt", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kOwned, 1, false, 1},
+                      HelpCase{"F2_PassedOn", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F2, kControl, 77, true, 0},  // 4: another key
+                      // 5: F1 released
+                      HelpCase{"F1Released_PassedOn", MSGF_DIALOGBOX, WM_KEYUP, VK_F1, kControl, 77, true, 0},
+                      HelpCase{"CharF1_PassedOn", MSGF_DIALOGBOX, WM_CHAR, VK_F1, kControl, 77, true, 0},  // 6
+                      HelpCase{"SysKeyDownF1_PassedOn", MSGF_DIALOGBOX, WM_SYSKEYDOWN, VK_F1, kControl, 77, true, 0},  // 7
+                      // 8: no window to help
+                      HelpCase{"F1WithoutAWindow_PassedOn", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kNoWindow, 77, true, 0},
+                      // 9: negative: passed on
+                      HelpCase{"NegativeCode_PassedOn", -1, WM_KEYDOWN, VK_F1, kControl, 77, true, 0},
+                      HelpCase{"NegativeCodeF2_PassedOn", -5, WM_KEYDOWN, VK_F2, kControl, 77, true, 0},   // 10
+                      // 11: positive: dropped
+                      HelpCase{"MessageBoxF1_Dropped", MSGF_MESSAGEBOX, WM_KEYDOWN, VK_F1, kControl, 0, false, 0},
+                      HelpCase{"MenuF1_Dropped", MSGF_MENU, WM_KEYDOWN, VK_F1, kControl, 0, false, 0},     // 12
+                      HelpCase{"MenuF2_Dropped", MSGF_MENU, WM_KEYDOWN, VK_F2, kControl, 0, false, 0}),    // 13
+    CaseName());
 
 TEST_P(HelpHookTest, AModalLoopSeesTheSameThroughTheHookChain) {
     const HelpCase c = GetParam();
@@ -487,11 +506,14 @@ protected:
 };
 
 struct GateCase {
+    const char* name;
     const char* ini;  // nullptr: no file
     bool asks;
     int dialogResult;
     BOOL allowed;
 };
+
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.name; }
 
 class GateResultTest : public GateTest, public ::testing::WithParamInterface<GateCase> {};
 
@@ -512,15 +534,18 @@ TEST_P(GateResultTest, AsksOnlyWhenProtected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, GateResultTest,
-    ::testing::Values(GateCase{nullptr, false, 0, TRUE},                                 // 1: no file
-                      GateCase{"[Screen Saver.Nubo]\nClear=0\n", false, 0, TRUE},        // 2: no key
-                      GateCase{"[Screen Saver.Nubo]\nPWProtected=0\n", false, 0, TRUE},  // 3: off
-                      GateCase{"[Other]\nPWProtected=1\n", false, 0, TRUE},              // 4: another section
-                      GateCase{"[Screen Saver.Nubo]\nPWProtected=1\n", true, TRUE, TRUE},   // 5: right password
-                      GateCase{"[Screen Saver.Nubo]\nPWProtected=1\n", true, FALSE, FALSE}, // 6: wrong or cancelled
-                      GateCase{"[Screen Saver.Nubo]\nPWProtected=1\n", true, -1, FALSE},    // 7: no prompt
-                      GateCase{"[Screen Saver.Nubo]\nPWProtected=2\n", true, TRUE, TRUE}    // 8: any nonzero
-                      ), RowName());
+    ::testing::Values(GateCase{"NoFile_Allowed", nullptr, false, 0, TRUE},                          // 1: no file
+                      GateCase{"NoKey_Allowed", "[Screen Saver.Nubo]\nClear=0\n", false, 0, TRUE},  // 2: no key
+                      GateCase{"ProtectionOff_Allowed", "[Screen Saver.Nubo]\nPWProtected=0\n", false, 0, TRUE},  // 3: off
+                      GateCase{"OtherSection_Allowed", "[Other]\nPWProtected=1\n", false, 0, TRUE},  // 4: another section
+                      // 5: right password
+                      GateCase{"RightPassword_Allowed", "[Screen Saver.Nubo]\nPWProtected=1\n", true, TRUE, TRUE},
+                      // 6: wrong or cancelled
+                      GateCase{"WrongOrCancelled_Refused", "[Screen Saver.Nubo]\nPWProtected=1\n", true, FALSE, FALSE},
+                      GateCase{"NoPrompt_Refused", "[Screen Saver.Nubo]\nPWProtected=1\n", true, -1, FALSE},  // 7: no prompt
+                      // 8: any nonzero
+                      GateCase{"AnyNonzero_AsksAndAllows", "[Screen Saver.Nubo]\nPWProtected=2\n", true, TRUE, TRUE}),
+    CaseName());
 
 TEST_F(GateTest, APromptThatCannotBeMadeRefuses) {
     WriteIni("[Screen Saver.Nubo]\nPWProtected=1\n");
