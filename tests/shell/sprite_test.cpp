@@ -447,7 +447,7 @@ TEST_P(MarkTest, OnlyTheSquatsFirstPhaseMarksTheSavedBackground) {
     const std::vector<Call> draws = Only(Who::DrawDIB);
     if (c.marks) {
         EXPECT_TRUE(LogMatches({Expect{Who::DrawDIB, 0, true, State()->hMarks[4 * c.dir + k], true,
-                                       (LONG)(c.clear ? SRCPAINT : 0x00220326L), true, 1}},
+                                       (LONG)(c.clear ? SRCPAINT : DSNA), true, 1}},
                                draws));
         EXPECT_EQ(rand(), next);
     } else {
