@@ -383,7 +383,6 @@ void srand(unsigned int seed) noexcept;
 #define SRCCOPY 0x00CC0020L
 #define SRCPAINT 0x00EE0086L
 #define SRCAND 0x008800C6L
-#define DSNA 0x00220326L /* destination AND NOT source (DSna) */
 #define SRCINVERT 0x00660046L
 /* D AND NOT S, "DSna" in Windows' documentation; its headers give it no name.
    Where the source is white the destination turns black: a mask of black marks. */
