@@ -311,11 +311,13 @@ HFILE OpenFileOrThrow(LPCSTR lpszFileName, OFSTRUCT& of, UINT fuMode) {
 HFILE WINAPI OpenFile(LPCSTR lpszFileName, OFSTRUCT FAR* lpOpenBuff, UINT fuMode) {
     OFSTRUCT local;
     OFSTRUCT& of = lpOpenBuff ? *lpOpenBuff : local;
-    if (fuMode & (OF_SHARE_EXCLUSIVE | OF_SHARE_DENY_WRITE | OF_SHARE_DENY_NONE))
-        NUBO_FIXME(kernel, "sharing modes (0x%04X) are not implemented: ignored", fuMode & 0x70);
-    if (fuMode & (OF_PROMPT | OF_VERIFY | OF_CANCEL))
+    // One process, and no one to prompt: these bits are accepted and ignored.
+    constexpr UINT kShareBits = OF_SHARE_EXCLUSIVE | OF_SHARE_DENY_WRITE | OF_SHARE_DENY_READ | OF_SHARE_DENY_NONE;
+    constexpr UINT kPromptBits = OF_PROMPT | OF_VERIFY | OF_CANCEL;
+    if (fuMode & kShareBits) NUBO_FIXME(kernel, "sharing mode 0x%04X is not implemented: ignored", fuMode & kShareBits);
+    if (fuMode & kPromptBits)
         NUBO_FIXME(kernel, "OF_PROMPT, OF_VERIFY and OF_CANCEL (0x%04X) are not implemented: ignored",
-                   fuMode & (OF_PROMPT | OF_VERIFY | OF_CANCEL));
+                   fuMode & kPromptBits);
     try {
         return OpenFileOrThrow(lpszFileName, of, fuMode);
     } catch (const std::bad_alloc&) {
