@@ -3,11 +3,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "platform/kernel/state.h"
 
 namespace nubo {
 namespace {
@@ -29,20 +30,16 @@ unsigned MaskOf(const char* names) {
     return mask;
 }
 
-// The channels' one state record.  NUBO_DEBUG is read once, when it is
-// first needed; a reset goes back to what it said.
-struct ChannelState {
-    unsigned fromEnvironment = MaskOf(std::getenv("NUBO_DEBUG"));
-    unsigned on = fromEnvironment;
-    std::set<std::pair<std::string, unsigned>> spoken;  // file and line of each site that spoke
-    std::function<void(const char*)> sink;
-};
-
-ChannelState& state() {
-    // Never destroyed: a call during the process's exit may still speak.
-    static ChannelState* s = new ChannelState;
-    return *s;
+// NUBO_DEBUG, read once, at the first use; it outlives every reset (state.h).
+unsigned FromEnvironment() {
+    std::optional<unsigned>& env = kernel::ProcessState().lasting.debugFromEnvironment;
+    if (!env) env = MaskOf(std::getenv("NUBO_DEBUG"));
+    return *env;
 }
+
+// What one run said and where its lines go: part of the run state, so
+// KernelReset makes it afresh too.
+kernel::DebugChannelRun& Run() { return kernel::ProcessState().run.debug; }
 
 // "BOOL SelectObject(HDC, HGDIOBJ)" or "void nubo::gdi::Foo(int)": the plain name.
 std::string_view PlainName(std::string_view f) {
@@ -54,36 +51,49 @@ std::string_view PlainName(std::string_view f) {
     return f;
 }
 
-}  // namespace
-
-bool DebugChannelOn(DebugChannel ch) { return (state().on >> static_cast<unsigned>(ch)) & 1; }
-
-void DebugSay(DebugChannel ch, const char* level, std::source_location where, const char* fmt, ...) {
-    ChannelState& s = state();
-    if (!DebugChannelOn(ch) || !s.spoken.emplace(where.file_name(), where.line()).second) return;
+// Formats and writes one line, "nubo:CHANNEL:LEVEL: SITE: TEXT", unless the
+// site (`file` and `line`) has spoken in this run.
+void Say(DebugChannel ch, const char* level, std::string_view site, std::string file, unsigned line,
+         const char* fmt, va_list ap) {
+    kernel::DebugChannelRun& run = Run();
+    if (!DebugChannelOn(ch) || !run.spoken.emplace(std::move(file), line).second) return;
     char text[512];
-    va_list ap;
-    va_start(ap, fmt);
     std::vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    std::string line = std::string("nubo:") + kChannelNames[static_cast<unsigned>(ch)] + ":" + level + ": ";
-    line += PlainName(where.function_name());
-    line += ": ";
-    line += text;
-    if (s.sink) {
-        s.sink(line.c_str());
+    std::string out = std::string("nubo:") + kChannelNames[static_cast<unsigned>(ch)] + ":" + level + ": ";
+    out += site;
+    out += ": ";
+    out += text;
+    if (run.sink) {
+        run.sink(out.c_str());
     } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", out.c_str());
     }
 }
 
-void DebugChannelsSet(const char* names) { state().on = MaskOf(names); }
+}  // namespace
 
-void DebugChannelsSink(std::function<void(const char*)> sink) { state().sink = std::move(sink); }
-
-void DebugChannelsReset() {
-    ChannelState& s = state();
-    s = ChannelState{s.fromEnvironment, s.fromEnvironment, {}, {}};
+bool DebugChannelOn(DebugChannel ch) {
+    unsigned on = Run().on ? *Run().on : FromEnvironment();
+    return (on >> static_cast<unsigned>(ch)) & 1;
 }
+
+void DebugSay(DebugChannel ch, const char* level, std::source_location where, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    Say(ch, level, PlainName(where.function_name()), where.file_name(), where.line(), fmt, ap);
+    va_end(ap);
+}
+
+void DebugSaySite(DebugChannel ch, const char* level, const char* site, const char* fmt, va_list ap) {
+    // Line 0 is no source line: a named site never shares a key with a call
+    // site of DebugSay.
+    Say(ch, level, site, site, 0, fmt, ap);
+}
+
+void DebugChannelsSet(const char* names) { Run().on = MaskOf(names); }
+
+void DebugChannelsSink(std::function<void(const char*)> sink) { Run().sink = std::move(sink); }
+
+void DebugChannelsReset() { Run() = kernel::DebugChannelRun{}; }
 
 }  // namespace nubo

@@ -4,8 +4,9 @@
 //
 // Off by default.  NUBO_DEBUG in the environment, read once at first use,
 // names the channels to turn on, separated by commas: NUBO_DEBUG=gdi,user
-// (or "all").  Each call site speaks once per process (DebugChannelsReset
-// lets it speak again); messages go to standard error, one line each:
+// (or "all").  Each call site speaks once per run (KernelReset, and so
+// PlatformStop, or DebugChannelsReset lets it speak again); messages go to
+// standard error, one line each:
 //
 //     nubo:gdi:warn: SelectObject: 0x0042 is not a live DC
 //
@@ -34,6 +35,13 @@ bool DebugChannelOn(DebugChannel ch);
 // level: "fixme" or "warn".  Call through the macros below.
 void DebugSay(DebugChannel ch, const char* level, std::source_location where, const char* fmt, ...)
     __attribute__((format(printf, 4, 5)));
+
+// The same for a site named by its caller, not by its place in the source:
+// `site` stands where the function's name stands in the line, and the site
+// speaks once.  For a layer's own helper that names its sites itself (the
+// window system's UserSays).
+void DebugSaySite(DebugChannel ch, const char* level, const char* site, const char* fmt, va_list ap)
+    __attribute__((format(printf, 4, 0)));
 
 // For tests: the channels on, as NUBO_DEBUG would name them ("" for none);
 // where the lines go instead of standard error (an empty function: back to

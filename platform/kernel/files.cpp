@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 
 #include <windows.h>
 
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/fail.h"
 #include "platform/kernel/quote.h"
 #include "platform/kernel/state.h"
@@ -68,6 +70,15 @@ int FdOf(HFILE hf) {
     int slot = hf - kFirstFileHandle;
     if (slot < 0 || slot >= static_cast<int>(t.fds.size())) return -1;
     return t.fds[slot];
+}
+
+// The descriptor of an HFILE a program passed in, or -1; a closed or made-up
+// HFILE makes the call at `where` say so.
+int FdArgument(HFILE hf, std::source_location where = std::source_location::current()) {
+    int fd = FdOf(hf);
+    if (fd < 0 && DebugChannelOn(DebugChannel::kernel))
+        DebugSay(DebugChannel::kernel, "warn", where, "HFILE %d is not open (closed, or never opened)", hf);
+    return fd;
 }
 
 // Forgets the slot and gives back its descriptor (-1 if it was not open).
@@ -300,6 +311,13 @@ HFILE OpenFileOrThrow(LPCSTR lpszFileName, OFSTRUCT& of, UINT fuMode) {
 HFILE WINAPI OpenFile(LPCSTR lpszFileName, OFSTRUCT FAR* lpOpenBuff, UINT fuMode) {
     OFSTRUCT local;
     OFSTRUCT& of = lpOpenBuff ? *lpOpenBuff : local;
+    // One process, and no one to prompt: these bits are accepted and ignored.
+    constexpr UINT kShareBits = OF_SHARE_EXCLUSIVE | OF_SHARE_DENY_WRITE | OF_SHARE_DENY_READ | OF_SHARE_DENY_NONE;
+    constexpr UINT kPromptBits = OF_PROMPT | OF_VERIFY | OF_CANCEL;
+    if (fuMode & kShareBits) NUBO_FIXME(kernel, "sharing mode 0x%04X is not implemented: ignored", fuMode & kShareBits);
+    if (fuMode & kPromptBits)
+        NUBO_FIXME(kernel, "OF_PROMPT, OF_VERIFY and OF_CANCEL (0x%04X) are not implemented: ignored",
+                   fuMode & kPromptBits);
     try {
         return OpenFileOrThrow(lpszFileName, of, fuMode);
     } catch (const std::bad_alloc&) {
@@ -336,7 +354,7 @@ HFILE WINAPI _lcreat(LPCSTR lpszFileName, int fnAttribute) {
 }
 
 UINT WINAPI _lread(HFILE hf, void _huge* hpvBuffer, UINT cbBuffer) {
-    int fd = FdOf(hf);
+    int fd = FdArgument(hf);
     if (fd < 0 || (!hpvBuffer && cbBuffer)) return static_cast<UINT>(HFILE_ERROR);
     if (FailHere("_lread")) return static_cast<UINT>(HFILE_ERROR);
     long n = ReadAll(fd, hpvBuffer, cbBuffer);
@@ -344,47 +362,54 @@ UINT WINAPI _lread(HFILE hf, void _huge* hpvBuffer, UINT cbBuffer) {
 }
 
 UINT WINAPI _lwrite(HFILE hf, const void _huge* hpvBuffer, UINT cbBuffer) {
-    int fd = FdOf(hf);
+    int fd = FdArgument(hf);
     if (fd < 0 || (!hpvBuffer && cbBuffer)) return static_cast<UINT>(HFILE_ERROR);
     long n = WriteAll(fd, hpvBuffer, cbBuffer);
     return n < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(n);
 }
 
 long WINAPI _hread(HFILE hf, void _huge* hpvBuffer, long cbBuffer) {
-    int fd = FdOf(hf);
+    int fd = FdArgument(hf);
     if (fd < 0 || cbBuffer < 0 || (!hpvBuffer && cbBuffer)) return HFILE_ERROR;
     if (FailHere("_hread")) return HFILE_ERROR;
     return ReadAll(fd, hpvBuffer, static_cast<std::size_t>(cbBuffer));
 }
 
 long WINAPI _hwrite(HFILE hf, const void _huge* hpvBuffer, long cbBuffer) {
-    int fd = FdOf(hf);
+    int fd = FdArgument(hf);
     if (fd < 0 || cbBuffer < 0 || (!hpvBuffer && cbBuffer)) return HFILE_ERROR;
     return WriteAll(fd, hpvBuffer, static_cast<std::size_t>(cbBuffer));
 }
 
 LONG WINAPI _llseek(HFILE hf, LONG lOffset, int nOrigin) {
-    int fd = FdOf(hf);
+    int fd = FdArgument(hf);
     if (fd < 0) return HFILE_ERROR;
     int whence;
     switch (nOrigin) {
     case 0: whence = SEEK_SET; break;
     case 1: whence = SEEK_CUR; break;
     case 2: whence = SEEK_END; break;
-    default: return HFILE_ERROR;
+    default: NUBO_WARN(kernel, "origin %d is none of 0, 1 and 2", nOrigin); return HFILE_ERROR;
     }
     off_t before = ::lseek(fd, 0, SEEK_CUR);
     off_t pos = ::lseek(fd, lOffset, whence);
-    if (pos < 0) return HFILE_ERROR;
+    if (pos < 0) {
+        NUBO_WARN(kernel, "offset %ld from origin %d lies before the file's start", static_cast<long>(lOffset),
+                  nOrigin);
+        return HFILE_ERROR;
+    }
     if (pos > INT32_MAX) {
         // The new position does not fit a LONG: stay where the file was.
         ::lseek(fd, before, SEEK_SET);
+        NUBO_WARN(kernel, "offset %ld from origin %d lies past what a LONG holds", static_cast<long>(lOffset),
+                  nOrigin);
         return HFILE_ERROR;
     }
     return static_cast<LONG>(pos);
 }
 
 HFILE WINAPI _lclose(HFILE hf) {
+    FdArgument(hf);
     int fd = RemoveFile(hf);
     if (fd < 0) return HFILE_ERROR;
     return ::close(fd) == 0 || errno == EINTR ? 0 : HFILE_ERROR;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/state.h"
 
 namespace nubo {
@@ -41,6 +42,7 @@ uint16_t HandleAlloc(Kind kind, std::unique_ptr<Object> obj) {
             if (t.slots.empty()) t.slots.resize(kFirstHandle);
             t.slots.emplace_back();
         } catch (const std::bad_alloc&) {
+            NUBO_WARN(kernel, "no memory for another handle: a %s is refused", KindName(kind));
             return 0;
         }
         h = static_cast<uint16_t>(t.slots.size() - 1);
@@ -48,6 +50,7 @@ uint16_t HandleAlloc(Kind kind, std::unique_ptr<Object> obj) {
         h = t.freeList.front();
         t.freeList.pop_front();
     } else {
+        NUBO_WARN(kernel, "the handle table is full: a %s is refused", KindName(kind));
         return 0;
     }
     kernel::HandleSlot& s = t.slots[h];
@@ -65,6 +68,17 @@ Object* HandleGet(uint16_t h, Kind kind) {
     return s.kind == kind ? s.obj.get() : nullptr;
 }
 
+void HandleWarnNotLive(uint16_t h, Kind want, std::source_location where) {
+    if (h == 0 || !DebugChannelOn(DebugChannel::kernel)) return;
+    Kind is = HandleKind(h);
+    if (is == Kind::None) {
+        DebugSay(DebugChannel::kernel, "warn", where, "0x%04X is not a live %s (freed, or never made)", h,
+                 KindName(want));
+    } else {
+        DebugSay(DebugChannel::kernel, "warn", where, "0x%04X is a %s, not a %s", h, KindName(is), KindName(want));
+    }
+}
+
 Kind HandleKind(uint16_t h) {
     Table& t = Handles();
     if (h == 0 || h >= t.slots.size()) return Kind::None;
@@ -77,7 +91,11 @@ bool HandleFree(uint16_t h, Kind kind) {
     // list twice and hand it out twice.
     if (h == 0 || h >= t.slots.size() || kind == Kind::None) return false;
     kernel::HandleSlot& s = t.slots[h];
-    if (s.kind != kind || s.permanent) return false;
+    if (s.kind != kind) return false;
+    if (s.permanent) {
+        NUBO_WARN(kernel, "%s 0x%04X is a stock object: it is never freed", KindName(kind), h);
+        return false;
+    }
     // Detach first: an object's destructor may free further handles.
     std::unique_ptr<Object> obj = std::move(s.obj);
     s.kind = Kind::None;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <source_location>
 
 namespace nubo {
 
@@ -50,6 +51,11 @@ template <class T>
 T* HandleAs(uint16_t h, Kind kind) {
     return static_cast<T*>(HandleGet(h, kind));
 }
+
+// Says on the kernel's debug channel, for the call at `where`, why h was
+// refused where a live handle of kind `want` was wanted: it is freed or never
+// was, or it is an object of another kind.  Nothing for 0: the caller sees it.
+void HandleWarnNotLive(uint16_t h, Kind want, std::source_location where = std::source_location::current());
 
 // Kind of a live handle, or Kind::None.
 Kind HandleKind(uint16_t h);

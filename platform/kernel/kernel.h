@@ -12,8 +12,9 @@
 namespace nubo {
 
 // Makes the kernel's run state afresh (kernel::RunState in state.h): the
-// tick source and the debug sink go, every failure is disarmed, every warning
-// may be said again, rand starts as if srand(1) had been called and a profile
+// tick source and the debug sinks go, every failure is disarmed, every warning
+// and every debug channel's site may be said again, the channels are on as
+// NUBO_DEBUG named them, rand starts as if srand(1) had been called and a profile
 // writer waits 3000 ms for a lock again.  Objects the program made (handles,
 // module instances, procedure instances, open files) are not touched: their
 // owners free them, and the leak checks that run after a reset still count

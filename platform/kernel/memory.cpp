@@ -3,10 +3,12 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <source_location>
 #include <vector>
 
 #include <windows.h>
 
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/fail.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/memory.h"
@@ -31,14 +33,24 @@ DWORD RoundedSize(DWORD cb) { return (cb + 15u) & ~15u; }
 // pattern, so that reading them is noticed.
 constexpr uint8_t kUninitialised = 0xA5;
 
-GlobalBlock* BlockOf(HGLOBAL h) { return HandleAs<GlobalBlock>(h, Kind::Global); }
+// The block behind a handle a program passed in; a stale handle or one of
+// another kind makes the call at `where` say so.
+GlobalBlock* BlockOf(HGLOBAL h, std::source_location where = std::source_location::current()) {
+    GlobalBlock* b = HandleAs<GlobalBlock>(h, Kind::Global);
+    if (!b) HandleWarnNotLive(h, Kind::Global, where);
+    return b;
+}
 
 // Gives b room for cb bytes.  The bytes kept from before stay; the ones that
 // come new (or come back after a shrink) are zero with GMEM_ZEROINIT and a
 // pattern otherwise.  The block stays where it is when it does not grow past
 // its buffer; it moves only when canMove allows.
 bool ResizeBlock(GlobalBlock& b, DWORD cb, UINT flags, bool canMove) {
-    if (cb > kGlobalMaxBlock) return false;
+    if (cb > kGlobalMaxBlock) {
+        NUBO_WARN(kernel, "%lu bytes is more than a block holds (%lu)", static_cast<unsigned long>(cb),
+                  static_cast<unsigned long>(kGlobalMaxBlock));
+        return false;
+    }
     DWORD size = RoundedSize(cb == 0 ? 1 : cb);
     DWORD kept = std::min(b.size, size);
     if (size > b.capacity) {
@@ -58,7 +70,7 @@ bool ResizeBlock(GlobalBlock& b, DWORD cb, UINT flags, bool canMove) {
 }  // namespace
 
 std::size_t GlobalLockCount(HGLOBAL h) {
-    GlobalBlock* b = BlockOf(h);
+    GlobalBlock* b = HandleAs<GlobalBlock>(h, Kind::Global);
     return b ? static_cast<std::size_t>(b->locks) : 0;
 }
 
@@ -100,7 +112,11 @@ void FAR* WINAPI GlobalLock(HGLOBAL hglb) {
 
 BOOL WINAPI GlobalUnlock(HGLOBAL hglb) {
     GlobalBlock* b = BlockOf(hglb);
-    if (!b || b->locks == 0) return FALSE;
+    if (!b) return FALSE;
+    if (b->locks == 0) {
+        NUBO_WARN(kernel, "block 0x%04X is not locked", hglb);
+        return FALSE;
+    }
     --b->locks;
     return b->locks > 0;
 }
@@ -118,7 +134,9 @@ UINT WINAPI GlobalFlags(HGLOBAL hglb) {
 
 HGLOBAL WINAPI GlobalFree(HGLOBAL hglb) {
     if (hglb == NULL) return NULL;
-    return HandleFree(hglb, Kind::Global) ? NULL : hglb;
+    if (HandleFree(hglb, Kind::Global)) return NULL;
+    HandleWarnNotLive(hglb, Kind::Global);
+    return hglb;
 }
 
 void WINAPI hmemcpy(void _huge* hpvDest, const void _huge* hpvSource, long cbCopy) {

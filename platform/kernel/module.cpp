@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/fail.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"
@@ -81,7 +82,10 @@ HINSTANCE ModuleRegister(const ModuleImage* image) try {
 }
 
 void ModuleUnregister(HINSTANCE hinst) {
-    if (!HandleFree(hinst, Kind::Module)) return;
+    if (!HandleFree(hinst, Kind::Module)) {
+        HandleWarnNotLive(hinst, Kind::Module);
+        return;
+    }
     auto& r = ModuleRegistry();
     r.erase(std::remove(r.begin(), r.end(), hinst), r.end());
 }
@@ -110,9 +114,18 @@ HRSRC ModuleResourceInfo(HINSTANCE hinst, std::size_t index) {
     return m->infos[index];
 }
 
-const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc) {
+const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc, std::source_location where) {
     ResInfoObject* info = HandleAs<ResInfoObject>(hrsrc, Kind::ResInfo);
-    if (!info || info->module != hinst) return nullptr;
+    if (!info) {
+        HandleWarnNotLive(hrsrc, Kind::ResInfo, where);
+        return nullptr;
+    }
+    if (info->module != hinst) {
+        if (DebugChannelOn(DebugChannel::kernel))
+            DebugSay(DebugChannel::kernel, "warn", where, "resource 0x%04X is module 0x%04X's, not 0x%04X's", hrsrc,
+                     info->module, hinst);
+        return nullptr;
+    }
     ModuleObject* m = ModuleObjectOf(hinst);
     if (!m || info->index >= m->image->resourceCount) return nullptr;
     return &m->image->resources[info->index];
@@ -127,7 +140,9 @@ HMODULE WINAPI GetModuleHandle(LPCSTR lpszModuleName) try {
     // An instance handle in the low word stands for its own module.
     if (IS_INTRESOURCE(lpszModuleName)) {
         HINSTANCE h = static_cast<HINSTANCE>(reinterpret_cast<uintptr_t>(lpszModuleName));
-        return ModuleObjectOf(h) ? h : 0;
+        if (ModuleObjectOf(h)) return h;
+        HandleWarnNotLive(h, Kind::Module);
+        return 0;
     }
     for (HINSTANCE h : ModuleRegistry())
         if (AsciiEqualNoCase(ModuleObjectOf(h)->image->name, lpszModuleName)) return h;
@@ -142,7 +157,11 @@ HMODULE WINAPI GetModuleHandle(LPCSTR lpszModuleName) try {
 }
 
 int WINAPI GetModuleFileName(HINSTANCE hinst, LPSTR lpszFileName, int cbFileName) {
-    if (!ModuleObjectOf(hinst) || !lpszFileName || cbFileName <= 0) return 0;
+    if (!ModuleObjectOf(hinst)) {
+        HandleWarnNotLive(hinst, Kind::Module);
+        return 0;
+    }
+    if (!lpszFileName || cbFileName <= 0) return 0;
     // Every module is built into this executable, so that is its file.
     char path[4096];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -155,6 +174,7 @@ int WINAPI GetModuleFileName(HINSTANCE hinst, LPSTR lpszFileName, int cbFileName
 
 FARPROC WINAPI GetProcAddress(HINSTANCE hinst, LPCSTR lpszProcName) {
     ModuleObject* m = ModuleObjectOf(hinst);
+    if (!m) HandleWarnNotLive(hinst, Kind::Module);
     if (!m || !lpszProcName) return nullptr;
     const ModuleImage* img = m->image;
     if (IS_INTRESOURCE(lpszProcName)) {
@@ -185,6 +205,9 @@ FARPROC WINAPI MakeProcInstance(FARPROC lpProc, HINSTANCE) {
 void WINAPI FreeProcInstance(FARPROC lpProc) {
     auto& m = ProcInstanceCounts();
     auto it = m.find(lpProc);
-    if (it == m.end()) return;  // never made, or already freed
+    if (it == m.end()) {
+        if (lpProc) NUBO_WARN(kernel, "a procedure instance that was never made, or is freed already");
+        return;
+    }
     if (--it->second == 0) m.erase(it);
 }

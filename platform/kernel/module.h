@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstddef>
+#include <source_location>
 
 #include <windows.h>
 
@@ -90,8 +91,9 @@ namespace nubo {
 HRSRC ModuleResourceInfo(HINSTANCE hinst, std::size_t index);
 
 // The resource a resource info names, when it is live and belongs to hinst;
-// otherwise nullptr.
-const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc);
+// otherwise nullptr, and the call at `where` says why (debug channel).
+const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc,
+                                      std::source_location where = std::source_location::current());
 
 // Module, export and resource names compare as Windows compares them: ASCII
 // letters ignoring case, every other byte as it is.

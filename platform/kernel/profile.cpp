@@ -320,18 +320,25 @@ uint16_t ReadInt(std::string_view value) {
     return v;
 }
 
-bool CanWrite(std::string_view section, std::optional<std::string_view> key,
-              std::optional<std::string_view> value) {
+const char* WriteRefusal(std::string_view section, std::optional<std::string_view> key,
+                         std::optional<std::string_view> value) {
     auto hasLineBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
-    if (hasLineBreak(section) || section.find(']') != std::string_view::npos) return false;
+    if (hasLineBreak(section)) return "a line break in the section name";
+    if (section.find(']') != std::string_view::npos) return "a ']' in the section name";
     if (key) {
         std::string_view k = Trim(*key);
-        if (hasLineBreak(*key) || k.empty() || k.find('=') != std::string_view::npos || k[0] == '[' ||
-            k[0] == ';')
-            return false;
+        if (hasLineBreak(*key)) return "a line break in the key";
+        if (k.empty()) return "a blank key";
+        if (k.find('=') != std::string_view::npos) return "a '=' in the key";
+        if (k[0] == '[' || k[0] == ';') return "a key that starts with '[' or ';'";
     }
-    if (value && hasLineBreak(*value)) return false;
-    return true;
+    if (value && hasLineBreak(*value)) return "a line break in the value";
+    return nullptr;
+}
+
+bool CanWrite(std::string_view section, std::optional<std::string_view> key,
+              std::optional<std::string_view> value) {
+    return WriteRefusal(section, key, value) == nullptr;
 }
 
 std::string Write(std::string_view text, std::string_view section, std::optional<std::string_view> key,

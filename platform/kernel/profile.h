@@ -112,6 +112,12 @@ uint16_t ReadInt(std::string_view value);
 bool CanWrite(std::string_view section, std::optional<std::string_view> key,
               std::optional<std::string_view> value);
 
+// The rule such a write breaks, in a few words ("a line break in the
+// value"), or nullptr when CanWrite allows it.  It names the part, never
+// quotes it: a value may be a scrambled password.
+const char* WriteRefusal(std::string_view section, std::optional<std::string_view> key,
+                         std::optional<std::string_view> value);
+
 // The text after one write.  With key and value, the key's line in the first
 // section of that name gets the new value (or the key is added at the end of
 // that section, or the section is added at the end of the text).  Without a

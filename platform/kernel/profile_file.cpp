@@ -34,6 +34,7 @@
 
 #include <windows.h>
 
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/fail.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/profile.h"
@@ -295,11 +296,21 @@ std::optional<std::string_view> OptionalView(LPCSTR s) {
 BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCSTR lpszFilename) {
     const auto key = OptionalView(lpszEntry);
     const auto value = lpszEntry ? OptionalView(lpszString) : std::nullopt;
-    if (!nubo::profile::CanWrite(lpszSection, key, value)) return FALSE;
+    if (const char* rule = nubo::profile::WriteRefusal(lpszSection, key, value)) {
+        // The rule and, when it is not the section's own fault, the section;
+        // never the key or the value, which may be a scrambled password.
+        bool sectionFault = !nubo::profile::CanWrite(lpszSection, std::nullopt, std::nullopt);
+        NUBO_WARN(kernel, "%s: not written%s%s%s", rule, sectionFault ? "" : " (section [",
+                  sectionFault ? "" : lpszSection, sectionFault ? "" : "])");
+        return FALSE;
+    }
     std::string name = nubo::ResolveWindowsPath(lpszFilename);
     if (name.empty()) return FALSE;
     std::string path = FollowLinks(name);
-    if (path.empty()) return FALSE;
+    if (path.empty()) {
+        NUBO_WARN(kernel, "the symbolic links from %s loop or cannot be read: not written", Quoted(name).c_str());
+        return FALSE;
+    }
 
     LockFile lock(name);
     if (!lock.Held()) {
@@ -314,7 +325,12 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     std::string text;
     int err = 0;
     ReadResult r = ReadWholeFile(path, text, err);
-    if (r == ReadResult::Failed) return FALSE;  // never replace what could not be read
+    if (r == ReadResult::Failed) {
+        // Never replace what could not be read (a file past the size cap too).
+        NUBO_WARN(kernel, "cannot read %s to rewrite it (%s): not written", Quoted(path).c_str(),
+                  ReasonText(err).c_str());
+        return FALSE;
+    }
     std::string updated = nubo::profile::Write(text, lpszSection, key, value);
     if (updated == text && (r == ReadResult::Ok || updated.empty())) return TRUE;
     if (!ReplaceFile(path, updated, err)) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/fail.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"
@@ -71,6 +72,7 @@ using namespace nubo;
 
 HRSRC WINAPI FindResource(HINSTANCE hinst, LPCSTR lpszName, LPCSTR lpszType) {
     const ModuleImage* img = ModuleImageOf(hinst);
+    if (!img) HandleWarnNotLive(hinst, Kind::Module);
     Key name, type;
     if (!img || !ParseKey(lpszName, name) || !ParseKey(lpszType, type)) return 0;
     long i = FindResourceIndex(img, name, type);
@@ -93,13 +95,20 @@ HGLOBAL WINAPI LoadResource(HINSTANCE hinst, HRSRC hrsrc) {
 
 void FAR* WINAPI LockResource(HGLOBAL hglb) {
     LoadedResource* r = HandleAs<LoadedResource>(hglb, Kind::Resource);
-    if (!r) return nullptr;
+    if (!r) {
+        HandleWarnNotLive(hglb, Kind::Resource);
+        return nullptr;
+    }
     if (FailHere("LockResource")) return nullptr;
     return r->data.get();
 }
 
 // As in Windows 3.1: zero when the resource was freed, nonzero when not.
-BOOL WINAPI FreeResource(HGLOBAL hglbResource) { return HandleFree(hglbResource, Kind::Resource) ? FALSE : TRUE; }
+BOOL WINAPI FreeResource(HGLOBAL hglbResource) {
+    if (HandleFree(hglbResource, Kind::Resource)) return FALSE;
+    HandleWarnNotLive(hglbResource, Kind::Resource);
+    return TRUE;
+}
 
 DWORD WINAPI SizeofResource(HINSTANCE hinst, HRSRC hrsrc) {
     const ResourceEntry* r = ModuleResourceOf(hinst, hrsrc);
@@ -112,7 +121,10 @@ int WINAPI LoadString(HINSTANCE hinst, UINT idResource, LPSTR lpszBuffer, int cb
     if (!lpszBuffer || cbBuffer <= 0) return 0;
     lpszBuffer[0] = '\0';
     const ModuleImage* img = ModuleImageOf(hinst);
-    if (!img) return 0;
+    if (!img) {
+        HandleWarnNotLive(hinst, Kind::Module);
+        return 0;
+    }
     Key name{true, static_cast<WORD>(idResource / 16 + 1), nullptr};
     Key type{true, 6 /* RT_STRING */, nullptr};
     long i = FindResourceIndex(img, name, type);

@@ -1,14 +1,18 @@
 // The kernel's process state, in one record, for the kernel's own files.
 //
 // Two parts.  RunState is what one run of a program sets or leaves behind
-// (settings, armed failures, warnings said, the rand seed); KernelReset makes
-// it afresh.  LastingState holds the objects a program made and must free
-// itself; it outlives every reset, because a reset that forgot them would
-// leak what they own and hide the leak from the checks that count them after
-// PlatformStop.  Nothing else in the kernel holds process state, save the
-// clock's start (clock.cpp), which is the process's own and never changes,
-// and the debug sink, which debug.cpp keeps while the debug channel is being
-// built there (KernelReset removes it all the same).
+// (settings, armed failures, warnings said, the rand seed, the debug
+// channels' sites that have spoken and where their lines and
+// OutputDebugString's go); KernelReset makes it afresh.  LastingState
+// outlives every reset: the objects a program made and must free itself,
+// because a reset that forgot them would leak what they own and hide the
+// leak from the checks that count them after PlatformStop; and NUBO_DEBUG as
+// read once, at the channels' first use, which a reset goes back to.
+// Nothing else in the kernel holds process state, save the clock's start
+// (clock.cpp), which is the process's own and never changes.
+//
+// The record is never destroyed (state.cpp): a debug channel may still speak,
+// and a handle may still be freed, while the process exits.
 #pragma once
 
 #include <array>
@@ -17,7 +21,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -35,12 +42,21 @@ struct FailArm {
     int calls = 0;
 };
 
+// The debug channels (debug_channel.cpp) within one run.
+struct DebugChannelRun {
+    std::optional<unsigned> on;  // channels on, one bit each, as a test set them; empty: as NUBO_DEBUG said
+    std::set<std::pair<std::string, unsigned>> spoken;  // the sites that spoke: file and line, or site name and 0
+    std::function<void(const char*)> sink;              // a test's; empty: standard error
+};
+
 struct RunState {
     std::function<DWORD()> tickSource;           // clock.cpp; empty: the process clock
     std::map<std::string, FailArm, std::less<>> failArms;  // fail.cpp, by service name
     std::array<bool, static_cast<std::size_t>(Warning::Count)> warned{};  // warn.cpp
     uint32_t randState = 1;        // crt.cpp; the runtime starts as if srand(1) had been called
     int profileLockWaitMs = 3000;  // profile_file.cpp
+    DebugChannelRun debug;         // debug_channel.cpp
+    std::function<void(const char*)> outputDebugSink;  // debug.cpp, OutputDebugString's; empty: nowhere
 };
 
 // One slot of the handle table (handles.cpp).
@@ -72,6 +88,9 @@ struct LastingState {
     FileTable files;
     std::vector<HINSTANCE> modules;                // module.cpp; registered instances, oldest first
     std::map<FARPROC, std::size_t> procInstances;  // module.cpp; live procedure instances by procedure
+    // debug_channel.cpp: the channels NUBO_DEBUG names, read once (empty
+    // until the first use); the process's own setting, so a reset keeps it.
+    std::optional<unsigned> debugFromEnvironment;
 };
 
 struct State {
@@ -79,7 +98,7 @@ struct State {
     LastingState lasting;
 };
 
-// The one record, made on first use.
+// The one record, made on first use and never destroyed.
 State& ProcessState();
 
 }  // namespace nubo::kernel

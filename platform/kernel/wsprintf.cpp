@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "platform/kernel/debug_channel.h"
+
 namespace {
 
 constexpr int kMaxOutput = 1024;  // bytes, the terminating NUL included
@@ -126,7 +128,9 @@ Spec ReadSpec(LPCSTR& p) {
     return s;
 }
 
-void PutConversion(Out& out, const Spec& s, char type, va_list& ap) {
+// False for a conversion this wvsprintf does not know (its character is
+// printed, as %% prints '%').
+bool PutConversion(Out& out, const Spec& s, char type, va_list& ap) {
     switch (type) {
     case 'd':
     case 'i':
@@ -155,8 +159,9 @@ void PutConversion(Out& out, const Spec& s, char type, va_list& ap) {
     default:
         // %% and any unknown conversion print the character itself.
         out.Put(type);
-        break;
+        return type == '%';
     }
+    return true;
 }
 
 }  // namespace
@@ -177,7 +182,8 @@ int WINAPI wvsprintf(LPSTR lpszOutput, LPCSTR lpszFormat, va_list lpvArgList) {
         char type = *p;
         if (type == '\0') break;  // a lone '%' at the end prints nothing
         ++p;
-        PutConversion(out, s, type, ap);
+        if (!PutConversion(out, s, type, ap))
+            NUBO_FIXME(kernel, "conversion %%%c is not implemented: the character is printed", type);
     }
     va_end(ap);
     return out.Finish();

@@ -1,55 +1,26 @@
-// The window system's debug channel: a refused or unfinished call says why.
+// The window system's side of the one debug channel (platform/kernel/
+// debug_channel.h): a refused or unfinished call says why.
 //
 // Off by default.  NUBO_DEBUG=user (or a list naming it: user,gdi) turns it
 // on; each message goes to standard error once per site, as
-//     nubo:user: SITE: MESSAGE
+//     nubo:user:warn: SITE: MESSAGE
 // A caller that gets 0 or -1 back can then tell a refusal it could not see
 // (a stale handle, a handle of another kind) or a call the platform does not
 // do yet from a real failure.
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/handles.h"
 #include "platform/user/internal.h"
 
 namespace nubo::user {
 
-namespace {
-
-// Whether the comma-separated list names the channel.
-bool ListNames(const char* list, const char* channel) {
-    std::size_t n = std::strlen(channel);
-    for (const char* p = list; *p;) {
-        const char* end = std::strchr(p, ',');
-        std::size_t len = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
-        if (len == n && std::strncmp(p, channel, n) == 0) return true;
-        if (!end) break;
-        p = end + 1;
-    }
-    return false;
-}
-
-}  // namespace
-
 void UserSays(const char* site, const char* fmt, ...) {
-    State& s = UserState();
-    if (s.debugUser < 0) {
-        const char* env = std::getenv("NUBO_DEBUG");
-        s.debugUser = env && ListNames(env, "user") ? 1 : 0;
-    }
-    if (!s.debugUser) return;
-    for (const std::string& said : s.saidSites)
-        if (said == site) return;
-    s.saidSites.emplace_back(site);
-    char text[256];
+    if (!DebugChannelOn(DebugChannel::user)) return;
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    DebugSaySite(DebugChannel::user, "warn", site, fmt, ap);
     va_end(ap);
-    std::fprintf(stderr, "nubo:user: %s: %s\n", site, text);
 }
 
 Window* WindowArgument(HWND hwnd, const char* site) {

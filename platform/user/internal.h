@@ -168,11 +168,6 @@ struct State {
     int cascade = 0;  // where the next CW_USEDEFAULT top-level window goes
     std::vector<WNDPROC> procTokens;  // GWL_WNDPROC tokens handed out (window.cpp)
     std::vector<LoadedIcon> icons;    // icons loaded from modules (icon.cpp)
-
-    // UserSays (debug_user.cpp): whether NUBO_DEBUG names "user", read on the
-    // first message; the sites that have spoken.
-    int debugUser = -1;  // -1 not read yet, 0 off, 1 on
-    std::vector<std::string> saidSites;
 };
 
 // The window system's one state record.

@@ -1,11 +1,12 @@
-// The window system's debug channel: with NUBO_DEBUG naming "user", a call
-// refused for a reason the caller cannot see, or one not done yet, says so
-// on standard error, once per site; otherwise nothing is written.
+// The window system's debug channel: with the user channel on (NUBO_DEBUG
+// naming "user"), a call refused for a reason the caller cannot see, or one
+// not done yet, says so once per site, in the one channel's line format;
+// otherwise nothing is written.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
+#include "platform/kernel/debug_channel.h"
 #include "platform/user/user.h"
 #include "tests/support/fake_backend.h"
 
@@ -14,21 +15,18 @@
 namespace nubo::test {
 namespace {
 
-// Runs `calls` on a fresh window system with NUBO_DEBUG set to `setting`
-// (nullptr: unset) and returns what went to standard error.
+// Runs `calls` on a fresh window system with the channels on as NUBO_DEBUG
+// set to `setting` would turn them on (nullptr: none) and returns the lines
+// said, one per line of text.  PlatformStop resets the channels.
 template <class F>
-std::string StderrOf(const char* setting, F calls) {
-    if (setting)
-        setenv("NUBO_DEBUG", setting, 1);
-    else
-        unsetenv("NUBO_DEBUG");
+std::string LinesOf(const char* setting, F calls) {
     FakeBackend backend;
-    PlatformStart(backend);  // the channel's setting is read afresh after a reset
-    ::testing::internal::CaptureStderr();
+    PlatformStart(backend);
+    std::string out;
+    DebugChannelsSet(setting ? setting : "");
+    DebugChannelsSink([&out](const char* line) { out += line + std::string("\n"); });
     calls();
-    std::string out = ::testing::internal::GetCapturedStderr();
     PlatformStop();
-    unsetenv("NUBO_DEBUG");
     return out;
 }
 
@@ -47,38 +45,52 @@ void RefusedAndUnfinishedCalls() {
 }
 
 TEST(UserDebugChannel, IsSilentUnlessNamed) {
-    EXPECT_EQ(StderrOf(nullptr, RefusedAndUnfinishedCalls), "");
-    EXPECT_EQ(StderrOf("gdi", RefusedAndUnfinishedCalls), "");
-    EXPECT_EQ(StderrOf("users", RefusedAndUnfinishedCalls), "") << "a whole name of the list, not a prefix";
+    EXPECT_EQ(LinesOf(nullptr, RefusedAndUnfinishedCalls), "");
+    EXPECT_EQ(LinesOf("gdi", RefusedAndUnfinishedCalls), "");
+    EXPECT_EQ(LinesOf("users", RefusedAndUnfinishedCalls), "") << "a whole name of the list, not a prefix";
 }
 
 TEST(UserDebugChannel, SaysEachRefusalOncePerSite) {
     for (const char* setting : {"user", "gdi,user", "user,kernel"}) {
         SCOPED_TRACE(setting);
-        std::string out = StderrOf(setting, RefusedAndUnfinishedCalls);
-        EXPECT_EQ(Count(out, "nubo:user: DialogBox: no template:"), 1) << out;
-        EXPECT_EQ(Count(out, "nubo:user: MessageBox: no dialog manager:"), 1) << out;
-        EXPECT_EQ(Count(out, "nubo:user: ShowWindow:"), 1) << "once per site:\n" << out;
+        std::string out = LinesOf(setting, RefusedAndUnfinishedCalls);
+        EXPECT_EQ(Count(out, "nubo:user:warn: DialogBox: no template: "), 1) << out;
+        EXPECT_EQ(Count(out, "nubo:user:warn: MessageBox: no dialog manager: "), 1) << out;
+        EXPECT_EQ(Count(out, "nubo:user:warn: ShowWindow: "), 1) << "once per site:\n" << out;
         EXPECT_NE(out.find("0x4321 is no live window"), std::string::npos) << out;
         EXPECT_EQ(out.find("secret text"), std::string::npos) << "texts a program passes are never written";
     }
 }
 
 TEST(UserDebugChannel, NamesTheKindOfAWrongHandle) {
-    std::string out = StderrOf("user", [] {
+    std::string out = LinesOf("user", [] {
         HGDIOBJ brush = GetStockObject(BLACK_BRUSH);
         EXPECT_EQ(GetParent(brush), 0);
         EXPECT_FALSE(DrawIcon(GetDC(0), 0, 0, brush));
     });
-    EXPECT_NE(out.find("GetParent: handle"), std::string::npos) << out;
+    EXPECT_NE(out.find("nubo:user:warn: GetParent: handle"), std::string::npos) << out;
     EXPECT_NE(out.find("is a brush, not a window"), std::string::npos) << out;
-    EXPECT_NE(out.find("DrawIcon: not an icon"), std::string::npos) << out;
+    EXPECT_NE(out.find("nubo:user:warn: DrawIcon: not an icon: "), std::string::npos) << out;
+}
+
+TEST(UserDebugChannel, WritesWholeLinesOnStandardErrorWithoutASink) {
+    FakeBackend backend;
+    PlatformStart(backend);
+    DebugChannelsSet("user");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(1), 0, nullptr), -1);
+    EXPECT_EQ(MessageBox(0, "secret text", "title", MB_OK), 0);
+    std::string out = ::testing::internal::GetCapturedStderr();
+    PlatformStop();
+    EXPECT_EQ(out,
+              "nubo:user:warn: DialogBox: no template: the module has no such dialog template\n"
+              "nubo:user:warn: MessageBox: no dialog manager: a message box cannot be made yet (style 0x0000): 0\n");
 }
 
 TEST(UserDebugChannel, ASiteSpeaksAgainAfterAReset) {
     auto once = [] { EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(1), 0, nullptr), -1); };
-    EXPECT_EQ(Count(StderrOf("user", once), "DialogBox"), 1);
-    EXPECT_EQ(Count(StderrOf("user", once), "DialogBox"), 1);
+    EXPECT_EQ(Count(LinesOf("user", once), "DialogBox"), 1);
+    EXPECT_EQ(Count(LinesOf("user", once), "DialogBox"), 1);
 }
 
 }  // namespace
