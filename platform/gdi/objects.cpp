@@ -101,7 +101,7 @@ GdiObject* AsGdiObject(HGDIOBJ h) {
 
 }  // namespace
 
-void WarnNotLive(uint16_t h, Kind want, std::source_location where) {
+void WarnNotLive(uint16_t h, Kind want, CallSite where) {
     if (!DebugChannelOn(DebugChannel::gdi)) return;
     // Kind::None wanted: any drawing object.
     const char* wanted = want == Kind::None ? "drawing object" : KindName(want);
@@ -113,7 +113,7 @@ void WarnNotLive(uint16_t h, Kind want, std::source_location where) {
     }
 }
 
-DcObj* GetDc(HDC hdc, std::source_location where) {
+DcObj* GetDc(HDC hdc, CallSite where) {
     DcObj* dc = HandleAs<DcObj>(hdc, Kind::Dc);
     if (!dc) WarnNotLive(hdc, Kind::Dc, where);
     return dc;

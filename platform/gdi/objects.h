@@ -2,10 +2,10 @@
 #pragma once
 
 #include <functional>
-#include <source_location>
 #include <vector>
 
 #include "platform/gdi/pixmap.h"
+#include "platform/kernel/debug_channel.h"
 #include "platform/kernel/handles.h"
 
 #include <windows.h>
@@ -82,11 +82,11 @@ struct DcObj : Object {
 
 // The DC behind a handle a program passed, or nullptr; a handle that is no
 // live DC is said on the gdi debug channel, once for each caller's line.
-DcObj* GetDc(HDC hdc, std::source_location where = std::source_location::current());
+DcObj* GetDc(HDC hdc, CallSite where = CallSite::current());
 // Says on the gdi channel that h is no live object of the kind wanted (it
 // is gone, never was, or is of another kind), once for where.  Kind::None:
 // no drawing object of any kind.
-void WarnNotLive(uint16_t h, Kind want, std::source_location where = std::source_location::current());
+void WarnNotLive(uint16_t h, Kind want, CallSite where = CallSite::current());
 // The objects behind handles, or nullptr, saying nothing (the GDI's own
 // lookups, and calls that try one kind after another).
 BitmapObj* GetBitmap(HBITMAP hbm);

@@ -77,7 +77,7 @@ bool DebugChannelOn(DebugChannel ch) {
     return (on >> static_cast<unsigned>(ch)) & 1;
 }
 
-void DebugSay(DebugChannel ch, const char* level, std::source_location where, const char* fmt, ...) {
+void DebugSay(DebugChannel ch, const char* level, CallSite where, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     Say(ch, level, PlainName(where.function_name()), where.file_name(), where.line(), fmt, ap);

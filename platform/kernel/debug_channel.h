@@ -22,9 +22,25 @@
 
 #include <cstdarg>
 #include <functional>
-#include <source_location>
 
 namespace nubo {
+
+// Where a call was made: what CallSite gives, from the builtins
+// that GCC and Clang 14 both have (Clang 14 cannot build libstdc++'s
+// CallSite).  As a defaulted argument it names the caller.
+struct CallSite {
+    const char* fileName = "";
+    unsigned lineNumber = 0;
+    const char* functionName = "";
+
+    static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+                                      const char* function = __builtin_FUNCTION()) {
+        return CallSite{file, line, function};
+    }
+    constexpr const char* file_name() const { return fileName; }
+    constexpr unsigned line() const { return lineNumber; }
+    constexpr const char* function_name() const { return functionName; }
+};
 
 enum class DebugChannel { kernel, gdi, user, count };
 
@@ -33,7 +49,7 @@ bool DebugChannelOn(DebugChannel ch);
 
 // Says a message once for its call site `where` (when the channel is on).
 // level: "fixme" or "warn".  Call through the macros below.
-void DebugSay(DebugChannel ch, const char* level, std::source_location where, const char* fmt, ...)
+void DebugSay(DebugChannel ch, const char* level, CallSite where, const char* fmt, ...)
     __attribute__((format(printf, 4, 5)));
 
 // The same for a site named by its caller, not by its place in the source:
@@ -56,7 +72,7 @@ void DebugChannelsReset();
 #define NUBO_DEBUG_SAY_(ch, level, ...)                                                       \
     do {                                                                                      \
         if (::nubo::DebugChannelOn(::nubo::DebugChannel::ch))                                 \
-            ::nubo::DebugSay(::nubo::DebugChannel::ch, level, std::source_location::current(), \
+            ::nubo::DebugSay(::nubo::DebugChannel::ch, level, ::nubo::CallSite::current(), \
                              __VA_ARGS__);                                                    \
     } while (0)
 

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -74,7 +73,7 @@ int FdOf(HFILE hf) {
 
 // The descriptor of an HFILE a program passed in, or -1; a closed or made-up
 // HFILE makes the call at `where` say so.
-int FdArgument(HFILE hf, std::source_location where = std::source_location::current()) {
+int FdArgument(HFILE hf, CallSite where = CallSite::current()) {
     int fd = FdOf(hf);
     if (fd < 0 && DebugChannelOn(DebugChannel::kernel))
         DebugSay(DebugChannel::kernel, "warn", where, "HFILE %d is not open (closed, or never opened)", hf);

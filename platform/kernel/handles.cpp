@@ -68,7 +68,7 @@ Object* HandleGet(uint16_t h, Kind kind) {
     return s.kind == kind ? s.obj.get() : nullptr;
 }
 
-void HandleWarnNotLive(uint16_t h, Kind want, std::source_location where) {
+void HandleWarnNotLive(uint16_t h, Kind want, CallSite where) {
     if (h == 0 || !DebugChannelOn(DebugChannel::kernel)) return;
     Kind is = HandleKind(h);
     if (is == Kind::None) {

@@ -11,7 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <source_location>
+
+#include "platform/kernel/debug_channel.h"
 
 namespace nubo {
 
@@ -55,7 +56,7 @@ T* HandleAs(uint16_t h, Kind kind) {
 // Says on the kernel's debug channel, for the call at `where`, why h was
 // refused where a live handle of kind `want` was wanted: it is freed or never
 // was, or it is an object of another kind.  Nothing for 0: the caller sees it.
-void HandleWarnNotLive(uint16_t h, Kind want, std::source_location where = std::source_location::current());
+void HandleWarnNotLive(uint16_t h, Kind want, CallSite where = CallSite::current());
 
 // Kind of a live handle, or Kind::None.
 Kind HandleKind(uint16_t h);

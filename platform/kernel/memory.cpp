@@ -3,7 +3,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <source_location>
 #include <vector>
 
 #include <windows.h>
@@ -35,7 +34,7 @@ constexpr uint8_t kUninitialised = 0xA5;
 
 // The block behind a handle a program passed in; a stale handle or one of
 // another kind makes the call at `where` say so.
-GlobalBlock* BlockOf(HGLOBAL h, std::source_location where = std::source_location::current()) {
+GlobalBlock* BlockOf(HGLOBAL h, CallSite where = CallSite::current()) {
     GlobalBlock* b = HandleAs<GlobalBlock>(h, Kind::Global);
     if (!b) HandleWarnNotLive(h, Kind::Global, where);
     return b;

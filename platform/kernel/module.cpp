@@ -114,7 +114,7 @@ HRSRC ModuleResourceInfo(HINSTANCE hinst, std::size_t index) {
     return m->infos[index];
 }
 
-const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc, std::source_location where) {
+const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc, CallSite where) {
     ResInfoObject* info = HandleAs<ResInfoObject>(hrsrc, Kind::ResInfo);
     if (!info) {
         HandleWarnNotLive(hrsrc, Kind::ResInfo, where);

@@ -20,9 +20,10 @@
 #pragma once
 
 #include <cstddef>
-#include <source_location>
 
 #include <windows.h>
+
+#include "platform/kernel/debug_channel.h"
 
 namespace nubo {
 
@@ -93,7 +94,7 @@ HRSRC ModuleResourceInfo(HINSTANCE hinst, std::size_t index);
 // The resource a resource info names, when it is live and belongs to hinst;
 // otherwise nullptr, and the call at `where` says why (debug channel).
 const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc,
-                                      std::source_location where = std::source_location::current());
+                                      CallSite where = CallSite::current());
 
 // Module, export and resource names compare as Windows compares them: ASCII
 // letters ignoring case, every other byte as it is.
