@@ -1,6 +1,7 @@
 // DefWindowProc: what a window does with the messages its procedure passes on.
 #include <cstring>
 
+#include "platform/user/dialog.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 
@@ -49,8 +50,16 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 0;
     case WM_NCHITTEST:
         return HitTest(w, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+    case WM_NCPAINT:
+        DrawNonClient(w, S().active == hwnd);
+        return 0;
     case WM_NCACTIVATE:
+        DrawNonClient(w, wParam != 0);
         return TRUE;
+    case WM_NCLBUTTONDBLCLK:
+        // A double click on the system-menu box is its Close.
+        if (wParam == HTSYSMENU && !CloseGreyed(hwnd)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
+        return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(lParam)) SetFocus(hwnd);
         return 0;
@@ -107,12 +116,14 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         // Alt+F4 closes the top-level window.
         if ((HIWORD(lParam) & 0x2000) && wParam == VK_F4) {
             Window* top = TopOf(w);
-            if (top) PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            // Not while the system menu's Close is greyed.
+            if (top && !CloseGreyed(top->hwnd)) PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         }
         return 0;
     case WM_SETTEXT: {
         const char* p = static_cast<const char*>(UserPointerFromLParam(lParam));
         w->text = p ? p : "";
+        if (HasNonClient(w) && (w->style & WS_VISIBLE)) DrawNonClient(w, S().active == hwnd);
         return TRUE;
     }
     case WM_GETTEXT: {

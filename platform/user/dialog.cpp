@@ -1,7 +1,5 @@
-// Dialog boxes.  The dialog manager itself is yet to come: DialogBox finds
-// the template and, until then, reports that the dialog cannot be made (-1),
-// the documented result for a dialog that cannot be created.  The calls on
-// dialog items work on any window's children.
+// The calls on dialog items.  They work on any window's children.  The
+// dialog manager itself lives in dlgcreate.cpp, defdlg.cpp and dlgkeys.cpp.
 #include "platform/kernel/fail.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
@@ -10,23 +8,6 @@
 
 using namespace nubo;
 using namespace nubo::user;
-
-int WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc) {
-    (void)hwndOwner;
-    (void)dlgprc;
-    if (FailHere("DialogBox")) return -1;
-    if (!FindResource(hinst, lpszDlgTemp, RT_DIALOG)) return -1;
-    return -1;
-}
-
-void WINAPI EndDialog(HWND hwndDlg, int nResult) {
-    (void)hwndDlg;
-    (void)nResult;
-}
-
-LRESULT WINAPI DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwndDlg, uMsg, wParam, lParam);
-}
 
 HWND WINAPI GetDlgItem(HWND hwndDlg, int idControl) {
     Window* w = Win(hwndDlg);
@@ -68,22 +49,6 @@ int WINAPI GetDlgItemText(HWND hwndDlg, int idControl, LPSTR lpsz, int cbMax) {
 void WINAPI SetDlgItemText(HWND hwndDlg, int idControl, LPCSTR lpsz) {
     HWND h = GetDlgItem(hwndDlg, idControl);
     if (h) SetWindowText(h, lpsz);
-}
-
-BOOL WINAPI IsDialogMessage(HWND hwndDlg, MSG FAR* lpmsg) {
-    (void)hwndDlg;
-    (void)lpmsg;
-    return FALSE;
-}
-
-// Without the dialog manager a message box cannot be made: 0, as Windows
-// returns when there is no memory for one.
-int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle) {
-    (void)hwndParent;
-    (void)lpszText;
-    (void)lpszTitle;
-    (void)fuStyle;
-    return 0;
 }
 
 // No help engine yet: help cannot be started.

@@ -15,6 +15,7 @@ void UserReset() {
     DestroyAllWindows();
     for (const DcEntry& d : s.dcs) GdiDeleteSurfaceDC(d.hdc);
     s.dcs.clear();
+    s.dialogs.clear();
     s.timers.clear();
     s.hooks.clear();
     s.classes.clear();

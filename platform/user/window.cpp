@@ -6,6 +6,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/fail.h"
+#include "platform/user/dialog.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 
@@ -502,6 +503,8 @@ void ShowInternal(Window* w, bool show, bool activate) {
         if (w->store) FillStoreFromScreen(w);
         w->style |= WS_VISIBLE;
         InvalidateClient(w, nullptr, true);
+        if (HasNonClient(w)) Send(hwnd, WM_NCPAINT, 0, 0);
+        if (!(w = Win(hwnd))) return;
         DamageWindow(w);
     } else if (!show && visible) {
         Send(hwnd, WM_SHOWWINDOW, FALSE, 0);
@@ -590,6 +593,8 @@ BOOL MoveInternal(Window* w, int x, int y, int cx, int cy, bool move, bool size,
     if (visible) {
         DamageWindow(w);
         if (sized || w->parent || repaint) InvalidateClient(w, nullptr, true);
+        if (sized && HasNonClient(w)) Send(hwnd, WM_NCPAINT, 0, 0);
+        if (!(w = Win(hwnd))) return TRUE;
     }
     if (sized)
         Send(hwnd, WM_SIZE, 0,
