@@ -52,7 +52,7 @@ namespace {
 constexpr const char* kVersion = "nubo 0.1";
 constexpr int kBadUsage = 2;
 constexpr int kLeaked = 3;
-constexpr uint32_t kDefaultSaverMs = 30000;  // a headless saver run without an end of its own
+constexpr uint32_t kDefaultSaverMs = 30000;  // a headless run (saver or dialogs) without an end of its own
 constexpr const char* kDefaultRecording = "nubo.gif";
 
 int Error(const std::string& what) {
@@ -207,7 +207,8 @@ int main(int argc, char** argv) {
     }
     if (opts.steps > 0) backend.EndAfterSteps(opts.steps);
     if (opts.secondsMs > 0) backend.EndAt(opts.secondsMs);
-    if (saverMode && opts.steps == 0 && opts.secondsMs == 0) backend.EndAt(kDefaultSaverMs);
+    if (opts.steps == 0 && opts.secondsMs == 0) backend.EndAt(kDefaultSaverMs);
+    if (!saverMode) backend.EndDialogsWithEscape();
 
     // The lock comes before any output: a second copy must not touch the
     // first one's files.
@@ -280,7 +281,7 @@ int main(int argc, char** argv) {
     if (!backend.FinishRecording(&err)) exitCode = Error(err);
     if (shotFile.IsOpen()) {
         nubo::Pixmap shot(backend.ScreenWidth(), backend.ScreenHeight());
-        shot.px = backend.Frame();
+        shot.px = backend.ShotFrame();
         if (!nubo::WritePngTo(shotFile.Stream(), shot)) {
             shotFile.Abandon();
             exitCode = Error("cannot write " + nubo::Quoted(opts.screenshot));

@@ -41,7 +41,8 @@ void SaveFocus(HWND hDlg) {
 void RestoreFocus(HWND hDlg) {
     DialogRec* d = DialogOf(hDlg);
     HWND f = d ? d->hwndFocus : 0;
-    if (!f || !IsWindow(f) || !IsChild(hDlg, f) || !IsWindowEnabled(f) || !IsWindowVisible(f))
+    if (!f || !IsWindow(f) || !IsChild(hDlg, f) || !IsWindowEnabled(f) ||
+        !(GetWindowLong(f, GWL_STYLE) & WS_VISIBLE))
         f = GetNextDlgTabItem(hDlg, 0, FALSE);
     if (f) DlgSetFocus(hDlg, f);
 }

@@ -22,7 +22,12 @@ namespace nubo::user {
 
 namespace {
 
-bool Usable(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+// Visible and enabled by its own style: a dialog's controls count before
+// the dialog itself is shown.
+bool Usable(HWND h) {
+    DWORD st = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
+    return (st & WS_VISIBLE) && !(st & WS_DISABLED);
+}
 
 std::vector<HWND> Controls(HWND hDlg) {
     Window* w = Win(hDlg);
