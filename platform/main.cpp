@@ -207,7 +207,8 @@ int main(int argc, char** argv) {
     }
     if (opts.steps > 0) backend.EndAfterSteps(opts.steps);
     if (opts.secondsMs > 0) backend.EndAt(opts.secondsMs);
-    if (opts.steps == 0 && opts.secondsMs == 0) backend.EndAt(kDefaultSaverMs);
+    // A dialog makes no animation steps: only --seconds ends it before the default.
+    if (opts.secondsMs == 0 && (opts.steps == 0 || !saverMode)) backend.EndAt(kDefaultSaverMs);
     if (!saverMode) backend.EndDialogsWithEscape();
 
     // The lock comes before any output: a second copy must not touch the
