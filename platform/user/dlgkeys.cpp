@@ -86,6 +86,9 @@ bool Mnemonic(HWND hDlg, char ch) {
         HWND c = kids[(start + k) % kids.size()];
         if (!Usable(c)) continue;
         UINT code = DlgCode(c, nullptr);
+        // Only labels and buttons carry mnemonics: the text of an edit (a
+        // password, perhaps) is never read here.
+        if (!(code & (DLGC_STATIC | DLGC_BUTTON))) continue;
         if ((code & DLGC_STATIC) && (StyleOf(c) & SS_NOPREFIX)) continue;
         std::string text = TextOf(c);
         char m = MnemonicOf(text);

@@ -484,3 +484,36 @@ TEST_F(DialogTest, TheCaptionIsDarkBlueWhileActiveAndWhiteWhileNot) {
     EXPECT_EQ(px(b + sys + 2, b + 2), 0xFFFFFFu);
     EXPECT_EQ(px(1, 10), 0xFFFFFFu);
 }
+
+namespace {
+WNDPROC g_editProc = nullptr;
+int g_editTextReads = 0;
+LRESULT CALLBACK CountingEdit(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_GETTEXT) ++g_editTextReads;
+    return CallWindowProc(g_editProc, h, msg, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(DialogTest, MnemonicsNeverReadAnEditsText) {
+    HWND hDlg = Make(kKeys);
+    HWND edit = GetDlgItem(hDlg, 11);
+    SetWindowText(edit, "&x secret");
+    // Subclass the edit the Windows way, through its procedure's token.
+    LONG token = GetWindowLong(edit, GWL_WNDPROC);
+    g_editProc = reinterpret_cast<WNDPROC>(static_cast<uintptr_t>(static_cast<DWORD>(token)));
+    WNDCLASS wc{};
+    wc.lpfnWndProc = CountingEdit;
+    wc.lpszClassName = "TCountingEdit";
+    RegisterClass(&wc);
+    HWND probe = CreateWindow("TCountingEdit", "", WS_CHILD, 0, 0, 1, 1, hDlg, 0, 0, nullptr);
+    SetWindowLong(edit, GWL_WNDPROC, GetWindowLong(probe, GWL_WNDPROC));
+    DestroyWindow(probe);
+    g_editTextReads = 0;
+    SetFocus(GetDlgItem(hDlg, IDOK));
+    log.clear();
+    Key(hDlg, 'X', true);  // Alt+X: the edit's "&x" is no mnemonic
+    Key(hDlg, 'X');        // nor is a plain x on a button
+    EXPECT_EQ(g_editTextReads, 0);
+    EXPECT_EQ(FocusId(), IDOK);
+    EXPECT_TRUE(Commands().empty());
+}
