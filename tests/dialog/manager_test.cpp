@@ -483,6 +483,17 @@ TEST_F(DialogTest, TheCaptionIsDarkBlueWhileActiveAndWhiteWhileNot) {
     nubo::UserPresent();
     EXPECT_EQ(px(b + sys + 2, b + 2), 0xFFFFFFu);
     EXPECT_EQ(px(1, 10), 0xFFFFFFu);
+    int black = 0;
+    for (int x = b + sys; x < rw.right - rw.left - b; ++x)
+        for (int y = b; y < b + 18; ++y) black += px(x, y) == 0x000000u;
+    EXPECT_GT(black, 10);
+    // A new title is drawn at once.
+    SetWindowText(hDlg, "");
+    nubo::UserPresent();
+    black = 0;
+    for (int x = b + sys; x < rw.right - rw.left - b; ++x)
+        for (int y = b; y < b + 18; ++y) black += px(x, y) == 0x000000u;
+    EXPECT_EQ(black, 0);
 }
 
 namespace {
@@ -516,4 +527,35 @@ TEST_F(DialogTest, MnemonicsNeverReadAnEditsText) {
     EXPECT_EQ(g_editTextReads, 0);
     EXPECT_EQ(FocusId(), IDOK);
     EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(DialogTest, ADialogThatKeepsTheActivationLosesItWhenItGoes) {
+    // As the password prompt does: deactivation refused while it is up.
+    onMessage = [](HWND hDlg, UINT msg, WPARAM wParam, LPARAM, BOOL* r) {
+        if ((msg == WM_NCACTIVATE || msg == WM_ACTIVATE) && !wParam) {
+            *r = TRUE;
+            return true;
+        }
+        if (msg == WM_COMMAND && wParam == IDCANCEL) EndDialog(hDlg, 5);
+        return false;
+    };
+    HWND owner = MakeOwner();
+    HWND other = MakeOwner();
+    HWND hDlg = Make(kKeys, 0, owner);
+    ASSERT_EQ(GetActiveWindow(), hDlg);
+    SetActiveWindow(other);
+    EXPECT_EQ(GetActiveWindow(), hDlg);  // refused
+    // Hidden, it cannot keep it.
+    ShowWindow(hDlg, SW_HIDE);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    ShowWindow(hDlg, SW_SHOWNORMAL);
+    ASSERT_EQ(GetActiveWindow(), hDlg);
+    backend_.InjectKey(VK_ESCAPE, true);
+    EXPECT_EQ(nubo::user::RunModalDialog(hDlg, owner, MSGF_DIALOGBOX), 5);
+    EXPECT_EQ(GetActiveWindow(), owner);
+    // Its caption was drawn active again (its owner's is now).
+    nubo::UserPresent();
+    RECT rw;
+    GetWindowRect(owner, &rw);
+    EXPECT_EQ(backend_.Pixel(rw.left + 40, rw.top + 8) & 0xFFFFFF, 0x000080u);
 }
