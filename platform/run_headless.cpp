@@ -31,7 +31,7 @@
 namespace nubo {
 namespace {
 
-constexpr uint32_t kDefaultSaverMs = 30000;  // a headless saver run without an end of its own
+constexpr uint32_t kDefaultSaverMs = 30000;  // a headless run (saver or dialogs) without an end of its own
 constexpr const char* kDefaultRecording = "nubo.gif";
 
 std::string Plural(long n, const char* what) {
@@ -99,7 +99,9 @@ int RunHeadless(PlatformOptions& opts) {
     }
     if (opts.steps > 0) backend.EndAfterSteps(opts.steps);
     if (opts.secondsMs > 0) backend.EndAt(opts.secondsMs);
-    if (saverMode && opts.steps == 0 && opts.secondsMs == 0) backend.EndAt(kDefaultSaverMs);
+    // A dialog makes no animation steps: only --seconds ends it before the default.
+    if (opts.secondsMs == 0 && (opts.steps == 0 || !saverMode)) backend.EndAt(kDefaultSaverMs);
+    if (!saverMode) backend.EndDialogsWithEscape();
 
     // The lock comes before any output: a second copy must not touch the
     // first one's files.
@@ -165,7 +167,7 @@ int RunHeadless(PlatformOptions& opts) {
     if (!backend.FinishRecording(&err)) exitCode = UsageError(err);
     if (shotFile.IsOpen()) {
         Pixmap shot(backend.ScreenWidth(), backend.ScreenHeight());
-        shot.px = backend.Frame();
+        shot.px = backend.ShotFrame();
         if (!WritePngTo(shotFile.Stream(), shot)) {
             shotFile.Abandon();
             exitCode = UsageError("cannot write " + Quoted(opts.screenshot));

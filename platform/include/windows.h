@@ -1190,6 +1190,18 @@ BOOL WINAPI EnableMenuItem(HMENU hmenu, UINT idEnableItem, UINT uEnable);
 #define EM_REPLACESEL (WM_USER + 18)
 #define EN_ERRSPACE 0x0500
 #define EN_MAXTEXT 0x0501
+/* The dialog manager: dialogs from templates, their keyboard, message boxes */
+#define DLGWINDOWEXTRA 30
+#define WC_DIALOG MAKEINTRESOURCE(0x8002) /* the dialog class, "#32770" */
+#define MB_TYPEMASK 0x000F
+#define MB_ICONMASK 0x00F0
+#define MB_DEFBUTTON1 0x0000
+#define MB_DEFBUTTON2 0x0100
+#define MB_DEFMASK 0x0F00
+#define WM_VKEYTOITEM 0x002E
+#define WM_CHARTOITEM 0x002F
+#define WM_QUERYDRAGICON 0x0037
+#define WM_COMPAREITEM 0x0039
 #define CTLCOLOR_MSGBOX 0
 #define CTLCOLOR_EDIT 1
 #define CTLCOLOR_LISTBOX 2
@@ -1207,6 +1219,14 @@ void WINAPI GetCaretPos(POINT FAR* lppt);
 UINT WINAPI GetCaretBlinkTime(void);
 void WINAPI SetCaretBlinkTime(UINT uMSeconds);
 void WINAPI DrawFocusRect(HDC hdc, const RECT FAR* lprc);
+BOOL WINAPI IsChild(HWND hwndParent, HWND hwnd);
+int WINAPI DialogBoxParam(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc, LPARAM lParamInit);
+HWND WINAPI CreateDialog(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc);
+HWND WINAPI CreateDialogParam(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc,
+                              LPARAM lParamInit);
+HWND WINAPI GetNextDlgTabItem(HWND hwndDlg, HWND hwndCtrl, BOOL fPrevious);
+HWND WINAPI GetNextDlgGroupItem(HWND hwndDlg, HWND hwndCtrl, BOOL fPrevious);
+void WINAPI MapDialogRect(HWND hwndDlg, RECT FAR* lprc);
 
 /* Help */
 BOOL WINAPI WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData);

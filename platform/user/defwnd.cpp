@@ -1,6 +1,7 @@
 // DefWindowProc: what a window does with the messages its procedure passes on.
 #include <cstring>
 
+#include "platform/user/dialog.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 
@@ -94,8 +95,15 @@ LRESULT DefSysCommand(HWND hwnd, WPARAM wParam) {
 LRESULT DefSysKeyDown(Window* w, WPARAM wParam, LPARAM lParam) {
     if ((HIWORD(lParam) & 0x2000) && wParam == VK_F4) {
         Window* top = TopOf(w);
-        if (top) PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // Not while the system menu's Close is greyed.
+        if (top && !CloseGreyed(top->hwnd)) PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
+    return 0;
+}
+
+// A double click on the system-menu box is its Close.
+LRESULT DefNcDoubleClick(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    if (wParam == HTSYSMENU && !CloseGreyed(hwnd)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, lParam);
     return 0;
 }
 
@@ -129,7 +137,9 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_NCCREATE: return DefNcCreate(w, lParam);
     case WM_NCCALCSIZE: return 0;
     case WM_NCHITTEST: return HitTest(w, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCPAINT: DrawNonClient(w, UserState().active == hwnd); return 0;
+    case WM_NCACTIVATE: DrawNonClient(w, wParam != 0); return TRUE;
+    case WM_NCLBUTTONDBLCLK: return DefNcDoubleClick(hwnd, wParam, lParam);
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(lParam)) SetFocus(hwnd);
         return 0;
@@ -149,6 +159,7 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_SETTEXT: {
         const char* p = static_cast<const char*>(UserPointerFromLParam(lParam));
         w->text = p ? p : "";
+        if (HasNonClient(w) && (w->style & WS_VISIBLE)) DrawNonClient(w, UserState().active == hwnd);
         return TRUE;
     }
     case WM_GETTEXT: return DefGetText(w, wParam, lParam);

@@ -1,7 +1,5 @@
-// Dialog boxes.  The dialog manager itself is yet to come: DialogBox finds
-// the template and, until then, reports that the dialog cannot be made (-1),
-// the documented result for a dialog that cannot be created.  The calls on
-// dialog items work on any window's children.  WinHelp is in help.cpp.
+// The calls on dialog items.  They work on any window's children.  The
+// dialog manager itself lives in dlgcreate.cpp, defdlg.cpp and dlgkeys.cpp.
 #include "platform/kernel/fail.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
@@ -10,27 +8,6 @@
 
 using namespace nubo;
 using namespace nubo::user;
-
-int WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc) {
-    (void)hwndOwner;
-    (void)dlgprc;
-    if (FailHere("DialogBox")) return -1;
-    if (!FindResource(hinst, lpszDlgTemp, RT_DIALOG)) {
-        UserSays("DialogBox: no template", "the module has no such dialog template");
-        return -1;
-    }
-    UserSays("DialogBox: no dialog manager", "dialogs cannot be made yet: -1");
-    return -1;
-}
-
-void WINAPI EndDialog(HWND hwndDlg, int nResult) {
-    (void)hwndDlg;
-    UserSays("EndDialog: no dialog manager", "no dialog to end (result %d)", nResult);
-}
-
-LRESULT WINAPI DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(hwndDlg, uMsg, wParam, lParam);
-}
 
 HWND WINAPI GetDlgItem(HWND hwndDlg, int idControl) {
     Window* w = WindowArgument(hwndDlg, "GetDlgItem");
@@ -74,19 +51,3 @@ void WINAPI SetDlgItemText(HWND hwndDlg, int idControl, LPCSTR lpsz) {
     if (h) SetWindowText(h, lpsz);
 }
 
-BOOL WINAPI IsDialogMessage(HWND hwndDlg, MSG FAR* lpmsg) {
-    (void)hwndDlg;
-    (void)lpmsg;
-    UserSays("IsDialogMessage: no dialog manager", "no dialog takes messages yet: FALSE");
-    return FALSE;
-}
-
-// Without the dialog manager a message box cannot be made: 0, as Windows
-// returns when there is no memory for one.
-int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle) {
-    (void)hwndParent;
-    (void)lpszText;
-    (void)lpszTitle;
-    UserSays("MessageBox: no dialog manager", "a message box cannot be made yet (style 0x%04X): 0", fuStyle);
-    return 0;
-}

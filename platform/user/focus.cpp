@@ -42,10 +42,11 @@ void ActivateWindow(HWND hwnd, WORD how) {
     Window* ow = old ? WindowFromHandle(old) : nullptr;
     if (ow) {
         // A window may keep the activation by refusing to look inactive,
-        // unless it is going away or nothing takes its place.
+        // unless it is going away, hidden, or nothing takes its place.
         LRESULT ok = SendToWindow(old, WM_NCACTIVATE, FALSE, 0);
         ow = WindowFromHandle(old);
-        if (!ok && ow && !ow->destroying && hwnd) return;
+        // A hidden window cannot keep it.
+        if (!ok && ow && !ow->destroying && (ow->style & WS_VISIBLE) && hwnd) return;
         if (ow) SendToWindow(old, WM_ACTIVATE, WA_INACTIVE, MAKELONG(hwnd, 0));
     }
     if (!(nw = hwnd ? WindowFromHandle(hwnd) : nullptr)) hwnd = 0;

@@ -101,6 +101,19 @@ struct Desktop {
 };
 
 struct ControlState;  // the controls' records, the caret, the help viewer (controls.h)
+// A dialog box's own record, beside its window (dialog*.cpp).
+struct DialogRec {
+    HWND hwnd = 0;
+    DLGPROC proc = nullptr;
+    HFONT hFont = 0;         // the DS_SETFONT font, made for this dialog
+    int cxUnit = 0, cyUnit = 0;  // dialog base units of its font, in pixels
+    HWND hwndFocus = 0;      // the control that had the focus when it was deactivated
+    WORD idDefault = 0;      // DM_SETDEFID's id, when fDefSet
+    bool fDefSet = false;
+    bool fEnded = false;     // EndDialog was called
+    int nResult = 0;
+    bool fModal = false;     // DialogBox runs its loop
+};
 
 struct DcEntry {
     HDC hdc = 0;
@@ -164,6 +177,7 @@ struct State {
     std::vector<RECT> presentDamage;  // screen rectangles to show
     std::vector<DcEntry> dcs;         // DCs handed out by GetDC/BeginPaint
     std::shared_ptr<ControlState> controls;  // made by RegisterControlClasses
+    std::vector<std::unique_ptr<DialogRec>> dialogs;  // live dialog boxes (dialog*.cpp)
 
     int cascade = 0;  // where the next CW_USEDEFAULT top-level window goes
     std::vector<WNDPROC> procTokens;  // GWL_WNDPROC tokens handed out (window.cpp)

@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/fail.h"
 #include "platform/user/controls.h"
+#include "platform/user/dialog.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 
@@ -576,6 +577,8 @@ void ShowInternal(Window* w, bool show, bool activate) {
         if (w->store) FillStoreFromScreen(w);
         w->style |= WS_VISIBLE;
         InvalidateClient(w, nullptr, true);
+        if (HasNonClient(w)) SendToWindow(hwnd, WM_NCPAINT, 0, 0);
+        if (!(w = WindowFromHandle(hwnd))) return;
         InvalidateScreenUnderWindow(w);
     } else if (!show && visible) {
         SendToWindow(hwnd, WM_SHOWWINDOW, FALSE, 0);
@@ -664,6 +667,8 @@ BOOL MoveInternal(Window* w, int x, int y, int cx, int cy, bool move, bool size,
     if (visible) {
         InvalidateScreenUnderWindow(w);
         if (sized || w->parent || repaint) InvalidateClient(w, nullptr, true);
+        if (sized && HasNonClient(w)) SendToWindow(hwnd, WM_NCPAINT, 0, 0);
+        if (!(w = WindowFromHandle(hwnd))) return TRUE;
     }
     if (sized)
         SendToWindow(hwnd, WM_SIZE, 0,

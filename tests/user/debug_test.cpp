@@ -38,7 +38,7 @@ int Count(const std::string& text, const std::string& what) {
 
 void RefusedAndUnfinishedCalls() {
     EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(1), 0, nullptr), -1);
-    EXPECT_EQ(MessageBox(0, "secret text", "title", MB_OK), 0);
+    SetWindowText(0x4321, "secret text");  // its text is never written
     EXPECT_FALSE(ShowWindow(0x4321, SW_SHOW));              // no such handle
     EXPECT_FALSE(ShowWindow(GetStockObject(BLACK_BRUSH), SW_SHOW));  // a brush
     EXPECT_FALSE(ShowWindow(0x4321, SW_HIDE));              // the same site again
@@ -55,7 +55,7 @@ TEST(UserDebugChannel, SaysEachRefusalOncePerSite) {
         SCOPED_TRACE(setting);
         std::string out = LinesOf(setting, RefusedAndUnfinishedCalls);
         EXPECT_EQ(Count(out, "nubo:user:warn: DialogBox: no template: "), 1) << out;
-        EXPECT_EQ(Count(out, "nubo:user:warn: MessageBox: no dialog manager: "), 1) << out;
+        EXPECT_EQ(Count(out, "nubo:user:warn: SetWindowText: "), 1) << out;
         EXPECT_EQ(Count(out, "nubo:user:warn: ShowWindow: "), 1) << "once per site:\n" << out;
         EXPECT_NE(out.find("0x4321 is no live window"), std::string::npos) << out;
         EXPECT_EQ(out.find("secret text"), std::string::npos) << "texts a program passes are never written";
@@ -79,12 +79,9 @@ TEST(UserDebugChannel, WritesWholeLinesOnStandardErrorWithoutASink) {
     DebugChannelsSet("user");
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(1), 0, nullptr), -1);
-    EXPECT_EQ(MessageBox(0, "secret text", "title", MB_OK), 0);
     std::string out = ::testing::internal::GetCapturedStderr();
     PlatformStop();
-    EXPECT_EQ(out,
-              "nubo:user:warn: DialogBox: no template: the module has no such dialog template\n"
-              "nubo:user:warn: MessageBox: no dialog manager: a message box cannot be made yet (style 0x0000): 0\n");
+    EXPECT_EQ(out, "nubo:user:warn: DialogBox: no template: the module has no such dialog template\n");
 }
 
 TEST(UserDebugChannel, ASiteSpeaksAgainAfterAReset) {

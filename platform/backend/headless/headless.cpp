@@ -172,11 +172,23 @@ void HeadlessBackend::WarpCursor(int x, int y) {
 }
 
 void HeadlessBackend::PressEndKey() {
+    if (endRepeats_ && !endKeyPressed_ && !shotTaken_ && HaveFrame()) {
+        shot_ = frame_;
+        shotTaken_ = true;
+    }
     endKeyPressed_ = true;
-    InjectKey(kEndKey, true);
-    InjectKey(kEndKey, false);
+    InjectKey(endKey_, true);
+    InjectKey(endKey_, false);
     stopMs_ = std::min(stopMs_, elapsed_ + kGraceMs);
+    if (endRepeats_) repeatMs_ = elapsed_ + kEndDialogRepeatMs;
 }
+
+void HeadlessBackend::EndDialogsWithEscape() {
+    endKey_ = 0x1B;  // VK_ESCAPE
+    endRepeats_ = true;
+}
+
+const std::vector<uint32_t>& HeadlessBackend::ShotFrame() const { return shotTaken_ ? shot_ : Frame(); }
 
 // A signal asks for the end: the end key now, as --seconds would press it.
 void HeadlessBackend::ReadEndNote() {
@@ -212,7 +224,10 @@ WaitResult HeadlessBackend::Wait(Deadline deadline, InputEvent* event) {
     uint64_t due = kNever;
     if (deadline) due = TickReached(Now(), *deadline) ? elapsed_ : elapsed_ + uint64_t(*deadline - Now());
     bool haveScheduled = nextScheduled_ < scheduled_.size();
-    if (injected_.empty() && due == kNever && !haveScheduled) {
+    // A dialog waits for its user: while configuring, the Escape to come
+    // wakes it.
+    bool escapeToCome = endRepeats_ && (endKeyPressed_ ? repeatMs_ : endKeyMs_) != kNever;
+    if (injected_.empty() && due == kNever && !haveScheduled && !escapeToCome) {
         // Nothing can ever wake the program but the end key: stop it.
         stopMs_ = std::min(stopMs_, elapsed_ + kGraceMs);
     }
@@ -225,7 +240,7 @@ WaitResult HeadlessBackend::Wait(Deadline deadline, InputEvent* event) {
             return WaitResult::Event;
         }
         uint64_t nextEvent = haveScheduled ? scheduled_[nextScheduled_].ms : kNever;
-        uint64_t endKey = endKeyPressed_ ? kNever : endKeyMs_;
+        uint64_t endKey = endKeyPressed_ ? repeatMs_ : endKeyMs_;
         if (nextEvent <= elapsed_) {
             InputEvent e = scheduled_[nextScheduled_++].event;
             Deliver(e, event);

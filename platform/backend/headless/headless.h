@@ -55,6 +55,16 @@ public:
     void EndAt(uint32_t ms);
     void NoteStep();  // one animation step was made
     long Steps() const { return steps_; }
+    // Configuring: the run ends with Escape instead, pressed again every
+    // kEndDialogRepeatMs until the program ends (one press per open dialog),
+    // and the screenshot is the screen as it was before the first press.
+    // A dialog waiting for input is not stopped before that first press;
+    // the 5-second stop counts from it.
+    static constexpr uint32_t kEndDialogRepeatMs = 250;
+    void EndDialogsWithEscape();
+    // The screen for a screenshot: as it was before the first Escape of
+    // EndDialogsWithEscape, else the last frame.
+    const std::vector<uint32_t>& ShotFrame() const;
     // The end from outside: once *note is non-zero (a signal handler sets
     // it), the next Wait presses the end key at once.
     void EndWhen(const volatile std::sig_atomic_t* note) { endNote_ = note; }
@@ -132,6 +142,11 @@ private:
     long endSteps_ = 0;            // 0: no step limit
     uint64_t endKeyMs_ = kNever;   // when the end key is to be pressed
     bool endKeyPressed_ = false;
+    WORD endKey_ = kEndKey;
+    bool endRepeats_ = false;        // EndDialogsWithEscape
+    uint64_t repeatMs_ = kNever;     // the next repeated press
+    bool shotTaken_ = false;
+    std::vector<uint32_t> shot_;
     const volatile std::sig_atomic_t* endNote_ = nullptr;
     uint64_t stopMs_ = kNever;     // when Wait returns Stop
     bool stopped_ = false;

@@ -1,0 +1,272 @@
+// Dialog boxes from templates, and the modal loop that runs them.
+//
+// A dialog is made as Windows 3.1 makes it: its font first (DS_SETFONT: the
+// template's face and points, bold, as 16-bit Windows draws dialog text),
+// then the dialog units from that font, the window of the dialog class
+// (DefDlgProc behind the program's dialog procedure), every control in
+// template order, WM_SETFONT to the dialog and the controls, WM_INITDIALOG
+// with the first tab stop in wParam (TRUE: the focus goes there), and last
+// the window is shown when the template says WS_VISIBLE.
+//
+// The template's position is that of the client area, in dialog units from
+// the owner's client area (the screen with DS_ABSALIGN or without owner);
+// the frame and caption lie around it, and the whole stays on the screen.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/gdi/text.h"
+#include "platform/kernel/fail.h"
+#include "platform/user/dialog.h"
+#include "platform/user/user.h"
+
+#include <windows.h>
+
+namespace nubo::user {
+
+std::shared_ptr<WndClass> FindClass(LPCSTR name);
+
+namespace {
+
+constexpr const char* kDialogClass = "#32770";
+
+LRESULT CALLBACK DialogWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefDlgProc(hwnd, msg, wParam, lParam);
+}
+
+// The dialog class is the system's: registered when first needed, again
+// after every reset of the window system.
+bool HaveDialogClass() {
+    if (FindClass(kDialogClass)) return true;
+    WNDCLASS wc{};
+    wc.style = CS_DBLCLKS | CS_SAVEBITS;
+    wc.lpfnWndProc = DialogWndProc;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.hCursor = LoadCursor(0, IDC_ARROW);
+    wc.lpszClassName = kDialogClass;
+    return RegisterClass(&wc) != FALSE;
+}
+
+// What the frame and caption of a style add around a client area.
+RECT NonClientInsets(DWORD style, DWORD exStyle) {
+    RECT big{0, 0, 1000, 1000}, client;
+    CalcClient(style, exStyle, big, &client);
+    return RECT{client.left, client.top, 1000 - client.right, 1000 - client.bottom};
+}
+
+int Units(int v, int unit, int per) { return DlgScale(v, unit, per); }
+
+bool LoadTemplate(HINSTANCE hinst, LPCSTR name, DlgTemplate* t) {
+    HRSRC hrsrc = FindResource(hinst, name, RT_DIALOG);
+    if (!hrsrc) {
+        UserSays("DialogBox: no template", "the module has no such dialog template");
+        return false;
+    }
+    HGLOBAL h = LoadResource(hinst, hrsrc);
+    if (!h) return false;
+    auto* p = static_cast<const BYTE*>(LockResource(h));
+    bool ok = p && ParseDlgTemplate(p, SizeofResource(hinst, hrsrc), t);
+    FreeResource(h);
+    if (p && !ok) UserSays("DialogBox: bad template", "the dialog template does not parse");
+    return ok;
+}
+
+}  // namespace
+
+DialogRec* DialogOf(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    for (auto& d : UserState().dialogs)
+        if (d->hwnd == hwnd) return d.get();
+    return nullptr;
+}
+
+HFONT DialogFont(HWND hDlg) {
+    DialogRec* d = DialogOf(hDlg);
+    return d && d->hFont ? d->hFont : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+}
+
+HWND DefaultButton(HWND hDlg) {
+    LRESULT r = SendMessage(hDlg, DM_GETDEFID, 0, 0);
+    if (HIWORD(r) != DC_HASDEFID) return 0;
+    return GetDlgItem(hDlg, LOWORD(r));
+}
+
+HWND CreateDialogFrom(HINSTANCE hinst, const DlgTemplate& t, HWND hwndOwner, DLGPROC proc, LPARAM lParam) {
+    State& s = UserState();
+    if (!HaveDialogClass()) return 0;
+    Window* ownerWin = hwndOwner ? TopOf(WindowFromHandle(hwndOwner)) : nullptr;
+    hwndOwner = ownerWin ? ownerWin->hwnd : 0;
+
+    HFONT hFont = 0;
+    if ((t.style & DS_SETFONT) && t.points > 0) {
+        hFont = CreateFont(-DlgScale(t.points, 96, 72), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
+                           VARIABLE_PITCH | FF_SWISS, t.face.c_str());
+    }
+    int cxUnit = 0, cyUnit = 0;
+    if (!hFont || !GdiFontDialogUnits(hFont, &cxUnit, &cyUnit)) {
+        LONG base = GetDialogBaseUnits();
+        cxUnit = LOWORD(base);
+        cyUnit = HIWORD(base);
+    }
+    if (cxUnit <= 0 || cyUnit <= 0) {
+        // No font can be read: there is nothing to measure the dialog with.
+        if (hFont) DeleteObject(hFont);
+        return 0;
+    }
+
+    DWORD style = t.style & ~static_cast<DWORD>(WS_VISIBLE);
+    DWORD exStyle = (t.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0;
+    RECT in = NonClientInsets(style, exStyle);
+    int cx = Units(t.cx, cxUnit, 4) + in.left + in.right;
+    int cy = Units(t.cy, cyUnit, 8) + in.top + in.bottom;
+    int x = Units(t.x, cxUnit, 4) - in.left;
+    int y = Units(t.y, cyUnit, 8) - in.top;
+    if (ownerWin && !(t.style & DS_ABSALIGN) && !(t.style & WS_CHILD)) {
+        x += ownerWin->rcClient.left;
+        y += ownerWin->rcClient.top;
+    }
+    // On the screen, whole where it fits.
+    x = std::max(0, std::min(x, s.cxScreen - cx));
+    y = std::max(0, std::min(y, s.cyScreen - cy));
+
+    const char* cls = t.className.empty() ? kDialogClass : t.className.c_str();
+    HWND hDlg = CreateWindowEx(exStyle, cls, t.caption.c_str(), style, x, y, cx, cy, hwndOwner, 0, hinst, nullptr);
+    if (!hDlg) {
+        if (hFont) DeleteObject(hFont);
+        return 0;
+    }
+    auto rec = std::make_unique<DialogRec>();
+    rec->hwnd = hDlg;
+    rec->proc = proc;
+    rec->hFont = hFont;
+    rec->cxUnit = cxUnit;
+    rec->cyUnit = cyUnit;
+    s.dialogs.push_back(std::move(rec));
+
+    for (const DlgItemTemplate& it : t.items) {
+        LPCSTR text = it.textIsOrdinal ? MAKEINTRESOURCE(it.textOrdinal) : it.text.c_str();
+        HWND hCtl = CreateWindowEx(WS_EX_NOPARENTNOTIFY, it.className.c_str(), text, it.style, Units(it.x, cxUnit, 4),
+                                   Units(it.y, cyUnit, 8), Units(it.cx, cxUnit, 4), Units(it.cy, cyUnit, 8), hDlg,
+                                   static_cast<HMENU>(it.id), hinst, nullptr);
+        if (!hCtl || !IsWindow(hDlg)) {
+            // A dialog without all its controls is not made at all.
+            if (IsWindow(hDlg)) DestroyWindow(hDlg);
+            return 0;
+        }
+        if (hFont) SendMessage(hCtl, WM_SETFONT, hFont, FALSE);
+    }
+    // Without DM_SETDEFID the default is the first default push button.
+    if (DialogRec* d = DialogOf(hDlg)) {
+        Window* w = WindowFromHandle(hDlg);
+        for (HWND c : w ? w->children : std::vector<HWND>{})
+            if (SendMessage(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) {
+                if ((d = DialogOf(hDlg))) {
+                    d->idDefault = static_cast<WORD>(GetDlgCtrlID(c));
+                    d->fDefSet = true;
+                }
+                break;
+            }
+    }
+    if (!IsWindow(hDlg)) return 0;
+    if (hFont) SendMessage(hDlg, WM_SETFONT, hFont, FALSE);
+    if (!IsWindow(hDlg)) return 0;
+    HWND first = GetNextDlgTabItem(hDlg, 0, FALSE);
+    if (SendMessage(hDlg, WM_INITDIALOG, first, lParam)) {
+        // The procedure may have changed the tab order: look again.
+        if (!IsWindow(hDlg)) return 0;
+        first = GetNextDlgTabItem(hDlg, 0, FALSE);
+        if (first) DlgSetFocus(hDlg, first);
+    }
+    if (!IsWindow(hDlg)) return 0;
+    if ((t.style & WS_VISIBLE) && !IsWindowVisible(hDlg)) {
+        ShowWindow(hDlg, SW_SHOWNORMAL);
+        UpdateWindow(hDlg);
+    }
+    return IsWindow(hDlg) ? hDlg : 0;
+}
+
+int RunModalDialog(HWND hDlg, HWND hwndOwner, UINT filterCode) {
+    DialogRec* d = DialogOf(hDlg);
+    if (!d) return -1;
+    d->fModal = true;
+    bool ownerDisabled = false;
+    if (hwndOwner && IsWindowEnabled(hwndOwner)) {
+        EnableWindow(hwndOwner, FALSE);
+        ownerDisabled = true;
+    }
+    // A dialog that did not show itself is shown now that it is set up.
+    if (IsWindow(hDlg) && !IsWindowVisible(hDlg) && !(d = DialogOf(hDlg))->fEnded) {
+        ShowWindow(hDlg, SW_SHOWNORMAL);
+        UpdateWindow(hDlg);
+    }
+    MSG msg;
+    for (;;) {
+        d = DialogOf(hDlg);
+        if (!d || d->fEnded) break;
+        if (!GetMessage(&msg, 0, 0, 0)) {
+            // The quit message ends the dialog and is left for the next loop out.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        if (UserCallMsgFilter(&msg, static_cast<int>(filterCode))) continue;
+        if (!IsDialogMessage(hDlg, &msg)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+    d = DialogOf(hDlg);
+    int result = d && d->fEnded ? d->nResult : 0;
+    // The owner comes back before the dialog goes, so that it is the one
+    // activated then.
+    if (ownerDisabled && IsWindow(hwndOwner)) EnableWindow(hwndOwner, TRUE);
+    if (IsWindow(hDlg)) DestroyWindow(hDlg);
+    return result;
+}
+
+}  // namespace nubo::user
+
+using namespace nubo;
+using namespace nubo::user;
+
+int WINAPI DialogBoxParam(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc, LPARAM lParamInit) {
+    if (FailHere("DialogBox")) return -1;
+    DlgTemplate t;
+    if (!LoadTemplate(hinst, lpszDlgTemp, &t)) return -1;
+    Window* owner = hwndOwner ? TopOf(WindowFromHandle(hwndOwner)) : nullptr;
+    HWND hOwner = owner ? owner->hwnd : 0;
+    HWND hDlg = CreateDialogFrom(hinst, t, hOwner, dlgprc, lParamInit);
+    if (!hDlg) return -1;
+    return RunModalDialog(hDlg, hOwner, MSGF_DIALOGBOX);
+}
+
+int WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc) {
+    return DialogBoxParam(hinst, lpszDlgTemp, hwndOwner, dlgprc, 0);
+}
+
+HWND WINAPI CreateDialogParam(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc,
+                              LPARAM lParamInit) {
+    DlgTemplate t;
+    if (!LoadTemplate(hinst, lpszDlgTemp, &t)) return 0;
+    return CreateDialogFrom(hinst, t, hwndOwner, dlgprc, lParamInit);
+}
+
+HWND WINAPI CreateDialog(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc) {
+    return CreateDialogParam(hinst, lpszDlgTemp, hwndOwner, dlgprc, 0);
+}
+
+// Only marks the dialog: its loop ends once the message being handled is done.
+void WINAPI EndDialog(HWND hwndDlg, int nResult) {
+    DialogRec* d = DialogOf(hwndDlg);
+    if (!d) return;
+    d->fEnded = true;
+    d->nResult = nResult;
+}
+
+void WINAPI MapDialogRect(HWND hwndDlg, RECT FAR* lprc) {
+    DialogRec* d = DialogOf(hwndDlg);
+    if (!d || !lprc) return;
+    lprc->left = DlgScale(lprc->left, d->cxUnit, 4);
+    lprc->right = DlgScale(lprc->right, d->cxUnit, 4);
+    lprc->top = DlgScale(lprc->top, d->cyUnit, 8);
+    lprc->bottom = DlgScale(lprc->bottom, d->cyUnit, 8);
+}

@@ -1,0 +1,186 @@
+// The password prompt (template 2001) and the wrong-password notice (2002)
+// over the running saver: `nubo /s` with protection on.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/user/user.h"
+#include "tests/dialog/saver_fixture.h"
+
+#include "res/resource.h"
+
+#include <windows.h>
+
+using namespace dlgtest;
+
+namespace {
+
+class Prompt : public SaverDialogTest {
+protected:
+    void Protect(const char* stored) {
+        std::string ini = "[Screen Saver.Nubo]\nPWProtected=1\n";
+        if (stored) ini += "[ScreenSaver]\nPassword=" + Scrambled(stored) + "\n";
+        WriteIni(ini);
+    }
+    // The run ends by itself only with the right password; otherwise the
+    // backend ends it (Space at `ms`, then the 5-second stop: 124).
+    void EndAt(uint32_t ms) { backend_.EndAt(ms); }
+};
+
+std::vector<HWND> VisibleTops() {
+    std::vector<HWND> v;
+    for (HWND h : nubo::UserTopLevelWindows())
+        if (IsWindowVisible(h)) v.push_back(h);
+    return v;
+}
+
+uint64_t StoreHash(HWND h) {
+    const nubo::Pixmap* p = nubo::UserWindowPixmap(h);
+    uint64_t x = 1469598103934665603ull;
+    if (p)
+        for (uint32_t v : p->px) x = (x ^ v) * 1099511628211ull;
+    return x;
+}
+
+}  // namespace
+
+TEST_F(Prompt, IsCentredWithCloseGreyedAndRefusedAndTheRightPasswordInAnotherCaseEndsTheSaver) {
+    Protect("secret");
+    Key('A');
+    auto saverHash = std::make_shared<uint64_t>(0);
+    Probe([saverHash] {
+        HWND dlg = Active();
+        EXPECT_EQ(Caption(dlg), "Nubo");
+        RECT rc;
+        GetWindowRect(dlg, &rc);
+        EXPECT_LE(std::abs(int(rc.left + rc.right) - 640), 1);
+        EXPECT_LE(std::abs(int(rc.top + rc.bottom) - 480), 1);
+        int state = nubo::UserMenuItemState(GetSystemMenu(dlg, FALSE), SC_CLOSE);
+        EXPECT_TRUE(state > 0 && (state & MF_GRAYED)) << state;
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_PASSWORD);
+        EXPECT_EQ(HICON(SendDlgItemMessage(dlg, IDC_ICON, STM_GETICON, 0, 0)), LoadIcon(0, IDI_EXCLAMATION));
+        HWND saver = GetParent(dlg);
+        EXPECT_FALSE(IsWindowEnabled(saver));
+        // Above the saver in z-order: the screen shows it.
+        EXPECT_EQ(nubo::UserTopLevelWindows().front(), dlg);
+        SendMessage(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(IsWindowVisible(dlg));
+        *saverHash = StoreHash(saver);
+    });
+    Key(VK_F4, true);
+    Later(2000);
+    Probe([saverHash] {
+        HWND dlg = Active();
+        EXPECT_EQ(Caption(dlg), "Nubo");  // Alt+F4 refused too
+        // The creature went on moving behind the prompt.
+        EXPECT_NE(StoreHash(GetParent(dlg)), *saverHash);
+    });
+    Type("SeCrEt");
+    Key(VK_RETURN);
+    EXPECT_EQ(Run("/s"), 0);
+}
+
+TEST_F(Prompt, CancelAndEscapeEndItAndTheSaverRunsOn) {
+    Protect("secret");
+    Key('A');
+    // Cancel clicked where it is.
+    Probe([this] {
+        RECT rc;
+        GetWindowRect(GetDlgItem(Active(), IDCANCEL), &rc);
+        nubo::InputEvent e;
+        e.type = nubo::InputEvent::Type::MouseMove;
+        e.x = (rc.left + rc.right) / 2;
+        e.y = (rc.top + rc.bottom) / 2;
+        uint32_t now = uint32_t(backend_.Elapsed());
+        backend_.Schedule(now + 20, e);
+        e.type = nubo::InputEvent::Type::ButtonDown;
+        backend_.Schedule(now + 30, e);
+        e.type = nubo::InputEvent::Type::ButtonUp;
+        backend_.Schedule(now + 40, e);
+    });
+    Later(500);
+    Key('B');  // a fresh prompt
+    Probe([] {
+        EXPECT_EQ(Caption(Active()), "Nubo");
+        EXPECT_EQ(ItemText(Active(), IDC_PASSWORD), "");
+    });
+    Key(VK_ESCAPE);
+    Later(500);
+    Key('C');
+    Probe([] { EXPECT_EQ(VisibleTops().size(), 2u); });
+    Type("secret");
+    Key(VK_RETURN);
+    EXPECT_EQ(Run("/s"), 0);
+}
+
+TEST_F(Prompt, AWrongPasswordShowsTheNoticeThenEndsThePrompt) {
+    Protect("secret");
+    Key('A');
+    auto prompt = std::make_shared<HWND>(0);
+    Probe([prompt] { *prompt = Active(); });
+    Type("wrong");
+    Key(VK_RETURN);
+    Probe([prompt] {
+        HWND notice = Active();
+        EXPECT_NE(notice, *prompt);
+        EXPECT_EQ(Caption(notice), "Nubo");
+        EXPECT_EQ(GetParent(notice), *prompt);
+        EXPECT_EQ(HICON(SendDlgItemMessage(notice, IDC_ICON, STM_GETICON, 0, 0)), LoadIcon(0, IDI_HAND));
+        EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDOK);
+        EXPECT_EQ(VisibleTops().size(), 3u);
+        // Where its template puts it, from the prompt's client area: not centred.
+        RECT rn, rp;
+        GetWindowRect(notice, &rn);
+        GetWindowRect(*prompt, &rp);
+        EXPECT_LT(rn.left, rp.left + 40);
+        EXPECT_LT(rn.top, rp.top + 60);
+    });
+    Key(VK_RETURN);  // the notice goes, and the prompt with it
+    Later(500);
+    Key('B');
+    Probe([prompt] {
+        EXPECT_NE(Active(), *prompt);  // a new prompt
+        EXPECT_EQ(VisibleTops().size(), 2u);
+    });
+    Type("secret");
+    Key(VK_RETURN);
+    EXPECT_EQ(Run("/s"), 0);
+}
+
+TEST_F(Prompt, InputWhileItIsUpStartsNothingElse) {
+    Protect("secret");
+    Key('A');
+    Click(5, 5);       // on the saver, disabled behind the prompt
+    Move(600, 400);    // far from where the cursor was
+    Key('B', true);    // Alt+B: no mnemonic there
+    Probe([] {
+        EXPECT_EQ(VisibleTops().size(), 2u);
+        EXPECT_EQ(Caption(Active()), "Nubo");
+        EXPECT_EQ(ItemText(Active(), IDC_PASSWORD), "");
+    });
+    Type("secret");
+    Key(VK_RETURN);
+    EXPECT_EQ(Run("/s"), 0);
+}
+
+TEST_F(Prompt, WithNoStoredPasswordOnlyAnEmptyEntryMatches) {
+    Protect(nullptr);
+    Key('A');
+    Type("x");
+    Key(VK_RETURN);  // the notice
+    Key(VK_RETURN);
+    Later(500);
+    Key('B');
+    Probe([] { EXPECT_EQ(VisibleTops().size(), 2u); });
+    Key(VK_RETURN);
+    EXPECT_EQ(Run("/s"), 0);
+}
+
+TEST_F(Prompt, ACancelledPromptLeavesTheSaverToTheBackendsEnd) {
+    Protect("secret");
+    Key('A');
+    Key(VK_ESCAPE);
+    EndAt(t_ + 1000);  // Space: a new prompt, which nobody answers
+    EXPECT_EQ(Run("/s"), nubo::HeadlessBackend::kStopCode);
+}

@@ -1,0 +1,109 @@
+// The saver's dialogs in the real program, headless, driven by --input
+// scripts as a user drives them: the configuration dialog of `nubo /c`,
+// setting the password through it, and the prompt over a running saver.
+#include <sys/stat.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/gdi/png.h"
+#include "tests/e2e/runner.h"
+
+using namespace e2e;
+
+namespace {
+
+// A settings file with more in it than the saver's own keys.
+constexpr const char* kIni =
+    "; my settings\r\n"
+    "[Desktop]\r\n"
+    "Wallpaper = leaves.bmp\r\n"
+    "\r\n"
+    "[Screen Saver.Nubo]\r\n"
+    "Clear=1\r\n"
+    "Other = kept\r\n";
+
+struct Env {
+    TempDir dir, windir;
+    std::string Ini() const { return ReadFile(windir.File("control.ini")); }
+    Result Run(const std::string& script, std::vector<std::string> args) {
+        WriteFile(dir.File("in.txt"), script);
+        args.insert(args.begin(), {"--input", dir.File("in.txt")});
+        return RunNubo(args, At(dir.path, windir.path));
+    }
+};
+
+}  // namespace
+
+TEST(NuboDialogs, AltCThenEnterWritesClearZeroAndKeepsEveryOtherLine) {
+    Env e;
+    ASSERT_TRUE(WriteFile(e.windir.File("control.ini"), kIni));
+    Result r = e.Run("500 key alt+c\n800 key RETURN\n", {"/c"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(e.Ini(),
+              "; my settings\r\n"
+              "[Desktop]\r\n"
+              "Wallpaper = leaves.bmp\r\n"
+              "\r\n"
+              "[Screen Saver.Nubo]\r\n"
+              "Clear=0\r\n"
+              "Other = kept\r\n"
+              "PWProtected=0\r\n");
+}
+
+TEST(NuboDialogs, APasswordSetThroughTheDialogsIsStoredScrambled) {
+    Env e;
+    // Protection on, Set Password..., the new one twice, OK, then OK.
+    Result r = e.Run(
+        "300 key alt+p\n"
+        "400 key alt+s\n"
+        "600 type Hunter2\n"
+        "700 key TAB\n"
+        "800 type hunter2\n"
+        "900 key RETURN\n"
+        "1200 key alt+c\n"
+        "1300 key RETURN\n",
+        {"/c"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    std::string ini = e.Ini();
+    EXPECT_NE(ini.find("PWProtected=1"), std::string::npos) << ini;
+    const std::string key = "[ScreenSaver]\r\nPassword=";
+    std::size_t at = ini.find(key);
+    ASSERT_NE(at, std::string::npos) << ini;
+    at += key.size();
+    std::string value = ini.substr(at, ini.find("\r\n", at) - at);
+    EXPECT_EQ(value.size(), 7u);
+    for (const char* clear : {"Hunter2", "hunter2", "HUNTER2"}) EXPECT_EQ(ini.find(clear), std::string::npos) << clear;
+    struct stat st;
+    ASSERT_EQ(stat(e.windir.File("control.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // The prompt over the saver: the password typed in another case ends it.
+    r = e.Run("1000 key A\n1500 type HUNTER2\n1700 key RETURN\n", {"--seconds", "20", "/s"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // A wrong one: the notice, and the saver runs on until the run is stopped.
+    r = e.Run("1000 key A\n1500 type nope\n1700 key RETURN\n1900 key RETURN\n", {"--seconds", "3", "/s"});
+    EXPECT_EQ(r.exitCode, 124) << r.err;
+}
+
+TEST(NuboDialogs, AConfigureRunEndsByItselfAndItsScreenshotShowsTheDialog) {
+    Env e;
+    // No --seconds: Escape at 30 virtual seconds.
+    Result r = e.Run("", {"--screenshot", e.dir.File("shot.png"), "/c"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    nubo::Pixmap shot;
+    ASSERT_TRUE(nubo::ReadPng(e.dir.File("shot.png").c_str(), &shot));
+    ASSERT_EQ(shot.cx, 640);
+    // The dialog's caption, dark blue, at its template place: client at
+    // (118, 93) dialog units, 6 x 13 pixels per 4 x 8 units.
+    int cx = (118 * 6 + 2) / 4, cy = (93 * 13 + 4) / 8;
+    EXPECT_EQ(shot.px[size_t(cy - 10) * 640 + size_t(cx + 60)] & 0xFFFFFF, 0x000080u);
+    EXPECT_EQ(shot.px[size_t(cy + 3) * 640 + size_t(cx + 3)] & 0xFFFFFF, 0xFFFFFFu);
+    // Nothing written: Escape is Cancel.
+    EXPECT_FALSE(Exists(e.windir.File("control.ini")));
+    // --help says how a configure run ends.
+    r = RunNubo({"--help"});
+    EXPECT_NE(r.out.find("dialogs\n                        end as Escape would"), std::string::npos);
+}
