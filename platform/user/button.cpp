@@ -37,11 +37,6 @@ bool IsCheckStyle(UINT st) {
            st == BS_AUTO3STATE || st == BS_AUTORADIOBUTTON;
 }
 
-void Redraw(HWND hwnd) {
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
-}
-
 std::string TextOf(HWND hwnd) {
     Window* w = WindowFromHandle(hwnd);
     return w ? w->text : std::string();
@@ -214,7 +209,7 @@ void Click(HWND hwnd) {
     UINT st = StyleOf(hwnd);
     if (st == BS_AUTOCHECKBOX) {
         d->check = d->check ? BST_UNCHECKED : BST_CHECKED;
-        Redraw(hwnd);
+        RedrawControl(hwnd);
     }
     NotifyParent(hwnd, BN_CLICKED);
 }
@@ -223,7 +218,7 @@ void SetPushed(HWND hwnd, bool pushed) {
     ButtonData* d = Data(hwnd);
     if (!d || d->fPushed == pushed) return;
     d->fPushed = pushed;
-    Redraw(hwnd);
+    RedrawControl(hwnd);
 }
 
 POINT PointOf(LPARAM lParam) { return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}; }
@@ -279,25 +274,9 @@ LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         case BS_GROUPBOX: return DLGC_STATIC;
         default: return DLGC_BUTTON;
         }
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-        Redraw(hwnd);
-        return r;
-    }
-    case WM_ENABLE:
-        Redraw(hwnd);
-        return 0;
-    case WM_SETFONT:
-        if (ButtonData* d = Data(hwnd)) d->hfont = static_cast<HFONT>(wParam);
-        if (LOWORD(lParam)) Redraw(hwnd);
-        return 0;
-    case WM_GETFONT: {
-        ButtonData* d = Data(hwnd);
-        return d ? d->hfont : 0;
-    }
     case WM_SETFOCUS:
         if (ButtonData* d = Data(hwnd)) d->fFocus = true;
-        Redraw(hwnd);
+        RedrawControl(hwnd);
         return 0;
     case WM_KILLFOCUS:
         if (ButtonData* d = Data(hwnd)) {
@@ -309,7 +288,7 @@ LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             }
             d->fPushed = false;
         }
-        Redraw(hwnd);
+        RedrawControl(hwnd);
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
@@ -374,7 +353,7 @@ LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         if (v == BST_INDETERMINATE && StyleOf(hwnd) != BS_3STATE && StyleOf(hwnd) != BS_AUTO3STATE) v = BST_CHECKED;
         if (d->check != v) {
             d->check = v;
-            Redraw(hwnd);
+            RedrawControl(hwnd);
         }
         return 0;
     }
@@ -392,11 +371,15 @@ LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         DWORD st = (w->style & ~0x0Ful) | (wParam & 0x0F);
         if (st == w->style) return 0;
         w->style = st;
-        if (LOWORD(lParam)) Redraw(hwnd);
+        if (LOWORD(lParam)) RedrawControl(hwnd);
         return 0;
     }
-    default:
+    default: {
+        ButtonData* d = Data(hwnd);
+        LRESULT r = 0;
+        if (ControlCommonMessage(hwnd, d ? &d->hfont : nullptr, msg, wParam, lParam, &r)) return r;
         return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
     }
 }
 

@@ -47,6 +47,34 @@ void NotifyParent(HWND hwnd, WORD code) {
     SendMessage(w->parent, WM_COMMAND, w->id, MAKELONG(hwnd, code));
 }
 
+void RedrawControl(HWND hwnd) {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    UpdateWindow(hwnd);
+}
+
+bool ControlCommonMessage(HWND hwnd, HFONT* font, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    switch (msg) {
+    case WM_SETTEXT:
+        *result = DefWindowProc(hwnd, msg, wParam, lParam);
+        RedrawControl(hwnd);
+        return true;
+    case WM_ENABLE:
+        *result = 0;
+        RedrawControl(hwnd);
+        return true;
+    case WM_SETFONT:
+        if (font) *font = static_cast<HFONT>(wParam);
+        if (LOWORD(lParam)) RedrawControl(hwnd);
+        *result = 0;
+        return true;
+    case WM_GETFONT:
+        *result = font ? *font : 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
 HFONT ControlFont(HFONT hfont) {
     if (hfont && HandleKind(hfont) == Kind::Font) return hfont;
     return GetStockObject(SYSTEM_FONT);

@@ -211,11 +211,6 @@ void Paint(HWND hwnd) {
     ShowCaret(hwnd);
 }
 
-void Redraw(HWND hwnd) {
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
-}
-
 // After the caret or selection moved: scroll, repaint, move the caret.
 void Refresh(HWND hwnd) {
     EditData* d = Data(hwnd);
@@ -228,7 +223,7 @@ void Refresh(HWND hwnd) {
         EndLayout(l);
         ReleaseDC(hwnd, hdc);
     }
-    Redraw(hwnd);
+    RedrawControl(hwnd);
 }
 
 void Changed(HWND hwnd) {
@@ -432,13 +427,6 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         if (EditData* d = Data(hwnd)) d->hfont = static_cast<HFONT>(wParam);
         if (LOWORD(lParam)) Refresh(hwnd);
         return 0;
-    case WM_GETFONT: {
-        EditData* d = Data(hwnd);
-        return d ? d->hfont : 0;
-    }
-    case WM_ENABLE:
-        Redraw(hwnd);
-        return 0;
     case WM_SETFOCUS: {
         EditData* d = Data(hwnd);
         if (!d) return 0;
@@ -453,7 +441,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             ReleaseDC(hwnd, hdc);
         }
         CreateCaret(hwnd, 0, 1, h);
-        Redraw(hwnd);  // places the caret
+        RedrawControl(hwnd);  // places the caret
         ShowCaret(hwnd);
         NotifyParent(hwnd, EN_SETFOCUS);
         return 0;
@@ -467,7 +455,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             if (GetCapture() == hwnd) ReleaseCapture();
         }
         if (Ctl().caret.hwnd == hwnd) DestroyCaret();
-        Redraw(hwnd);  // the selection hides
+        RedrawControl(hwnd);  // the selection hides
         NotifyParent(hwnd, EN_KILLFOCUS);
         return 0;
     }
@@ -535,8 +523,12 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 0;
     case EM_GETLINECOUNT:
         return 1;
-    default:
+    default: {
+        EditData* d = Data(hwnd);
+        LRESULT r = 0;
+        if (ControlCommonMessage(hwnd, d ? &d->hfont : nullptr, msg, wParam, lParam, &r)) return r;
         return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
     }
 }
 

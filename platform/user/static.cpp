@@ -21,11 +21,6 @@ StaticData* Data(HWND hwnd) {
 
 UINT StyleOf(HWND hwnd) { return static_cast<UINT>(GetWindowLong(hwnd, GWL_STYLE) & 0x0F); }
 
-void Redraw(HWND hwnd) {
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
-}
-
 void PaintText(HWND hwnd, HDC hdc, const StaticData& d, const RECT& rc, UINT st) {
     HBRUSH bg = ControlColor(hwnd, hdc, CTLCOLOR_STATIC);
     FillRect(hdc, &rc, bg);
@@ -92,7 +87,7 @@ HICON SetIcon(HWND hwnd, HICON hicon) {
     if (hicon && StyleOf(hwnd) == SS_ICON)
         SetWindowPos(hwnd, 0, 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    Redraw(hwnd);
+    RedrawControl(hwnd);
     return old;
 }
 
@@ -133,30 +128,18 @@ LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         return 0;
     case WM_GETDLGCODE:
         return DLGC_STATIC;
-    case WM_SETTEXT: {
-        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-        Redraw(hwnd);
-        return r;
-    }
-    case WM_ENABLE:
-        Redraw(hwnd);
-        return 0;
-    case WM_SETFONT:
-        if (StaticData* d = Data(hwnd)) d->hfont = static_cast<HFONT>(wParam);
-        if (LOWORD(lParam)) Redraw(hwnd);
-        return 0;
-    case WM_GETFONT: {
-        StaticData* d = Data(hwnd);
-        return d ? d->hfont : 0;
-    }
     case STM_SETICON:
         return SetIcon(hwnd, static_cast<HICON>(wParam));
     case STM_GETICON: {
         StaticData* d = Data(hwnd);
         return d ? d->hicon : 0;
     }
-    default:
+    default: {
+        StaticData* d = Data(hwnd);
+        LRESULT r = 0;
+        if (ControlCommonMessage(hwnd, d ? &d->hfont : nullptr, msg, wParam, lParam, &r)) return r;
         return DefWindowProc(hwnd, msg, wParam, lParam);
+    }
     }
 }
 

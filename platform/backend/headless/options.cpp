@@ -4,29 +4,18 @@
 
 #include <cstring>
 
+#include "platform/backend/headless/decimal.h"
 #include "platform/backend/headless/script.h"
 #include "platform/kernel/quote.h"
 
 namespace nubo {
 namespace {
 
-bool ParseNumber(std::string_view s, uint64_t max, uint64_t* out) {
-    if (s.empty() || s.size() > 19) return false;
-    uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + uint64_t(c - '0');
-    }
-    if (v > max) return false;
-    *out = v;
-    return true;
-}
-
 bool ParseScreen(std::string_view s, int* cx, int* cy) {
     size_t x = s.find_first_of("xX");
     if (x == std::string_view::npos) return false;
     uint64_t w, h;
-    if (!ParseNumber(s.substr(0, x), kMaxScreenSide, &w) || !ParseNumber(s.substr(x + 1), kMaxScreenSide, &h)) return false;
+    if (!ParseDecimal(s.substr(0, x), kMaxScreenSide, &w) || !ParseDecimal(s.substr(x + 1), kMaxScreenSide, &h)) return false;
     if (w < 1 || h < 1) return false;
     *cx = int(w);
     *cy = int(h);
@@ -39,9 +28,9 @@ bool ParseSeconds(std::string_view s, uint32_t* ms) {
     std::string_view whole = s.substr(0, dot), frac = dot == std::string_view::npos ? "" : s.substr(dot + 1);
     if (dot != std::string_view::npos && (frac.empty() || frac.size() > 3)) return false;
     uint64_t w = 0, f = 0;
-    if (!whole.empty() && !ParseNumber(whole, 1000000, &w)) return false;
+    if (!whole.empty() && !ParseDecimal(whole, 1000000, &w)) return false;
     if (whole.empty() && frac.empty()) return false;
-    if (!frac.empty() && !ParseNumber(frac, 999, &f)) return false;
+    if (!frac.empty() && !ParseDecimal(frac, 999, &f)) return false;
     for (size_t i = frac.size(); i < 3; ++i) f *= 10;
     uint64_t total = w * 1000 + f;
     if (total == 0 || total > 1000000000ull) return false;
@@ -98,16 +87,16 @@ bool Apply(const OptionInfo& o, std::string_view v, PlatformOptions* opts) {
     case Opt::Trace: opts->trace = v; return !v.empty();
     case Opt::Input: opts->input = v; return !v.empty();
     case Opt::Steps:
-        if (!ParseNumber(v, 0x7FFFFFFF, &n) || n < 1) return false;
+        if (!ParseDecimal(v, 0x7FFFFFFF, &n) || n < 1) return false;
         opts->steps = long(n);
         return true;
     case Opt::Seconds: return ParseSeconds(v, &opts->secondsMs);
     case Opt::Ticks:
-        if (!ParseNumber(v, 0xFFFFFFFFu, &n)) return false;
+        if (!ParseDecimal(v, 0xFFFFFFFFu, &n)) return false;
         opts->ticks = uint32_t(n);
         return true;
     case Opt::TimerMs:
-        if (!ParseNumber(v, 65535, &n) || n < 1) return false;
+        if (!ParseDecimal(v, 65535, &n) || n < 1) return false;
         opts->timerMs = unsigned(n);
         return true;
     case Opt::Scale:
@@ -116,7 +105,7 @@ bool Apply(const OptionInfo& o, std::string_view v, PlatformOptions* opts) {
             opts->scale = 0;
             return true;
         }
-        if (!ParseNumber(v, 16, &n) || n < 1) return false;
+        if (!ParseDecimal(v, 16, &n) || n < 1) return false;
         opts->scale = int(n);
         opts->scaleAuto = false;
         return true;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/backend/headless/decimal.h"
 #include "platform/kernel/quote.h"
 
 #include <windows.h>
@@ -49,13 +50,8 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 // A decimal number of at most `max`, digits only.
 bool ParseUnsigned(std::string_view s, uint32_t max, uint32_t* out) {
-    if (s.empty() || s.size() > 10) return false;
     uint64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + uint64_t(c - '0');
-    }
-    if (v > max) return false;
+    if (!ParseDecimal(s, max, &v)) return false;
     *out = uint32_t(v);
     return true;
 }
