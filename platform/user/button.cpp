@@ -376,9 +376,7 @@ LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     }
     default: {
         ButtonData* d = Data(hwnd);
-        LRESULT r = 0;
-        if (ControlCommonMessage(hwnd, d ? &d->hfont : nullptr, msg, wParam, lParam, &r)) return r;
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+        return ControlDefProc(hwnd, d ? &d->hfont : nullptr, msg, wParam, lParam);
     }
     }
 }

@@ -52,26 +52,24 @@ void RedrawControl(HWND hwnd) {
     UpdateWindow(hwnd);
 }
 
-bool ControlCommonMessage(HWND hwnd, HFONT* font, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+LRESULT ControlDefProc(HWND hwnd, HFONT* font, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_SETTEXT:
-        *result = DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_SETTEXT: {
+        LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
         RedrawControl(hwnd);
-        return true;
+        return r;
+    }
     case WM_ENABLE:
-        *result = 0;
         RedrawControl(hwnd);
-        return true;
+        return 0;
     case WM_SETFONT:
         if (font) *font = static_cast<HFONT>(wParam);
         if (LOWORD(lParam)) RedrawControl(hwnd);
-        *result = 0;
-        return true;
+        return 0;
     case WM_GETFONT:
-        *result = font ? *font : 0;
-        return true;
+        return font ? *font : 0;
     default:
-        return false;
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 

@@ -86,13 +86,14 @@ void NotifyParent(HWND hwnd, WORD code);
 // Repaints a control at once: its whole client area, not erased first.
 void RedrawControl(HWND hwnd);
 
-// The messages every control answers alike, for one whose record keeps its
-// font in *font (null when the record is gone): WM_SETTEXT, which the default
-// procedure stores, and WM_ENABLE repaint it; WM_SETFONT keeps the font and
-// repaints when lParam asks; WM_GETFONT gives it.  True when msg was one of
-// them, with its result in *result.  A control that answers one of them
-// otherwise (an edit keeps its own text) takes it before calling this.
-bool ControlCommonMessage(HWND hwnd, HFONT* font, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// What a control does with a message its own procedure leaves: the messages
+// every control answers alike, for one whose record keeps its font in *font
+// (null when the record is gone): WM_SETTEXT, which the default procedure
+// stores, and WM_ENABLE repaint it; WM_SETFONT keeps the font and repaints
+// when lParam asks; WM_GETFONT gives it.  Everything else goes to
+// DefWindowProc.  A control that answers one of them otherwise (an edit keeps
+// its own text) takes it before.
+LRESULT ControlDefProc(HWND hwnd, HFONT* font, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The font a control draws with: what WM_SETFONT gave it, else SYSTEM_FONT.
 HFONT ControlFont(HFONT hfont);

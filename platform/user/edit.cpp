@@ -525,9 +525,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 1;
     default: {
         EditData* d = Data(hwnd);
-        LRESULT r = 0;
-        if (ControlCommonMessage(hwnd, d ? &d->hfont : nullptr, msg, wParam, lParam, &r)) return r;
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+        return ControlDefProc(hwnd, d ? &d->hfont : nullptr, msg, wParam, lParam);
     }
     }
 }

@@ -136,9 +136,7 @@ LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     }
     default: {
         StaticData* d = Data(hwnd);
-        LRESULT r = 0;
-        if (ControlCommonMessage(hwnd, d ? &d->hfont : nullptr, msg, wParam, lParam, &r)) return r;
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+        return ControlDefProc(hwnd, d ? &d->hfont : nullptr, msg, wParam, lParam);
     }
     }
 }
