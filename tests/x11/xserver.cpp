@@ -96,6 +96,16 @@ XServer::~XServer() {
     }
 }
 
+void XServer::Kill() {
+    if (dpy_) XCloseDisplay(dpy_);
+    dpy_ = nullptr;
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
 unsigned long XServer::Root() const { return DefaultRootWindow(dpy_); }
 
 void XServer::Sync() { XSync(dpy_, False); }
