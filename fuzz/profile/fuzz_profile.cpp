@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text = in;
 
     // Reading: any text, any names.
-    std::optional<std::string_view> found = Find(text, section, key);
-    if (found) Check(found->data() >= text.data() && found->data() + found->size() <= text.data() + text.size());
+    // Find gives a copy of the value: trimmed, one line.
+    std::optional<std::string> found = Find(text, section, key);
+    if (found) Check(found->find('\n') == std::string::npos && Trim(*found) == *found);
     if (auto keys = Keys(text, section)) {
         for (std::string_view k : *keys) Check(!k.empty() && Find(text, section, k).has_value());
     }
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string after = Write(text, section, k, v);
 
     if (k && v) {
-        std::optional<std::string_view> back = Find(after, section, *k);
+        std::optional<std::string> back = Find(after, section, *k);
         Check(back.has_value() && *back == Trim(*v));
     } else if (k) {
         Check(!Find(after, section, *k).has_value());
