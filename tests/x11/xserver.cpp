@@ -97,7 +97,12 @@ XServer::~XServer() {
 }
 
 void XServer::Kill() {
-    if (dpy_) XCloseDisplay(dpy_);
+    // The test's windows outlive its connection, so that a program drawing
+    // into one sees the server go, not the window.
+    if (dpy_) {
+        XSetCloseDownMode(dpy_, RetainPermanent);
+        XCloseDisplay(dpy_);
+    }
     dpy_ = nullptr;
     if (pid_ > 0) {
         kill(pid_, SIGKILL);

@@ -20,7 +20,7 @@ public:
     XServer(int cx, int cy);
     ~XServer();  // kills the server
     // Kills the server at once (SIGKILL), as a crash would; the test's own
-    // connection is closed first.  ok() is false afterwards.
+    // connection is closed first, its windows kept.  ok() is false afterwards.
     void Kill();
     bool ok() const { return dpy_ != nullptr; }
     const std::string& why() const { return why_; }
