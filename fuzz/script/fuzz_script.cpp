@@ -1,7 +1,9 @@
 // Drives the input script parser with arbitrary bytes.
 //
 // Input: two bytes giving the screen (1 to 256 pixels a side, so that
-// coordinates fall on both sides of its edges), then the script's text.
+// coordinates fall on both sides of its edges), one byte of mode, then the
+// script's text: as it is (an even mode byte), or (odd) each byte choosing a
+// word of the script language, so that whole lines come often.
 // Beyond "no crash, no overread" it checks what a parsed script promises: its
 // times never go back, every pointer event lies on the screen, what a line
 // gives is bounded by the line, an error names a line of the text, and line
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +27,13 @@ void Fail(int line) {
 
 #define Check(ok) ((ok) ? (void)0 : Fail(__LINE__))
 
+// The words the script language is made of, and some that it is not.
+constexpr std::string_view kWords[] = {
+    "0", "1", "7", "55", "100", "319", "4096", "65535", "4294967295", "4294967296", "-1", "+2", "99999999999999",
+    " ", "  ", "\t", "\n", "\r\n", "\r", "#", "key", "keydown", "keyup", "type", "move", "down", "up", "click",
+    "KEY", "Click", "left", "right", "middle", "alt+", "shift+", "ctrl+", "Alt+Shift+", "RETURN", "escape", "F1",
+    "F24", "A", "z", "9", "SPACE", "tab", "NUMPAD0", "FOO", "+", "\xe9", "\x01", "\0", "x"};
+
 bool Same(const nubo::ScriptEvent& a, const nubo::ScriptEvent& b) {
     return a.ms == b.ms && a.event.type == b.event.type && a.event.vk == b.event.vk && a.event.alt == b.event.alt &&
            a.event.ch == b.event.ch && a.event.button == b.event.button && a.event.x == b.event.x &&
@@ -33,10 +43,15 @@ bool Same(const nubo::ScriptEvent& a, const nubo::ScriptEvent& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
+    if (size < 3) return 0;
     using namespace nubo;
     const int cx = data[0] + 1, cy = data[1] + 1;
-    std::string_view text(reinterpret_cast<const char*>(data) + 2, size - 2);
+    std::string built;
+    std::string_view text(reinterpret_cast<const char*>(data) + 3, size - 3);
+    if (data[2] & 1) {
+        for (char c : text) built += kWords[uint8_t(c) % std::size(kWords)];
+        text = built;
+    }
     size_t lines = 1;
     for (char c : text) lines += c == '\n';
 
