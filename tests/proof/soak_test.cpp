@@ -1,7 +1,9 @@
 // Long runs of the headless saver at 1920 x 1080, with the screen cleared
 // and not: nothing is left alive, memory stays flat from the first hour to
 // the last, and the same start gives the same trace.  Two hours of virtual
-// time here; bench/soak/soak.sh runs the full day.
+// time here; bench/soak/soak.sh runs the full day.  Under AddressSanitizer,
+// some twenty times slower, two periods of five minutes, and no bound on
+// memory: its quarantine keeps what is freed.
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -15,8 +17,15 @@ namespace {
 
 using namespace e2e;
 
-constexpr int kHours = 2;
-constexpr long kKbLimit = 1024;  // peak growth allowed from the first hour to the last
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeriodS = 300;
+constexpr bool kBoundMemory = false;
+#else
+constexpr long kPeriodS = 3600;  // an hour
+constexpr bool kBoundMemory = true;
+#endif
+constexpr long kPeriods = 2;
+constexpr long kKbLimit = 1024;  // peak growth allowed from the first period to the last
 
 struct SoakCase {
     const char* name;
@@ -37,7 +46,7 @@ std::map<long, long> PeakBySecond(const std::string& err) {
 
 class Soak : public ::testing::TestWithParam<SoakCase> {};
 
-TEST_P(Soak, HoursAt1920x1080LeaveNothingStayFlatAndRepeatExactly) {
+TEST_P(Soak, At1920x1080NothingIsLeftMemoryStaysFlatAndTheTraceRepeats) {
     TempDir dir;
     ASSERT_TRUE(WriteFile(dir.File("control.ini"),
                           "[Screen Saver.Nubo]\nClear=" + std::to_string(GetParam().clear) + "\n"));
@@ -45,26 +54,28 @@ TEST_P(Soak, HoursAt1920x1080LeaveNothingStayFlatAndRepeatExactly) {
     for (int run = 0; run < 2; ++run) {
         RunOptions o = At(dir.path, dir.path);
         o.env["NUBO_CHECK_LEAKS"] = "1";
-        o.env["NUBO_MEMORY_EVERY"] = "3600";
+        o.env["NUBO_MEMORY_EVERY"] = std::to_string(kPeriodS);
         const std::string trace = dir.File("trace" + std::to_string(run) + ".txt");
-        // One second more, for the last hour's report to come.
+        // One second more, for the last period's report to come.
         Result r = RunNubo({"--headless", "--screen", "1920x1080", "--ticks", "987654", "--seconds",
-                            std::to_string(kHours * 3600 + 1), "--trace", trace, "/s"},
+                            std::to_string(kPeriods * kPeriodS + 1), "--trace", trace, "/s"},
                            o);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_NE(r.err.find("nubo: live when WinMain returned: none\n"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("nubo: live at exit: none\n"), std::string::npos) << r.err;
         std::map<long, long> peak = PeakBySecond(r.err);
-        ASSERT_TRUE(peak.count(3600) && peak.count(kHours * 3600)) << r.err;
-        EXPECT_LT(peak[kHours * 3600] - peak[3600], kKbLimit) << r.err;
-        std::printf("run %d: peak %ld kB after the first hour, %ld kB after hour %d\n", run + 1, peak[3600],
-                    peak[kHours * 3600], kHours);
+        const long first = kPeriodS, last = kPeriods * kPeriodS;
+        ASSERT_TRUE(peak.count(first) && peak.count(last)) << r.err;
+        if (kBoundMemory) {
+            EXPECT_LT(peak[last] - peak[first], kKbLimit) << r.err;
+        }
+        std::printf("run %d: peak %ld kB at %ld s, %ld kB at %ld s\n", run + 1, peak[first], first, peak[last], last);
         traces[run] = ReadFile(trace);
     }
     // About 6.07 steps a second at the 55 ms tick, every one of them the same.
     const size_t steps = Lines(traces[0]).size();
-    EXPECT_GT(steps, size_t(kHours * 3600 * 6));
-    EXPECT_LT(steps, size_t(kHours * 3600 * 6.2));
+    EXPECT_GT(steps, size_t(kPeriods * kPeriodS * 6));
+    EXPECT_LT(steps, size_t(kPeriods * kPeriodS * 6.2));
     EXPECT_TRUE(traces[0] == traces[1]) << "the two runs' traces differ";
 }
 
