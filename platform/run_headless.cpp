@@ -102,6 +102,12 @@ int RunHeadless(PlatformOptions& opts) {
     // A dialog makes no animation steps: only --seconds ends it before the default.
     if (opts.secondsMs == 0 && (opts.steps == 0 || !saverMode)) backend.EndAt(kDefaultSaverMs);
     if (!saverMode) backend.EndDialogsWithEscape();
+    // NUBO_MEMORY_EVERY=S: the process's memory on standard error every S
+    // virtual seconds, to show that a long run stays flat.
+    if (const char* every = std::getenv("NUBO_MEMORY_EVERY")) {
+        long s = std::strtol(every, nullptr, 10);
+        if (s > 0) backend.ReportMemoryEvery(uint64_t(s) * 1000, stderr);
+    }
 
     // The lock comes before any output: a second copy must not touch the
     // first one's files.

@@ -43,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text = in;
 
     // Reading: any text, any names.
+    // Find gives a copy of the value: trimmed, one line.
     std::optional<std::string> found = Find(text, section, key);
-    if (found) Check(text.find(*found) != std::string_view::npos);  // a value is a piece of its line
+    if (found) Check(found->find('\n') == std::string::npos && Trim(*found) == *found);
     if (auto keys = Keys(text, section)) {
         for (std::string_view k : *keys) Check(!k.empty() && Find(text, section, k).has_value());
     }

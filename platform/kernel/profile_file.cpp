@@ -332,7 +332,15 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
         return FALSE;
     }
     std::string updated = nubo::profile::Write(text, lpszSection, key, value);
-    if (updated == text && (r == ReadResult::Ok || updated.empty())) return TRUE;
+    if (updated == text && (r == ReadResult::Ok || updated.empty())) {
+        // Nothing to change but perhaps the mode: the file may hold the
+        // scrambled password, and is the user's own only.
+        struct stat st;
+        if (r == ReadResult::Ok && ::stat(path.c_str(), &st) == 0 && (st.st_mode & 07777) != 0600 &&
+            st.st_uid == ::geteuid())
+            (void)::chmod(path.c_str(), 0600);
+        return TRUE;
+    }
     if (!ReplaceFile(path, updated, err)) {
         if (err)
             nubo::WarnOnce(nubo::Warning::ProfileWrite, "cannot write " + Quoted(path) + " (" +

@@ -96,6 +96,21 @@ XServer::~XServer() {
     }
 }
 
+void XServer::Kill() {
+    // The test's windows outlive its connection, so that a program drawing
+    // into one sees the server go, not the window.
+    if (dpy_) {
+        XSetCloseDownMode(dpy_, RetainPermanent);
+        XCloseDisplay(dpy_);
+    }
+    dpy_ = nullptr;
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
 unsigned long XServer::Root() const { return DefaultRootWindow(dpy_); }
 
 void XServer::Sync() { XSync(dpy_, False); }

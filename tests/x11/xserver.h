@@ -19,6 +19,9 @@ public:
     // false with why() when it cannot (Xvfb absent or not answering).
     XServer(int cx, int cy);
     ~XServer();  // kills the server
+    // Kills the server at once (SIGKILL), as a crash would; the test's own
+    // connection is closed first, its windows kept.  ok() is false afterwards.
+    void Kill();
     bool ok() const { return dpy_ != nullptr; }
     const std::string& why() const { return why_; }
     std::string Name() const { return ":" + std::to_string(number_); }

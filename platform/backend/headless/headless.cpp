@@ -213,9 +213,33 @@ void HeadlessBackend::Deliver(InputEvent e, InputEvent* out) {
     if (out) *out = e;
 }
 
+void HeadlessBackend::ReportMemoryEvery(uint64_t everyMs, std::FILE* out) {
+    memEveryMs_ = everyMs;
+    memOut_ = out;
+    memNextMs_ = everyMs && out ? (elapsed_ / everyMs + 1) * everyMs : kNever;
+}
+
+void HeadlessBackend::ReportMemory() {
+    long rss = -1, peak = -1;
+    if (std::FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            std::sscanf(line, "VmRSS: %ld", &rss);
+            std::sscanf(line, "VmHWM: %ld", &peak);
+        }
+        std::fclose(f);
+    }
+    std::fprintf(memOut_, "nubo: memory at %llu s: rss %ld kB, peak %ld kB\n",
+                 static_cast<unsigned long long>(memNextMs_ / 1000), rss, peak);
+    std::fflush(memOut_);
+    // A wait that jumps over several multiples reports once.
+    memNextMs_ = (elapsed_ / memEveryMs_ + 1) * memEveryMs_;
+}
+
 WaitResult HeadlessBackend::Wait(Deadline deadline, InputEvent* event) {
     // What was presented since the last wait is one frame of the recording.
     FlushRecording();
+    if (elapsed_ >= memNextMs_) ReportMemory();
     if (stopped_) return WaitResult::Stop;
     ReadEndNote();
 

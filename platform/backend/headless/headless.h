@@ -19,6 +19,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -96,6 +97,13 @@ public:
     // platform's screen, never here), and presents cost nothing.
     void KeepFrames(bool keep) { keepFrames_ = keep; }
 
+    // Writes the process's memory, from /proc/self/status, to `out` at every
+    // multiple of everyMs of virtual time (at the first wait that reaches
+    // it), one line each, for long runs that must stay flat:
+    //   nubo: memory at 3600 s: rss 10240 kB, peak 12288 kB
+    // rss is VmRSS, peak VmHWM (the largest rss so far).  0 turns it off.
+    void ReportMemoryEvery(uint64_t everyMs, std::FILE* out);
+
     // Keeps the screen as it is: later presents are not shown (nor recorded).
     // The program calls it when WinMain returns, so the last frame is the
     // saver's and not the desktop uncovered while everything is taken down.
@@ -123,6 +131,7 @@ private:
     void ReadEndNote();
     void Deliver(InputEvent event, InputEvent* out);
     void FlushRecording();
+    void ReportMemory();
     // The screen in frame_, the built-in desktop drawn on first need; false
     // once the frames were let go.
     bool HaveFrame() const;
@@ -158,6 +167,9 @@ private:
     bool frozen_ = false;
     bool dirty_ = false;
     RECT dirtyRc_{};
+    uint64_t memEveryMs_ = 0;
+    uint64_t memNextMs_ = kNever;
+    std::FILE* memOut_ = nullptr;
 };
 
 }  // namespace nubo

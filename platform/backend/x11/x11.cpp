@@ -37,6 +37,12 @@ int NoteError(Display*, XErrorEvent* e) {
     return 0;
 }
 
+// A lost connection (the server died or was killed) is noted by the exit
+// handler, which returns: Xlib then treats the display as dead, every later
+// call does nothing, and the run ends through Wait with exit code 1.  Xlib's
+// own handler would print several lines and exit from deep inside a call.
+int QuietIOError(Display*) { return 0; }
+
 constexpr int kGrabTryMs = 1000;
 constexpr int kGrabRetryMs = 20;
 // Rectangles waiting to be sent beyond this many go as their bounding box.
@@ -99,6 +105,8 @@ struct X11Backend::Impl {
     bool ownWindow = false; // saver mode: our override-redirect window
     bool hack = false;
     bool gone = false;      // the host's window was destroyed
+    bool lost = false;      // the connection to the server was lost
+    std::string name;       // the display's name, for messages
     Visual* visual = nullptr;
     int depth = 0;
     GC gc = nullptr;
@@ -140,6 +148,8 @@ struct X11Backend::Impl {
     void Handle(XEvent& e);
     void Key(XKeyEvent& k, bool down);
     void Resize(int w, int h);
+    void NoteLost();
+    static void OnIOErrorExit(Display*, void* self) { static_cast<Impl*>(self)->NoteLost(); }
     // Saver pixels to window pixels: the window edge where saver column (or
     // row) s begins, and the saver pixel that window pixel d shows.
     int EdgeX(int s) const { return int((int64_t(s) * winW + cx - 1) / cx); }
@@ -274,6 +284,9 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         return false;
     }
     XSetErrorHandler(NoteError);
+    XSetIOErrorHandler(QuietIOError);
+    XSetIOErrorExitHandler(dpy, OnIOErrorExit, this);
+    this->name = shown;
     endFd = o.endFd;
     endNote = o.endNote;
     hack = o.hack;
@@ -516,7 +529,10 @@ void X11Backend::Impl::Handle(XEvent& e) {
         if (hack && e.xconfigure.window == win) Resize(e.xconfigure.width, e.xconfigure.height);
         break;
     case DestroyNotify:
-        if (hack && e.xdestroywindow.window == win) gone = true;
+        if (hack && e.xdestroywindow.window == win && !gone) {
+            gone = true;
+            std::fprintf(stderr, "nubo: the window 0x%lx was destroyed by its host; the saver ends\n", win);
+        }
         break;
     case KeyPress:
     case KeyRelease:
@@ -550,6 +566,12 @@ void X11Backend::Impl::Handle(XEvent& e) {
     }
 }
 
+void X11Backend::Impl::NoteLost() {
+    if (lost) return;
+    lost = true;
+    std::fprintf(stderr, "nubo: lost the connection to display %s; the saver ends\n", name.c_str());
+}
+
 X11Backend::X11Backend(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
 X11Backend::~X11Backend() = default;
 
@@ -562,6 +584,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const X11Options& options, std::str
 std::string X11Backend::DisplayName() const { return DisplayString(d_->dpy); }
 int X11Backend::ScreenWidth() const { return d_->cx; }
 int X11Backend::ScreenHeight() const { return d_->cy; }
+int X11Backend::StopCode() const { return d_->lost ? 1 : 0; }
 
 void X11Backend::CaptureScreen(uint32_t* pixels, int stride) {
     Impl& d = *d_;
@@ -611,7 +634,7 @@ DWORD X11Backend::Now() { return DWORD(MonotonicMs()); }
 WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
     Impl& d = *d_;
     for (;;) {
-        if ((d.endNote && *d.endNote) || d.gone) return WaitResult::Stop;
+        if ((d.endNote && *d.endNote) || d.gone || d.lost) return WaitResult::Stop;
         if (!d.events.empty()) {
             if (event) *event = d.events.front();
             d.events.pop_front();
@@ -633,7 +656,10 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
         pollfd fds[2] = {{ConnectionNumber(d.dpy), POLLIN, 0}, {d.endFd, POLLIN, 0}};
         int r = poll(fds, d.endFd >= 0 ? 2 : 1, timeout);
         if (r < 0 && errno != EINTR) return WaitResult::Stop;
-        if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR))) return WaitResult::Stop;
+        if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            d.NoteLost();
+            return WaitResult::Stop;
+        }
     }
 }
 

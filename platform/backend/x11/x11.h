@@ -23,7 +23,9 @@
 // The clock is the monotonic clock in milliseconds, cut to a DWORD that wraps
 // as GetTickCount does.  Wait sleeps in poll() on the X connection and the
 // end signals' pipe until the deadline: nothing wakes it but input, the
-// server and the timers.  An end signal makes Wait return Stop (exit code 0).
+// server and the timers.  An end signal makes Wait return Stop (exit code 0),
+// as does the host destroying its window; a lost connection to the server
+// makes it return Stop with exit code 1.  Either is said in one line.
 //
 // One screen, one window today.  When dialogs become windows of their own
 // (configure mode), each top-level rectangle the platform names gets an X
@@ -74,6 +76,9 @@ public:
     bool InitialCursor(int* x, int* y) override;
     void WarpCursor(int x, int y) override;
     void ShowCursor(bool visible) override;
+    // 1 once the connection to the server was lost, else 0 (an end signal,
+    // the host's window destroyed).
+    int StopCode() const override;
 
     struct Impl;
 
