@@ -71,6 +71,7 @@ struct DepthGuard {
 };
 
 inline const char* MsgName(UINT m) {
+    // clang-format off
     switch (m) {
 #define N(x) \
     case x: return #x;
@@ -84,6 +85,7 @@ inline const char* MsgName(UINT m) {
 #undef N
     default: return nullptr;
     }
+    // clang-format on
 }
 
 inline std::string Describe(UINT m, unsigned flags, WPARAM w, LPARAM l, HWND h) {
