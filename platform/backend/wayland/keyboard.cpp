@@ -17,7 +17,10 @@
 
 namespace nubo::wl {
 
-Keyboard::Keyboard() : ctx_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
+Keyboard::Keyboard() : ctx_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
+    // A keymap that does not compile is said by SetKeymap's result, not on standard error.
+    if (ctx_) xkb_context_set_log_level(ctx_, XKB_LOG_LEVEL_CRITICAL);
+}
 
 Keyboard::~Keyboard() {
     if (compose_) xkb_compose_state_unref(compose_);
