@@ -885,11 +885,12 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
         *err = "the Wayland display has no output";
         return false;
     }
-    // What the outputs show, before we cover them.
-    CaptureOutputs();
-
+    // The surfaces are made, unmapped, while the outputs are captured: the
+    // copy waits for the compositor's next frames, the surfaces' first
+    // configure comes meanwhile, and neither shows before its first buffer.
     for (auto& out : outputs)
         if (!MakeSurface(*out, err)) return false;
+    CaptureOutputs();
     if (!PumpUntil(
             [&] {
                 for (auto& s : surfaces)
@@ -901,22 +902,14 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
                     : "the Wayland display did not show our surfaces";
         return false;
     }
-    // The first frame: the desktop as it was, so that covering it shows no
-    // change, whatever the saver draws next.
-    for (auto& s : surfaces) Fit(*s);
-    // Damage all of every surface, the desktop written through Present.
-    const uint32_t* shot = desktop.data();
-    RECT all{0, 0, span.cx, span.cy};
-    for (auto& s : surfaces) {
-        if (s->closed) continue;
-        s->pending.clear();
-    }
+    // The first buffer holds the desktop as it was, so that whatever the
+    // saver has not drawn by the first commit (in the first Wait) shows no
+    // change.  The pointer's enter comes after that commit, as a movement:
+    // the saver's first movement only says where the cursor is.
     started = true;
-    Draw(shot, span.cx, all);
-    Send();
-    // Where the pointer is, when the compositor says so at once.
-    wl_display_roundtrip(dpy);
-    events.clear();
+    for (auto& s : surfaces) Fit(*s);
+    for (auto& s : surfaces) s->pending.clear();
+    Draw(desktop.data(), span.cx, RECT{0, 0, span.cx, span.cy});
     return !lost;
 }
 
