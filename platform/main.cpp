@@ -14,7 +14,6 @@
 // standard error and exit with 3 when anything is left.
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/backend/choose.h"
@@ -41,9 +40,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     nubo::BackendKind kind;
-    if (!nubo::ChooseBackend(opts, std::getenv("DISPLAY"), &kind, &err)) return nubo::UsageError(err);
+    if (!nubo::ChooseBackend(opts, nubo::DisplayEnvironment(), &kind, &err)) return nubo::UsageError(err);
     switch (kind) {
     case nubo::BackendKind::X11: return nubo::RunX11(opts);
+    case nubo::BackendKind::Wayland: return nubo::RunWayland(opts);
     case nubo::BackendKind::Headless: break;
     }
     return nubo::RunHeadless(opts);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/backend/headless/options.h"
@@ -20,6 +21,27 @@ constexpr int kLeaked = 3;
 
 int RunHeadless(PlatformOptions& opts);
 int RunX11(PlatformOptions& opts);
+int RunWayland(PlatformOptions& opts);
+
+class Backend;
+
+// A real display cannot be used: the exit code.
+constexpr int kNoDisplay = 1;
+
+// The first option given that only a screen in memory has ("--screen",
+// "--record", ...), or nullptr.
+const char* HeadlessOnlyOption(const PlatformOptions& opts);
+
+// A display's name as part of a file name: `prefix` and the name, with '_'
+// for what is not a letter, a digit or one of ".:-_".
+std::string DisplayLockName(const std::string& prefix, const std::string& display);
+
+// What a run on a real display does once its backend is open: the instance
+// lock (`lockName`), the trace, our Windows and WinMain over the backend,
+// then `giveBack` (the screen returned) before anything else is written.
+// Returns the exit code.
+int RunOnDisplay(Backend& backend, const std::string& lockName, PlatformOptions& opts,
+                 const std::function<void()>& giveBack);
 
 // "nubo: what" on standard error; kBadUsage.
 int UsageError(const std::string& what);

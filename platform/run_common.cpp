@@ -1,4 +1,5 @@
-// What the runs share: the instance lock, the trace file, the leak count.
+// What the runs share: the instance lock, the trace file, the leak count,
+// and the part of a run on a real display that follows its backend's start.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,13 +9,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "platform/backend.h"
+#include "platform/backend/headless/trace.h"
+#include "platform/kernel/debug.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/quote.h"
 #include "platform/run.h"
 #include "platform/user/user.h"
+
+#include <windows.h>
 
 namespace nubo {
 namespace {
@@ -112,6 +119,68 @@ int ReportLeaks(const std::string& leftByProgram, int exitCode) {
     std::fprintf(stderr, "nubo: live when WinMain returned: %s\n", leftByProgram.empty() ? "none" : leftByProgram.c_str());
     std::fprintf(stderr, "nubo: live at exit: %s\n", leftOver.empty() ? "none" : leftOver.c_str());
     return (!leftByProgram.empty() || !leftOver.empty()) ? kLeaked : exitCode;
+}
+
+const char* HeadlessOnlyOption(const PlatformOptions& o) {
+    if (o.cxScreen != 640 || o.cyScreen != 480) return "--screen";
+    if (!o.desktop.empty()) return "--desktop";
+    if (!o.record.empty()) return "--record";
+    if (!o.screenshot.empty()) return "--screenshot";
+    if (!o.input.empty()) return "--input";
+    if (o.steps) return "--steps";
+    if (o.secondsMs) return "--seconds";
+    if (o.ticks) return "--ticks";
+    return nullptr;
+}
+
+std::string DisplayLockName(const std::string& prefix, const std::string& display) {
+    std::string s = prefix;
+    for (char c : display) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                     c == ':' || c == '-' || c == '_';
+        s += plain ? c : '_';
+    }
+    return s;
+}
+
+int RunOnDisplay(Backend& backend, const std::string& lockName, PlatformOptions& opts,
+                 const std::function<void()>& giveBack) {
+    std::string err;
+    bool otherRunning = false;
+    int lockFd = LockInstance(lockName, &otherRunning);
+    if (otherRunning) {
+        std::fprintf(stderr, "nubo: another Nubo is running; no output is written\n");
+        opts.trace.clear();
+    }
+    OutputFile traceFile;
+    std::FILE* trace = nullptr;
+    if (!opts.trace.empty() && !OpenTrace(opts.trace, &traceFile, &trace, &err)) return UsageError(err);
+    StepTrace steps(trace, {}, [](std::string_view line) {
+        std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
+    });
+    if (trace) SetDebugSink([&steps](const char* s) { steps.Feed(s); });
+
+    HINSTANCE hInstance = ModuleRegister(&g_moduleNubo);
+    if (!hInstance) return UsageError("cannot make the module instance");
+    HINSTANCE hPrevInstance = otherRunning ? hInstance : HINSTANCE(0);
+
+    PlatformStart(backend);
+    if (opts.timerMs > 0) UserSetSystemTick(UINT(opts.timerMs));
+    std::vector<char> cmdLine(opts.cmdLine.begin(), opts.cmdLine.end());
+    cmdLine.push_back('\0');
+    int exitCode = WinMain(hInstance, hPrevInstance, cmdLine.data(), SW_SHOWNORMAL);
+    const bool checkLeaks = WantLeakCheck();
+    std::string leftByProgram = checkLeaks ? LiveAfterWinMain() : std::string();
+    PlatformStop();
+    SetDebugSink({});
+    ModuleUnregister(hInstance);
+    // The screen goes back before anything else is written.
+    giveBack();
+
+    if (trace && !traceFile.Commit(&err)) exitCode = UsageError(err);
+    if (lockFd >= 0) close(lockFd);
+    if (checkLeaks) return ReportLeaks(leftByProgram, exitCode);
+    return exitCode;
 }
 
 }  // namespace nubo

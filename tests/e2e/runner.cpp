@@ -85,6 +85,8 @@ Running StartNubo(const std::vector<std::string>& args, const RunOptions& opts) 
         if (eq) env[std::string(*e, size_t(eq - *e))] = eq + 1;
     }
     if (!opts.display) env.erase("DISPLAY");
+    // A Wayland display only where the test names one.
+    env.erase("WAYLAND_DISPLAY");
     env["NUBO_WINDIR"] = windir;
     for (const auto& [k, v] : opts.env) {
         if (v.empty()) env.erase(k);

@@ -29,7 +29,7 @@ struct RunOptions {
     std::string cwd;                            // the working directory ("" = the test's)
     std::string windir;                         // NUBO_WINDIR; "" = a fresh one for this run
     std::map<std::string, std::string> env;     // more variables ("" removes one)
-    bool display = false;                       // keep DISPLAY (removed by default)
+    bool display = false;                       // keep DISPLAY (removed by default; WAYLAND_DISPLAY always is)
     int timeoutSeconds = 120;
     int umask = -1;                             // the program's umask; -1: the test's
     long fileSizeLimit = 0;                     // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; 0: none

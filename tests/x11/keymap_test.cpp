@@ -78,25 +78,36 @@ TEST(BackendChoice, OptionsThenTheDisplay) {
         bool headless;
         const char* backend;
         const char* display;
+        const char* wayland;
         bool ok;
         BackendKind kind;
+        bool root = false;
+        const char* hostWindow = nullptr;
     } rows[] = {
-        {"display", false, "", ":0", true, BackendKind::X11},                       // 1
-        {"no display", false, "", nullptr, true, BackendKind::Headless},            // 2
-        {"empty display", false, "", "", true, BackendKind::Headless},              // 3
-        {"--headless", true, "", ":0", true, BackendKind::Headless},                // 4
-        {"--backend headless", false, "headless", ":0", true, BackendKind::Headless},  // 5
-        {"--backend x11", false, "x11", nullptr, true, BackendKind::X11},           // 6 fails later, loudly
-        {"--backend wayland", false, "wayland", ":0", false, BackendKind::X11},     // 7
-        {"both", true, "x11", ":0", false, BackendKind::X11},                       // 8
+        {"display", false, "", ":0", nullptr, true, BackendKind::X11},                        // 1
+        {"no display", false, "", nullptr, nullptr, true, BackendKind::Headless},             // 2
+        {"empty display", false, "", "", "", true, BackendKind::Headless},                    // 3
+        {"--headless", true, "", ":0", "wayland-0", true, BackendKind::Headless},             // 4
+        {"--backend headless", false, "headless", ":0", nullptr, true, BackendKind::Headless},  // 5
+        {"--backend x11", false, "x11", nullptr, "wayland-0", true, BackendKind::X11},       // 6 fails later, loudly
+        {"--backend wayland", false, "wayland", ":0", nullptr, true, BackendKind::Wayland},  // 7 fails later, loudly
+        {"both", true, "x11", ":0", nullptr, false, BackendKind::X11},                        // 8
+        {"wayland before XWayland", false, "", ":0", "wayland-0", true, BackendKind::Wayland},  // 9
+        {"wayland alone", false, "", nullptr, "wayland-1", true, BackendKind::Wayland},       // 10
+        {"-root is X11's", false, "", ":0", "wayland-0", true, BackendKind::X11, true},       // 11
+        {"a host's window is X11's", false, "", ":0", "wayland-0", true, BackendKind::X11, false, "0x42"},  // 12
+        {"a host's window without X", false, "", nullptr, "wayland-0", true, BackendKind::Wayland, false, "0x42"},  // 13
+        {"-root on wayland", false, "wayland", ":0", "wayland-0", false, BackendKind::X11, true},  // 14
+        {"-root without X", false, "", nullptr, "wayland-0", true, BackendKind::Wayland, true},  // 15 refused there
     };
     for (const Row& r : rows) {
         PlatformOptions o;
         o.headless = r.headless;
         o.backend = r.backend;
+        o.root = r.root;
         BackendKind k{};
         std::string err;
-        EXPECT_EQ(ChooseBackend(o, r.display, &k, &err), r.ok) << r.name;
+        EXPECT_EQ(ChooseBackend(o, DisplayEnv{r.display, r.wayland, r.hostWindow}, &k, &err), r.ok) << r.name;
         if (r.ok) {
             EXPECT_EQ(k, r.kind) << r.name;
         } else {

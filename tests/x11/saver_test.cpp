@@ -161,9 +161,6 @@ TEST(X11Display, OneThatCannotBeOpenedIsAOneLineErrorAndExitCodeOne) {
     r = e2e::RunNubo({"--backend", "x11", "/s"}, o);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "nubo: cannot open display (none)\n");
-    r = e2e::RunNubo({"--backend", "wayland", "/s"}, o);
-    EXPECT_EQ(r.exitCode, 2);
-    EXPECT_EQ(r.err, "nubo: the wayland backend is not built yet\n");
 }
 
 }  // namespace

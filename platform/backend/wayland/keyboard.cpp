@@ -1,0 +1,176 @@
+// Keys from the compositor's keymap.
+
+#include "platform/backend/wayland/keyboard.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon.h>
+
+// Keysyms are X11's and xkb's alike: the X11 backend's table serves both.
+#include "platform/backend/x11/keymap.h"
+
+namespace nubo::wl {
+
+Keyboard::Keyboard() : ctx_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
+    // A keymap that does not compile is said by SetKeymap's result, not on standard error.
+    if (ctx_) xkb_context_set_log_level(ctx_, XKB_LOG_LEVEL_CRITICAL);
+}
+
+Keyboard::~Keyboard() {
+    if (compose_) xkb_compose_state_unref(compose_);
+    if (composeTable_) xkb_compose_table_unref(composeTable_);
+    if (state_) xkb_state_unref(state_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    if (ctx_) xkb_context_unref(ctx_);
+}
+
+bool Keyboard::SetKeymap(const std::string& text) {
+    if (!ctx_) return false;
+    xkb_keymap* km = xkb_keymap_new_from_buffer(ctx_, text.data(), text.size(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!km) return false;
+    xkb_state* st = xkb_state_new(km);
+    if (!st) {
+        xkb_keymap_unref(km);
+        return false;
+    }
+    if (state_) xkb_state_unref(state_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    keymap_ = km;
+    state_ = st;
+    repeatKey_ = 0;
+    return true;
+}
+
+bool Keyboard::SetKeymapFd(int fd, uint32_t size) {
+    bool ok = false;
+    if (size > 0) {
+        // Private: from version 7 the compositor's map is read-only to us.
+        void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            const char* s = static_cast<const char*>(p);
+            ok = SetKeymap(std::string(s, strnlen(s, size)));
+            munmap(p, size);
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+void Keyboard::Modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
+    if (state_) xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
+}
+
+void Keyboard::RepeatInfo(int32_t rate, int32_t delayMs) {
+    rate_ = rate > 0 ? rate : 0;
+    delay_ = delayMs > 0 ? delayMs : 0;
+    if (!rate_) repeatKey_ = 0;
+}
+
+bool Keyboard::Alt() const {
+    return state_ && xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
+}
+
+// The locale's compose table, read at the first key: most runs end on it,
+// and reading the table costs more than the rest of the start.
+std::string Keyboard::Text(uint32_t keycode, uint32_t keysym, bool repeat) {
+    if (!composeTried_) {
+        composeTried_ = true;
+        const char* locale = nullptr;
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+            if ((locale = std::getenv(name)) && *locale) break;
+        if (!locale || !*locale) locale = "C";
+        composeTable_ = xkb_compose_table_new_from_locale(ctx_, locale, XKB_COMPOSE_COMPILE_NO_FLAGS);
+        if (composeTable_) compose_ = xkb_compose_state_new(composeTable_, XKB_COMPOSE_STATE_NO_FLAGS);
+    }
+    char buf[64];
+    if (compose_ && !repeat && xkb_compose_state_feed(compose_, keysym) == XKB_COMPOSE_FEED_ACCEPTED) {
+        switch (xkb_compose_state_get_status(compose_)) {
+        case XKB_COMPOSE_COMPOSING:
+            return {};
+        case XKB_COMPOSE_COMPOSED: {
+            int n = xkb_compose_state_get_utf8(compose_, buf, sizeof buf);
+            xkb_compose_state_reset(compose_);
+            return n > 0 ? x11::AnsiFromUtf8(std::string_view(buf, size_t(n))) : std::string();
+        }
+        case XKB_COMPOSE_CANCELLED:
+            xkb_compose_state_reset(compose_);
+            return {};
+        case XKB_COMPOSE_NOTHING:
+            break;
+        }
+    }
+    int n = xkb_state_key_get_utf8(state_, keycode, buf, sizeof buf);
+    return n > 0 ? x11::AnsiFromUtf8(std::string_view(buf, size_t(std::min<int>(n, sizeof buf - 1)))) : std::string();
+}
+
+void Keyboard::Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat) {
+    // The virtual key is the key's symbol at its first level, whatever the
+    // modifiers: Shift+A is still 'A'.
+    const xkb_keysym_t* syms = nullptr;
+    xkb_layout_index_t layout = xkb_state_key_get_layout(state_, keycode);
+    if (layout == XKB_LAYOUT_INVALID) layout = 0;
+    int n = xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, 0, &syms);
+    InputEvent e;
+    e.alt = Alt();
+    e.vk = n > 0 ? x11::VirtualKeyForKeysym(syms[0]) : 0;
+    if (e.vk) {
+        e.type = InputEvent::Type::KeyDown;
+        out->push_back(e);
+    }
+    for (char c : Text(keycode, xkb_state_key_get_one_sym(state_, keycode), repeat)) {
+        InputEvent ch;
+        ch.type = InputEvent::Type::Char;
+        ch.ch = c;
+        ch.alt = e.alt;
+        out->push_back(ch);
+    }
+}
+
+void Keyboard::Key(uint32_t key, bool down, uint32_t now, std::deque<InputEvent>* out) {
+    if (!state_) return;
+    const uint32_t keycode = key + 8;  // evdev to xkb
+    if (!down) {
+        if (keycode == repeatKey_) repeatKey_ = 0;
+        const xkb_keysym_t* syms = nullptr;
+        xkb_layout_index_t layout = xkb_state_key_get_layout(state_, keycode);
+        if (layout == XKB_LAYOUT_INVALID) layout = 0;
+        int n = xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, 0, &syms);
+        InputEvent e;
+        e.type = InputEvent::Type::KeyUp;
+        e.alt = Alt();
+        e.vk = n > 0 ? x11::VirtualKeyForKeysym(syms[0]) : 0;
+        if (e.vk) out->push_back(e);
+        return;
+    }
+    Press(keycode, out, false);
+    if (rate_ > 0 && xkb_keymap_key_repeats(keymap_, keycode)) {
+        repeatKey_ = keycode;
+        repeatAt_ = now + uint32_t(delay_);
+    } else {
+        repeatKey_ = 0;
+    }
+}
+
+bool Keyboard::NextRepeat(uint32_t* at) const {
+    if (!repeatKey_ || !rate_) return false;
+    *at = repeatAt_;
+    return true;
+}
+
+void Keyboard::Repeat(uint32_t now, std::deque<InputEvent>* out) {
+    if (!repeatKey_ || !rate_ || !state_) return;
+    const uint32_t period = std::max<uint32_t>(1, 1000u / uint32_t(rate_));
+    // A late wake repeats once, not for every period it slept through.
+    if (int32_t(now - repeatAt_) < 0) return;
+    Press(repeatKey_, out, true);
+    repeatAt_ = int32_t(now - (repeatAt_ + period)) >= 0 ? now + period : repeatAt_ + period;
+}
+
+}  // namespace nubo::wl

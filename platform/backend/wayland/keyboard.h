@@ -1,0 +1,65 @@
+// A Wayland keyboard as the platform's input: the compositor's xkb keymap
+// and modifier state, keys as virtual keys (by the key's unshifted symbol,
+// as on X11), text through the locale's compose table as Windows-1252, Alt
+// as system keys, and the repeat the compositor asks for (Wayland sends a
+// key once; the client repeats it).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/backend.h"
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+struct xkb_compose_table;
+struct xkb_compose_state;
+
+namespace nubo::wl {
+
+class Keyboard {
+public:
+    Keyboard();
+    ~Keyboard();
+    Keyboard(const Keyboard&) = delete;
+    Keyboard& operator=(const Keyboard&) = delete;
+
+    // A keymap in xkb's text format; false (the old one kept) when it does
+    // not compile.
+    bool SetKeymap(const std::string& text);
+    // The keymap the compositor sends: `size` bytes of `fd`, which is closed.
+    bool SetKeymapFd(int fd, uint32_t size);
+    bool HasKeymap() const { return state_ != nullptr; }
+
+    void Modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+    // Keys per second and the delay before the first repeat; rate 0: none.
+    void RepeatInfo(int32_t rate, int32_t delayMs);
+
+    // A key (evdev code) went down or up at `now`: its events, appended.
+    void Key(uint32_t key, bool down, uint32_t now, std::deque<InputEvent>* out);
+    // The keyboard left our surfaces: no more repeat.
+    void Leave() { repeatKey_ = 0; }
+    // When the held key repeats next, if it does.
+    bool NextRepeat(uint32_t* at) const;
+    // The repeats due by `now`, appended.
+    void Repeat(uint32_t now, std::deque<InputEvent>* out);
+
+private:
+    void Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat);
+    std::string Text(uint32_t keycode, uint32_t keysym, bool repeat);
+    bool Alt() const;
+
+    xkb_context* ctx_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* state_ = nullptr;
+    xkb_compose_table* composeTable_ = nullptr;
+    xkb_compose_state* compose_ = nullptr;
+    bool composeTried_ = false;
+    int32_t rate_ = 25, delay_ = 600;
+    uint32_t repeatKey_ = 0;  // xkb keycode; 0: none
+    uint32_t repeatAt_ = 0;
+};
+
+}  // namespace nubo::wl

@@ -1,0 +1,1086 @@
+// The Wayland backend.
+
+#include "platform/backend/wayland/wayland.h"
+
+#include <linux/input-event-codes.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+
+#include "fractional-scale-v1-client-protocol.h"
+#include "platform/backend/wayland/keyboard.h"
+#include "platform/backend/wayland/layout.h"
+#include "viewporter-client-protocol.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "wlr-screencopy-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+#include "xdg-shell-client-protocol.h"
+
+namespace nubo {
+namespace {
+
+constexpr int kMaxBuffers = 3;
+// Rectangles kept apart beyond this many go as their bounding box.
+constexpr size_t kMaxRects = 32;
+// How long the start waits for the compositor's answers.
+constexpr int kSetupMs = 2000;
+// How long a write waits for the compositor to give back a buffer.
+constexpr int kReleaseMs = 1000;
+
+// libwayland's own complaints (a protocol error of ours, say) as the
+// program's, except while connecting: a display that cannot be reached is
+// said once, by the caller.
+bool g_quietLog = false;
+void WaylandLog(const char* fmt, va_list args) {
+    if (g_quietLog) return;
+    std::fputs("nubo: wayland: ", stderr);
+    std::vfprintf(stderr, fmt, args);
+}
+
+uint64_t MonotonicMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+}
+
+// Adds rc, clipped to w x h, to a list of rectangles.
+void AddRect(std::vector<RECT>& list, RECT rc, int w, int h) {
+    rc.left = std::max<LONG>(rc.left, 0);
+    rc.top = std::max<LONG>(rc.top, 0);
+    rc.right = std::min<LONG>(rc.right, w);
+    rc.bottom = std::min<LONG>(rc.bottom, h);
+    if (rc.left >= rc.right || rc.top >= rc.bottom) return;
+    for (const RECT& p : list)
+        if (rc.left >= p.left && rc.top >= p.top && rc.right <= p.right && rc.bottom <= p.bottom) return;
+    if (list.size() >= kMaxRects) {
+        for (const RECT& p : list) {
+            rc.left = std::min(rc.left, p.left);
+            rc.top = std::min(rc.top, p.top);
+            rc.right = std::max(rc.right, p.right);
+            rc.bottom = std::max(rc.bottom, p.bottom);
+        }
+        list.clear();
+    }
+    list.push_back(rc);
+}
+
+// Shared memory of `bytes` for the compositor: a sealed-off anonymous file.
+int MakeShmFile(size_t bytes) {
+    int fd = memfd_create("nubo", MFD_CLOEXEC);
+    if (fd < 0) return -1;
+    if (ftruncate(fd, off_t(bytes)) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+struct WaylandBackend::Impl {
+    struct Output {
+        Impl* d = nullptr;
+        wl_output* wl = nullptr;
+        uint32_t global = 0;
+        zxdg_output_v1* xdg = nullptr;
+        int gx = 0, gy = 0, modeW = 0, modeH = 0, scale = 1, transform = 0;
+        int lx = 0, ly = 0, lw = 0, lh = 0;
+        bool logicalPos = false, logicalSize = false;
+        wl::Place Place() const {
+            int w = modeW, h = modeH;
+            if (transform & 1) std::swap(w, h);  // turned a quarter
+            int s = std::max(scale, 1);
+            return wl::Place{logicalPos ? lx : gx, logicalPos ? ly : gy, logicalSize ? lw : w / s,
+                             logicalSize ? lh : h / s};
+        }
+    };
+
+    struct Buffer {
+        wl_buffer* wl = nullptr;
+        uint32_t* px = nullptr;
+        size_t bytes = 0;
+        int w = 0, h = 0;
+        bool busy = false;         // the compositor holds it
+        std::vector<RECT> stale;   // where it differs from what was shown last
+    };
+
+    struct Surface {
+        Impl* d = nullptr;
+        Output* out = nullptr;
+        wl::Place place;           // relative to the span's corner
+        wl_surface* wl = nullptr;
+        zwlr_layer_surface_v1* layer = nullptr;
+        xdg_surface* xsurf = nullptr;
+        xdg_toplevel* top = nullptr;
+        wp_viewport* viewport = nullptr;
+        wp_fractional_scale_v1* fraction = nullptr;
+        int preferred120 = 0;      // the compositor's fractional scale, 0: none said
+        int scale120 = 0;          // the buffers' scale
+        int cfgW = 0, cfgH = 0;
+        bool configured = false, closed = false;
+        wl::Mapping map;
+        std::array<Buffer, kMaxBuffers> bufs;
+        int nbufs = 0;
+        int back = -1;             // the buffer being written, not yet committed
+        int front = -1;            // the buffer committed last
+        std::vector<RECT> pending; // buffer rectangles written since the last commit
+        wl_callback* frame = nullptr;
+    };
+
+    struct Capture {
+        Impl* d = nullptr;
+        Output* out = nullptr;
+        zwlr_screencopy_frame_v1* frame = nullptr;
+        uint32_t format = 0;
+        int w = 0, h = 0, stride = 0;
+        bool haveFormat = false, copying = false, done = false, ok = false, yInvert = false;
+        wl_buffer* buffer = nullptr;
+        void* map = nullptr;
+        size_t bytes = 0;
+    };
+
+    wl_display* dpy = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    uint32_t compositorVersion = 0;
+    wl_shm* shm = nullptr;
+    wl_seat* seat = nullptr;
+    wl_pointer* pointer = nullptr;
+    wl_keyboard* keyboard = nullptr;
+    zxdg_output_manager_v1* xdgOutputs = nullptr;
+    zwlr_layer_shell_v1* layerShell = nullptr;
+    zwlr_screencopy_manager_v1* screencopy = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractions = nullptr;
+    xdg_wm_base* wmBase = nullptr;
+    std::vector<std::unique_ptr<Output>> outputs;
+    std::vector<std::unique_ptr<Surface>> surfaces;
+    std::string name;
+
+    int n = 1;                   // logical pixels a saver pixel
+    wl::Span span;
+    std::vector<uint32_t> desktop;  // what the outputs showed, until CaptureScreen
+    bool started = false;        // Open is done
+    bool lost = false;
+    int open = 0;                // surfaces not closed
+
+    // Input.
+    wl::Keyboard kb;
+    std::deque<InputEvent> events;
+    Surface* pointerOver = nullptr;
+    uint32_t enterSerial = 0;
+    bool havePos = false;
+    int curX = 0, curY = 0;      // the cursor: the last real position, or where the program put it
+    bool cursorVisible = false;
+    wl_cursor_theme* cursorTheme = nullptr;
+    wl_surface* cursorSurface = nullptr;
+    int hotX = 0, hotY = 0;
+
+    int endFd = -1;
+    const volatile std::sig_atomic_t* endNote = nullptr;
+
+    ~Impl();
+    bool Setup(const WaylandOptions& o, std::string* err);
+    bool Lose();
+    bool Pump(int timeoutMs);
+    template <class F>
+    bool PumpUntil(F done, int ms);
+    void CaptureOutputs();
+    void StartCopy(Capture& c);
+    void TakeCapture(const Capture& c);
+    bool MakeSurface(Output& o, std::string* err);
+    bool MakeBuffer(Surface& s, Buffer& b, int w, int h);
+    void FreeBuffer(Buffer& b);
+    void Fit(Surface& s);
+    Buffer* Writable(Surface& s);
+    void Draw(const uint32_t* pixels, int stride, const RECT& rc);
+    void Send();
+    void Closed(Surface& s);
+    void PointerAt(Surface* s, wl_fixed_t sx, wl_fixed_t sy, bool move);
+    void ApplyCursor();
+    Surface* SurfaceOf(wl_surface* w) {
+        for (auto& s : surfaces)
+            if (s->wl == w) return s.get();
+        return nullptr;
+    }
+};
+
+namespace {
+
+using Impl = WaylandBackend::Impl;
+
+// ---- the listeners ----
+
+void OutputGeometry(void* data, wl_output*, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char*, const char*,
+                    int32_t transform) {
+    auto* o = static_cast<Impl::Output*>(data);
+    o->gx = x;
+    o->gy = y;
+    o->transform = transform;
+}
+void OutputMode(void* data, wl_output*, uint32_t flags, int32_t w, int32_t h, int32_t) {
+    auto* o = static_cast<Impl::Output*>(data);
+    if (flags & WL_OUTPUT_MODE_CURRENT) {
+        o->modeW = w;
+        o->modeH = h;
+    }
+}
+void OutputDone(void* data, wl_output*) {
+    auto* o = static_cast<Impl::Output*>(data);
+    // A new scale of a running output: its surfaces get buffers to match.
+    if (!o->d->started) return;
+    for (auto& s : o->d->surfaces)
+        if (s->out == o) o->d->Fit(*s);
+}
+void OutputScale(void* data, wl_output*, int32_t scale) { static_cast<Impl::Output*>(data)->scale = std::max(scale, 1); }
+void OutputName(void*, wl_output*, const char*) {}
+void OutputDescription(void*, wl_output*, const char*) {}
+const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone, OutputScale, OutputName,
+                                            OutputDescription};
+
+void XdgOutputPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+    auto* o = static_cast<Impl::Output*>(data);
+    o->lx = x;
+    o->ly = y;
+    o->logicalPos = true;
+}
+void XdgOutputSize(void* data, zxdg_output_v1*, int32_t w, int32_t h) {
+    auto* o = static_cast<Impl::Output*>(data);
+    o->lw = w;
+    o->lh = h;
+    o->logicalSize = w > 0 && h > 0;
+}
+void XdgOutputDone(void*, zxdg_output_v1*) {}
+void XdgOutputName(void*, zxdg_output_v1*, const char*) {}
+void XdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
+const zxdg_output_v1_listener kXdgOutputListener = {XdgOutputPosition, XdgOutputSize, XdgOutputDone, XdgOutputName,
+                                                    XdgOutputDescription};
+
+void FrameBuffer(void* data, zwlr_screencopy_frame_v1* frame, uint32_t format, uint32_t w, uint32_t h,
+                 uint32_t stride) {
+    auto* c = static_cast<Impl::Capture*>(data);
+    bool known = format == WL_SHM_FORMAT_XRGB8888 || format == WL_SHM_FORMAT_ARGB8888 ||
+                 format == WL_SHM_FORMAT_XBGR8888 || format == WL_SHM_FORMAT_ABGR8888;
+    if (known && !c->haveFormat && w > 0 && h > 0 && stride >= w * 4) {
+        c->haveFormat = true;
+        c->format = format;
+        c->w = int(w);
+        c->h = int(h);
+        c->stride = int(stride);
+    }
+    // Before version 3 no buffer_done follows: this one is all there is.
+    if (zwlr_screencopy_frame_v1_get_version(frame) < 3) c->d->StartCopy(*c);
+}
+void FrameFlags(void* data, zwlr_screencopy_frame_v1*, uint32_t flags) {
+    static_cast<Impl::Capture*>(data)->yInvert = (flags & ZWLR_SCREENCOPY_FRAME_V1_FLAGS_Y_INVERT) != 0;
+}
+void FrameReady(void* data, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) {
+    auto* c = static_cast<Impl::Capture*>(data);
+    c->ok = c->done = true;
+}
+void FrameFailed(void* data, zwlr_screencopy_frame_v1*) { static_cast<Impl::Capture*>(data)->done = true; }
+void FrameDamage(void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void FrameDmabuf(void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) {}
+void FrameBufferDone(void* data, zwlr_screencopy_frame_v1*) {
+    auto* c = static_cast<Impl::Capture*>(data);
+    c->d->StartCopy(*c);
+}
+const zwlr_screencopy_frame_v1_listener kFrameListener = {FrameBuffer, FrameFlags, FrameReady,    FrameFailed,
+                                                          FrameDamage, FrameDmabuf, FrameBufferDone};
+
+void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t w, uint32_t h) {
+    auto* s = static_cast<Impl::Surface*>(data);
+    zwlr_layer_surface_v1_ack_configure(layer, serial);
+    s->cfgW = int(w);
+    s->cfgH = int(h);
+    s->configured = true;
+}
+void LayerClosed(void* data, zwlr_layer_surface_v1*) {
+    auto* s = static_cast<Impl::Surface*>(data);
+    s->d->Closed(*s);
+}
+const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
+
+void XdgSurfaceConfigure(void* data, xdg_surface* xs, uint32_t serial) {
+    xdg_surface_ack_configure(xs, serial);
+    static_cast<Impl::Surface*>(data)->configured = true;
+}
+const xdg_surface_listener kXdgSurfaceListener = {XdgSurfaceConfigure};
+void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array*) {
+    auto* s = static_cast<Impl::Surface*>(data);
+    if (w > 0 && h > 0) {
+        s->cfgW = w;
+        s->cfgH = h;
+    }
+}
+void ToplevelClose(void* data, xdg_toplevel*) {
+    auto* s = static_cast<Impl::Surface*>(data);
+    s->d->Closed(*s);
+}
+void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+const xdg_toplevel_listener kToplevelListener = {ToplevelConfigure, ToplevelClose, ToplevelBounds,
+                                                 ToplevelCapabilities};
+void WmPing(void*, xdg_wm_base* wm, uint32_t serial) { xdg_wm_base_pong(wm, serial); }
+const xdg_wm_base_listener kWmListener = {WmPing};
+
+void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
+    auto* s = static_cast<Impl::Surface*>(data);
+    s->preferred120 = int(scale);
+    if (s->d->started) s->d->Fit(*s);
+}
+const wp_fractional_scale_v1_listener kFractionListener = {PreferredScale};
+
+void FrameDone(void* data, wl_callback* cb, uint32_t) {
+    auto* s = static_cast<Impl::Surface*>(data);
+    wl_callback_destroy(cb);
+    if (s->frame == cb) s->frame = nullptr;
+}
+const wl_callback_listener kFrameDoneListener = {FrameDone};
+
+void BufferRelease(void* data, wl_buffer*) { static_cast<Impl::Buffer*>(data)->busy = false; }
+const wl_buffer_listener kBufferListener = {BufferRelease};
+
+// The pointer.
+void PointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t sx, wl_fixed_t sy) {
+    auto* d = static_cast<Impl*>(data);
+    d->enterSerial = serial;
+    d->pointerOver = d->SurfaceOf(surface);
+    d->ApplyCursor();
+    d->PointerAt(d->pointerOver, sx, sy, true);
+}
+void PointerLeave(void* data, wl_pointer*, uint32_t, wl_surface*) { static_cast<Impl*>(data)->pointerOver = nullptr; }
+void PointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t sy) {
+    auto* d = static_cast<Impl*>(data);
+    d->PointerAt(d->pointerOver, sx, sy, true);
+}
+void PointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
+    auto* d = static_cast<Impl*>(data);
+    int b = button == BTN_LEFT ? 0 : button == BTN_RIGHT ? 1 : button == BTN_MIDDLE ? 2 : -1;
+    if (b < 0 || !d->started || !d->havePos) return;  // others are no buttons Windows 3.1 knew
+    InputEvent e;
+    e.type = state == WL_POINTER_BUTTON_STATE_PRESSED ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp;
+    e.button = b;
+    e.x = d->curX;
+    e.y = d->curY;
+    d->events.push_back(e);
+}
+void PointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+void PointerFrame(void*, wl_pointer*) {}
+void PointerAxisSource(void*, wl_pointer*, uint32_t) {}
+void PointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
+void PointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
+void PointerAxis120(void*, wl_pointer*, uint32_t, int32_t) {}
+const wl_pointer_listener kPointerListener = {PointerEnter, PointerLeave,      PointerMotion,   PointerButton,
+                                              PointerAxis,  PointerFrame,      PointerAxisSource, PointerAxisStop,
+                                              PointerAxisDiscrete, PointerAxis120};
+
+// The keyboard.
+void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+    auto* d = static_cast<Impl*>(data);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) d->kb.SetKeymapFd(fd, size);
+    else close(fd);
+}
+void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) { static_cast<Impl*>(data)->kb.Leave(); }
+void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
+    auto* d = static_cast<Impl*>(data);
+    if (!d->started) return;
+    d->kb.Key(key, state == WL_KEYBOARD_KEY_STATE_PRESSED, uint32_t(MonotonicMs()), &d->events);
+}
+void KeyboardModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked,
+                       uint32_t group) {
+    static_cast<Impl*>(data)->kb.Modifiers(depressed, latched, locked, group);
+}
+void KeyboardRepeat(void* data, wl_keyboard*, int32_t rate, int32_t delay) {
+    static_cast<Impl*>(data)->kb.RepeatInfo(rate, delay);
+}
+const wl_keyboard_listener kKeyboardListener = {KeyboardKeymap, KeyboardEnter,     KeyboardLeave,
+                                                KeyboardKey,    KeyboardModifiers, KeyboardRepeat};
+
+void SeatCapabilities(void* data, wl_seat* seat, uint32_t caps) {
+    auto* d = static_cast<Impl*>(data);
+    if ((caps & WL_SEAT_CAPABILITY_POINTER) && !d->pointer) {
+        d->pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(d->pointer, &kPointerListener, d);
+    } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && d->pointer) {
+        wl_pointer_release(d->pointer);
+        d->pointer = nullptr;
+        d->pointerOver = nullptr;
+    }
+    if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !d->keyboard) {
+        d->keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(d->keyboard, &kKeyboardListener, d);
+    } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && d->keyboard) {
+        wl_keyboard_release(d->keyboard);
+        d->keyboard = nullptr;
+        d->kb.Leave();
+    }
+}
+void SeatName(void*, wl_seat*, const char*) {}
+const wl_seat_listener kSeatListener = {SeatCapabilities, SeatName};
+
+template <class T>
+T* Bind(wl_registry* r, uint32_t name, const wl_interface* iface, uint32_t offered, uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(r, name, iface, std::min(offered, wanted)));
+}
+
+void RegistryGlobal(void* data, wl_registry* r, uint32_t name, const char* iface, uint32_t version) {
+    auto* d = static_cast<Impl*>(data);
+    std::string_view i(iface);
+    if (i == wl_compositor_interface.name) {
+        d->compositorVersion = std::min(version, 4u);
+        d->compositor = Bind<wl_compositor>(r, name, &wl_compositor_interface, version, 4);
+    } else if (i == wl_shm_interface.name) {
+        d->shm = Bind<wl_shm>(r, name, &wl_shm_interface, version, 1);
+    } else if (i == wl_seat_interface.name && !d->seat) {
+        d->seat = Bind<wl_seat>(r, name, &wl_seat_interface, version, 5);
+        wl_seat_add_listener(d->seat, &kSeatListener, d);
+    } else if (i == wl_output_interface.name) {
+        if (d->started) return;  // the saver's screen is made once
+        auto o = std::make_unique<Impl::Output>();
+        o->d = d;
+        o->global = name;
+        o->wl = Bind<wl_output>(r, name, &wl_output_interface, version, 4);
+        wl_output_add_listener(o->wl, &kOutputListener, o.get());
+        d->outputs.push_back(std::move(o));
+    } else if (i == zxdg_output_manager_v1_interface.name) {
+        d->xdgOutputs = Bind<zxdg_output_manager_v1>(r, name, &zxdg_output_manager_v1_interface, version, 3);
+    } else if (i == zwlr_layer_shell_v1_interface.name) {
+        d->layerShell = Bind<zwlr_layer_shell_v1>(r, name, &zwlr_layer_shell_v1_interface, version, 4);
+    } else if (i == zwlr_screencopy_manager_v1_interface.name) {
+        d->screencopy = Bind<zwlr_screencopy_manager_v1>(r, name, &zwlr_screencopy_manager_v1_interface, version, 3);
+    } else if (i == wp_viewporter_interface.name) {
+        d->viewporter = Bind<wp_viewporter>(r, name, &wp_viewporter_interface, version, 1);
+    } else if (i == wp_fractional_scale_manager_v1_interface.name) {
+        d->fractions =
+            Bind<wp_fractional_scale_manager_v1>(r, name, &wp_fractional_scale_manager_v1_interface, version, 1);
+    } else if (i == xdg_wm_base_interface.name) {
+        d->wmBase = Bind<xdg_wm_base>(r, name, &xdg_wm_base_interface, version, 2);
+        xdg_wm_base_add_listener(d->wmBase, &kWmListener, d);
+    }
+}
+// An output that goes away takes its layer surface with it (closed).
+void RegistryRemove(void*, wl_registry*, uint32_t) {}
+const wl_registry_listener kRegistryListener = {RegistryGlobal, RegistryRemove};
+
+}  // namespace
+
+// ---- the connection ----
+
+bool Impl::Lose() {
+    if (!lost) {
+        lost = true;
+        std::fprintf(stderr, "nubo: lost the connection to the Wayland display %s\n", name.c_str());
+    }
+    return false;
+}
+
+// One round of the display's events: those queued, then, sleeping up to
+// timeoutMs (-1: no limit) in poll() on the connection and the end signals'
+// pipe, those that arrive.  False once the connection is lost.
+bool Impl::Pump(int timeoutMs) {
+    if (lost) return false;
+    if (wl_display_dispatch_pending(dpy) < 0) return Lose();
+    if (wl_display_prepare_read(dpy) != 0) return true;  // more came meanwhile: the caller looks again
+    int flushed = wl_display_flush(dpy);
+    if (flushed < 0 && errno != EAGAIN) {
+        wl_display_cancel_read(dpy);
+        return Lose();
+    }
+    pollfd fds[2] = {{wl_display_get_fd(dpy), short(POLLIN | (flushed < 0 ? POLLOUT : 0)), 0}, {endFd, POLLIN, 0}};
+    int r = poll(fds, endFd >= 0 ? 2 : 1, timeoutMs);
+    if (r < 0 && errno != EINTR) {
+        wl_display_cancel_read(dpy);
+        return Lose();
+    }
+    if (r > 0 && (fds[0].revents & POLLIN)) {
+        if (wl_display_read_events(dpy) < 0) return Lose();
+    } else {
+        wl_display_cancel_read(dpy);
+        if (r > 0 && (fds[0].revents & (POLLERR | POLLHUP))) return Lose();
+    }
+    if (wl_display_dispatch_pending(dpy) < 0) return Lose();
+    return true;
+}
+
+template <class F>
+bool Impl::PumpUntil(F done, int ms) {
+    uint64_t until = MonotonicMs() + uint64_t(ms);
+    while (!done()) {
+        uint64_t now = MonotonicMs();
+        if (now >= until || (endNote && *endNote)) return false;
+        if (!Pump(int(until - now))) return false;
+    }
+    return true;
+}
+
+// ---- capture ----
+
+void Impl::StartCopy(Capture& c) {
+    if (c.copying || c.done) return;
+    c.copying = true;
+    if (!c.haveFormat || !shm) {
+        c.done = true;  // nothing we can read
+        return;
+    }
+    c.bytes = size_t(c.stride) * size_t(c.h);
+    int fd = MakeShmFile(c.bytes);
+    if (fd >= 0) {
+        c.map = mmap(nullptr, c.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (c.map == MAP_FAILED) c.map = nullptr;
+    }
+    if (!c.map) {
+        if (fd >= 0) close(fd);
+        c.done = true;
+        return;
+    }
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(c.bytes));
+    c.buffer = wl_shm_pool_create_buffer(pool, 0, c.w, c.h, c.stride, c.format);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    zwlr_screencopy_frame_v1_copy(c.frame, c.buffer);
+}
+
+// A captured output into the saver's screen, each saver pixel from the
+// output pixel at its top left corner.
+void Impl::TakeCapture(const Capture& c) {
+    wl::Place p = c.out->Place();
+    p.x -= span.x0;
+    p.y -= span.y0;
+    wl::Mapping m(p, c.w, c.h, n, span.cx, span.cy);
+    const bool swap = c.format == WL_SHM_FORMAT_XBGR8888 || c.format == WL_SHM_FORMAT_ABGR8888;
+    int x0 = std::max(0, p.x / n), x1 = std::min(span.cx, (p.x + p.w + n - 1) / n);
+    int y0 = std::max(0, p.y / n), y1 = std::min(span.cy, (p.y + p.h + n - 1) / n);
+    std::vector<int> col;
+    for (int x = x0; x < x1; ++x) col.push_back(m.EdgeX(x));
+    for (int y = y0; y < y1; ++y) {
+        int r = m.EdgeY(y);
+        if (r >= c.h || m.SaverY(r) != y) continue;
+        if (c.yInvert) r = c.h - 1 - r;
+        const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const char*>(c.map) + size_t(r) * size_t(c.stride));
+        uint32_t* dst = desktop.data() + size_t(y) * size_t(span.cx);
+        for (int x = x0; x < x1; ++x) {
+            int b = col[size_t(x - x0)];
+            if (b >= c.w || m.SaverX(b) != x) continue;
+            uint32_t v = src[b];
+            if (swap) v = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+            dst[x] = v & 0xFFFFFFu;
+        }
+    }
+}
+
+void Impl::CaptureOutputs() {
+    desktop.assign(size_t(span.cx) * size_t(span.cy), 0);
+    if (!screencopy) {
+        std::fprintf(stderr, "nubo: the compositor offers no screen copy (wlr screencopy); the saver starts on black\n");
+        return;
+    }
+    std::vector<std::unique_ptr<Capture>> caps;
+    for (auto& o : outputs) {
+        auto c = std::make_unique<Capture>();
+        c->d = this;
+        c->out = o.get();
+        c->frame = zwlr_screencopy_manager_v1_capture_output(screencopy, 0, o->wl);
+        zwlr_screencopy_frame_v1_add_listener(c->frame, &kFrameListener, c.get());
+        caps.push_back(std::move(c));
+    }
+    bool all = PumpUntil(
+        [&] {
+            for (auto& c : caps)
+                if (!c->done) return false;
+            return true;
+        },
+        kSetupMs);
+    bool failed = !all;
+    for (auto& c : caps) {
+        if (c->ok) TakeCapture(*c);
+        else failed = true;
+        zwlr_screencopy_frame_v1_destroy(c->frame);
+        if (c->buffer) wl_buffer_destroy(c->buffer);
+        if (c->map) munmap(c->map, c->bytes);
+    }
+    if (failed) std::fprintf(stderr, "nubo: an output could not be captured; the saver starts on black there\n");
+}
+
+// ---- surfaces and buffers ----
+
+bool Impl::MakeBuffer(Surface& s, Buffer& b, int w, int h) {
+    (void)s;
+    b = Buffer{};
+    b.w = w;
+    b.h = h;
+    b.bytes = size_t(w) * size_t(h) * 4u;
+    int fd = MakeShmFile(b.bytes);
+    if (fd < 0) return false;
+    void* p = mmap(nullptr, b.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    b.px = static_cast<uint32_t*>(p);
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(b.bytes));
+    b.wl = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    wl_buffer_add_listener(b.wl, &kBufferListener, &b);
+    b.stale.push_back(RECT{0, 0, w, h});
+    return true;
+}
+
+void Impl::FreeBuffer(Buffer& b) {
+    if (b.wl) wl_buffer_destroy(b.wl);
+    if (b.px) munmap(b.px, b.bytes);
+    b = Buffer{};
+}
+
+// Buffers of the size the surface's scale asks for.  What was shown is
+// carried over, each saver pixel from the old buffers into the new.
+void Impl::Fit(Surface& s) {
+    if (s.closed || !s.configured) return;
+    int want = 120;
+    if (viewporter && s.preferred120 > 0) want = s.preferred120;
+    else if (s.out) want = s.out->scale * 120;
+    if (!viewporter) want = (want + 119) / 120 * 120;  // the buffer scale is an integer
+    int bw, bh;
+    wl::BufferSize(s.place.w, s.place.h, want, &bw, &bh);
+    if (s.nbufs > 0 && bw == s.map.BufferWidth() && bh == s.map.BufferHeight()) return;
+    wl::Mapping old = s.map;
+    Buffer shown;
+    if (s.nbufs > 0 && s.front >= 0) {
+        shown = s.bufs[size_t(s.front)];
+        s.bufs[size_t(s.front)] = Buffer{};
+    }
+    for (int i = 0; i < s.nbufs; ++i) FreeBuffer(s.bufs[size_t(i)]);
+    s.nbufs = 0;
+    s.back = s.front = -1;
+    s.pending.clear();
+    s.scale120 = want;
+    s.map = wl::Mapping(s.place, bw, bh, n, span.cx, span.cy);
+    if (viewporter) {
+        wp_viewport_set_destination(s.viewport, s.place.w, s.place.h);
+    } else {
+        wl_surface_set_buffer_scale(s.wl, want / 120);
+    }
+    Buffer* b = Writable(s);
+    if (b && shown.px) {
+        for (int y = 0; y < bh; ++y) {
+            const int oy = std::min(old.EdgeY(s.map.SaverY(y)), shown.h - 1);
+            const uint32_t* src = shown.px + size_t(oy) * size_t(shown.w);
+            uint32_t* dst = b->px + size_t(y) * size_t(bw);
+            for (int x = 0; x < bw; ++x) dst[x] = src[std::min(old.EdgeX(s.map.SaverX(x)), shown.w - 1)];
+        }
+    }
+    if (b) AddRect(s.pending, RECT{0, 0, bw, bh}, bw, bh);
+    if (shown.px) {
+        // Still the compositor's until it lets go; its memory is ours to drop.
+        FreeBuffer(shown);
+    }
+}
+
+// The buffer to write into: the one being written, else one the compositor
+// does not hold (made when needed, up to three), first brought up to date
+// from the one shown last.
+Impl::Buffer* Impl::Writable(Surface& s) {
+    if (s.back >= 0) return &s.bufs[size_t(s.back)];
+    const int bw = s.map.BufferWidth(), bh = s.map.BufferHeight();
+    auto pick = [&] {
+        for (int i = 0; i < s.nbufs; ++i)
+            if (i != s.front && !s.bufs[size_t(i)].busy) return i;
+        return -1;
+    };
+    int i = pick();
+    if (i < 0 && s.nbufs < kMaxBuffers) {
+        if (!MakeBuffer(s, s.bufs[size_t(s.nbufs)], bw, bh)) return nullptr;
+        i = s.nbufs++;
+    }
+    if (i < 0 && !PumpUntil([&] { return (i = pick()) >= 0 || s.closed; }, kReleaseMs)) return nullptr;
+    if (i < 0) return nullptr;
+    Buffer& b = s.bufs[size_t(i)];
+    if (s.front >= 0) {
+        const Buffer& f = s.bufs[size_t(s.front)];
+        for (const RECT& r : b.stale)
+            for (LONG y = r.top; y < r.bottom; ++y)
+                std::memcpy(b.px + size_t(y) * size_t(bw) + size_t(r.left), f.px + size_t(y) * size_t(bw) + size_t(r.left),
+                            size_t(r.right - r.left) * 4u);
+    }
+    b.stale.clear();
+    s.back = i;
+    return &b;
+}
+
+// Commits what was written, on every surface whose last frame was shown.
+void Impl::Send() {
+    for (auto& sp : surfaces) {
+        Surface& s = *sp;
+        if (s.closed || s.frame || s.back < 0 || s.pending.empty()) continue;
+        Buffer& b = s.bufs[size_t(s.back)];
+        wl_surface_attach(s.wl, b.wl, 0, 0);
+        for (const RECT& r : s.pending) {
+            if (compositorVersion >= 4) wl_surface_damage_buffer(s.wl, r.left, r.top, r.right - r.left, r.bottom - r.top);
+            else wl_surface_damage(s.wl, 0, 0, INT32_MAX, INT32_MAX);
+        }
+        s.pending.clear();
+        s.frame = wl_surface_frame(s.wl);
+        wl_callback_add_listener(s.frame, &kFrameDoneListener, &s);
+        wl_surface_commit(s.wl);
+        b.busy = true;
+        s.front = s.back;
+        s.back = -1;
+    }
+    wl_display_flush(dpy);
+}
+
+bool Impl::MakeSurface(Output& o, std::string* err) {
+    auto s = std::make_unique<Surface>();
+    s->d = this;
+    s->out = &o;
+    s->place = o.Place();
+    s->place.x -= span.x0;
+    s->place.y -= span.y0;
+    s->wl = wl_compositor_create_surface(compositor);
+    if (viewporter) s->viewport = wp_viewporter_get_viewport(viewporter, s->wl);
+    if (fractions) {
+        s->fraction = wp_fractional_scale_manager_v1_get_fractional_scale(fractions, s->wl);
+        wp_fractional_scale_v1_add_listener(s->fraction, &kFractionListener, s.get());
+    }
+    if (layerShell) {
+        s->layer = zwlr_layer_shell_v1_get_layer_surface(layerShell, s->wl, o.wl, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
+                                                         "nubo");
+        zwlr_layer_surface_v1_add_listener(s->layer, &kLayerListener, s.get());
+        zwlr_layer_surface_v1_set_anchor(s->layer,
+                                         ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                             ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_size(s->layer, 0, 0);
+        zwlr_layer_surface_v1_set_exclusive_zone(s->layer, -1);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(s->layer,
+                                                         ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    } else if (wmBase) {
+        s->xsurf = xdg_wm_base_get_xdg_surface(wmBase, s->wl);
+        xdg_surface_add_listener(s->xsurf, &kXdgSurfaceListener, s.get());
+        s->top = xdg_surface_get_toplevel(s->xsurf);
+        xdg_toplevel_add_listener(s->top, &kToplevelListener, s.get());
+        xdg_toplevel_set_title(s->top, "Nubo");
+        xdg_toplevel_set_app_id(s->top, "nubo");
+        xdg_toplevel_set_fullscreen(s->top, o.wl);
+    } else {
+        *err = "the Wayland display offers neither the layer shell nor xdg-shell";
+        return false;
+    }
+    wl_surface_commit(s->wl);
+    surfaces.push_back(std::move(s));
+    ++open;
+    return true;
+}
+
+void Impl::Closed(Surface& s) {
+    if (s.closed) return;
+    s.closed = true;
+    --open;
+    if (pointerOver == &s) pointerOver = nullptr;
+    // As a key would: the saver decides (with a password, the prompt shows
+    // on the surfaces left).  Wait ends the run once none is left.
+    if (!started) return;
+    InputEvent e;
+    e.type = InputEvent::Type::KeyDown;
+    e.vk = VK_SHIFT;
+    events.push_back(e);
+    e.type = InputEvent::Type::KeyUp;
+    events.push_back(e);
+}
+
+// ---- the pointer ----
+
+void Impl::PointerAt(Surface* s, wl_fixed_t sx, wl_fixed_t sy, bool move) {
+    if (!s) return;
+    curX = s->map.SaverXAt(wl_fixed_to_double(sx));
+    curY = s->map.SaverYAt(wl_fixed_to_double(sy));
+    havePos = true;
+    if (!move || !started) return;
+    InputEvent e;
+    e.type = InputEvent::Type::MouseMove;
+    e.x = curX;
+    e.y = curY;
+    events.push_back(e);
+}
+
+// Hidden over our surfaces, or the theme's arrow where the program shows the
+// cursor.
+void Impl::ApplyCursor() {
+    if (!pointer || !pointerOver) return;
+    if (cursorVisible && !cursorSurface && shm) {
+        const char* size = std::getenv("XCURSOR_SIZE");
+        int px = size && std::atoi(size) > 0 ? std::atoi(size) : 24;
+        cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), px, shm);
+        wl_cursor* c = cursorTheme ? wl_cursor_theme_get_cursor(cursorTheme, "left_ptr") : nullptr;
+        if (!c && cursorTheme) c = wl_cursor_theme_get_cursor(cursorTheme, "default");
+        wl_buffer* buf = c && c->image_count > 0 ? wl_cursor_image_get_buffer(c->images[0]) : nullptr;
+        if (buf) {
+            cursorSurface = wl_compositor_create_surface(compositor);
+            wl_surface_attach(cursorSurface, buf, 0, 0);
+            wl_surface_damage(cursorSurface, 0, 0, INT32_MAX, INT32_MAX);
+            wl_surface_commit(cursorSurface);
+            hotX = int(c->images[0]->hotspot_x);
+            hotY = int(c->images[0]->hotspot_y);
+        }
+    }
+    if (cursorVisible && cursorSurface) wl_pointer_set_cursor(pointer, enterSerial, cursorSurface, hotX, hotY);
+    else wl_pointer_set_cursor(pointer, enterSerial, nullptr, 0, 0);
+}
+
+// ---- start and end ----
+
+bool Impl::Setup(const WaylandOptions& o, std::string* err) {
+    const char* env = std::getenv("WAYLAND_DISPLAY");
+    name = env && *env ? env : "wayland-0";
+    endFd = o.endFd;
+    endNote = o.endNote;
+    n = o.scale > 0 ? o.scale : 1;
+    wl_log_set_handler_client(WaylandLog);
+    g_quietLog = true;
+    dpy = wl_display_connect(nullptr);
+    g_quietLog = false;
+    if (!dpy) {
+        *err = "cannot connect to Wayland display " + name;
+        return false;
+    }
+    registry = wl_display_get_registry(dpy);
+    wl_registry_add_listener(registry, &kRegistryListener, this);
+    if (wl_display_roundtrip(dpy) < 0) {
+        *err = "Wayland display " + name + " does not answer";
+        return false;
+    }
+    if (!compositor || !shm) {
+        *err = std::string("the Wayland display offers no ") + (compositor ? "wl_shm" : "wl_compositor");
+        return false;
+    }
+    if (xdgOutputs)
+        for (auto& out : outputs) {
+            out->xdg = zxdg_output_manager_v1_get_xdg_output(xdgOutputs, out->wl);
+            zxdg_output_v1_add_listener(out->xdg, &kXdgOutputListener, out.get());
+        }
+    // The outputs' places and scales, the seat's devices.
+    if (wl_display_roundtrip(dpy) < 0 || wl_display_roundtrip(dpy) < 0) {
+        *err = "Wayland display " + name + " does not answer";
+        return false;
+    }
+    std::vector<wl::Place> places;
+    for (auto& out : outputs) places.push_back(out->Place());
+    span = wl::SpanOf(places, n);
+    if (span.cx <= 0 || span.cy <= 0) {
+        *err = "the Wayland display has no output";
+        return false;
+    }
+    // The surfaces are made, unmapped, while the outputs are captured: the
+    // copy waits for the compositor's next frames, the surfaces' first
+    // configure comes meanwhile, and neither shows before its first buffer.
+    for (auto& out : outputs)
+        if (!MakeSurface(*out, err)) return false;
+    CaptureOutputs();
+    if (!PumpUntil(
+            [&] {
+                for (auto& s : surfaces)
+                    if (!s->configured && !s->closed) return false;
+                return true;
+            },
+            kSetupMs)) {
+        *err = lost ? "lost the connection to Wayland display " + name
+                    : "the Wayland display did not show our surfaces";
+        return false;
+    }
+    // The first buffer holds the desktop as it was, so that whatever the
+    // saver has not drawn by the first commit (in the first Wait) shows no
+    // change.  The pointer's enter comes after that commit, as a movement:
+    // the saver's first movement only says where the cursor is.
+    started = true;
+    for (auto& s : surfaces) Fit(*s);
+    for (auto& s : surfaces) s->pending.clear();
+    Draw(desktop.data(), span.cx, RECT{0, 0, span.cx, span.cy});
+    return !lost;
+}
+
+Impl::~Impl() {
+    if (!dpy) return;
+    for (auto& s : surfaces) {
+        if (s->frame) wl_callback_destroy(s->frame);
+        if (s->fraction) wp_fractional_scale_v1_destroy(s->fraction);
+        if (s->viewport) wp_viewport_destroy(s->viewport);
+        if (s->layer) zwlr_layer_surface_v1_destroy(s->layer);
+        if (s->top) xdg_toplevel_destroy(s->top);
+        if (s->xsurf) xdg_surface_destroy(s->xsurf);
+        wl_surface_destroy(s->wl);
+        for (int i = 0; i < s->nbufs; ++i) FreeBuffer(s->bufs[size_t(i)]);
+    }
+    surfaces.clear();
+    if (cursorSurface) wl_surface_destroy(cursorSurface);
+    if (cursorTheme) wl_cursor_theme_destroy(cursorTheme);
+    if (pointer) wl_pointer_release(pointer);
+    if (keyboard) wl_keyboard_release(keyboard);
+    for (auto& out : outputs) {
+        if (out->xdg) zxdg_output_v1_destroy(out->xdg);
+        if (wl_output_get_version(out->wl) >= 3) wl_output_release(out->wl);
+        else wl_output_destroy(out->wl);
+    }
+    if (seat) {
+        if (wl_seat_get_version(seat) >= 5) wl_seat_release(seat);
+        else wl_seat_destroy(seat);
+    }
+    if (xdgOutputs) zxdg_output_manager_v1_destroy(xdgOutputs);
+    if (layerShell) {
+        if (zwlr_layer_shell_v1_get_version(layerShell) >= 3) zwlr_layer_shell_v1_destroy(layerShell);
+        else wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell));
+    }
+    if (screencopy) zwlr_screencopy_manager_v1_destroy(screencopy);
+    if (viewporter) wp_viewporter_destroy(viewporter);
+    if (fractions) wp_fractional_scale_manager_v1_destroy(fractions);
+    if (wmBase) xdg_wm_base_destroy(wmBase);
+    if (shm) wl_shm_destroy(shm);
+    if (compositor) wl_compositor_destroy(compositor);
+    if (registry) wl_registry_destroy(registry);
+    // The surfaces go at once, before the program writes anything.
+    if (!lost) wl_display_roundtrip(dpy);
+    wl_display_disconnect(dpy);
+}
+
+// ---- the interface ----
+
+WaylandBackend::WaylandBackend(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
+WaylandBackend::~WaylandBackend() = default;
+
+std::unique_ptr<WaylandBackend> WaylandBackend::Open(const WaylandOptions& options, std::string* err) {
+    auto impl = std::make_unique<Impl>();
+    if (!impl->Setup(options, err)) {
+        if (err->empty()) *err = "lost the connection to Wayland display " + impl->name;
+        return nullptr;
+    }
+    return std::unique_ptr<WaylandBackend>(new WaylandBackend(std::move(impl)));
+}
+
+std::string WaylandBackend::DisplayName() const { return d_->name; }
+int WaylandBackend::ScreenWidth() const { return d_->span.cx; }
+int WaylandBackend::ScreenHeight() const { return d_->span.cy; }
+
+void WaylandBackend::CaptureScreen(uint32_t* pixels, int stride) {
+    Impl& d = *d_;
+    for (int y = 0; y < d.span.cy; ++y) {
+        uint32_t* dst = pixels + size_t(y) * size_t(stride);
+        if (d.desktop.empty()) std::memset(dst, 0, size_t(d.span.cx) * 4u);
+        else std::memcpy(dst, d.desktop.data() + size_t(y) * size_t(d.span.cx), size_t(d.span.cx) * 4u);
+    }
+    // Taken once, by the platform's start.
+    std::vector<uint32_t>().swap(d.desktop);
+}
+
+void WaylandBackend::Present(const uint32_t* pixels, int stride, const RECT& rc) { d_->Draw(pixels, stride, rc); }
+
+// A rectangle of the saver's screen into the buffer being written of every
+// surface it touches.
+void Impl::Draw(const uint32_t* pixels, int stride, const RECT& rcIn) {
+    Impl& d = *this;
+    RECT rc{std::max<LONG>(rcIn.left, 0), std::max<LONG>(rcIn.top, 0), std::min<LONG>(rcIn.right, d.span.cx),
+            std::min<LONG>(rcIn.bottom, d.span.cy)};
+    if (!pixels || rc.left >= rc.right || rc.top >= rc.bottom || d.lost) return;
+    for (auto& sp : d.surfaces) {
+        Impl::Surface& s = *sp;
+        if (s.closed || !s.configured) continue;
+        const wl::Mapping& m = s.map;
+        RECT out{m.EdgeX(rc.left), m.EdgeY(rc.top), m.EdgeX(rc.right), m.EdgeY(rc.bottom)};
+        if (out.left >= out.right || out.top >= out.bottom) continue;
+        Impl::Buffer* b = d.Writable(s);
+        if (!b) continue;
+        const int bw = m.BufferWidth();
+        if (m.OneToOne()) {
+            const int dx = s.place.x, dy = s.place.y;  // saver pixel = buffer pixel + the place
+            for (LONG y = out.top; y < out.bottom; ++y)
+                std::memcpy(b->px + size_t(y) * size_t(bw) + size_t(out.left),
+                            pixels + size_t(y + dy) * size_t(stride) + size_t(out.left + dx),
+                            size_t(out.right - out.left) * 4u);
+        } else {
+            for (LONG y = out.top; y < out.bottom; ++y) {
+                const uint32_t* src = pixels + size_t(m.SaverY(int(y))) * size_t(stride);
+                uint32_t* dst = b->px + size_t(y) * size_t(bw);
+                int sx = m.SaverX(int(out.left));
+                int next = m.EdgeX(sx + 1);
+                for (LONG x = out.left; x < out.right; ++x) {
+                    while (x >= next) next = m.EdgeX(++sx + 1);
+                    dst[x] = src[sx];
+                }
+            }
+        }
+        AddRect(s.pending, out, bw, m.BufferHeight());
+        for (int i = 0; i < s.nbufs; ++i)
+            if (i != s.back) AddRect(s.bufs[size_t(i)].stale, out, bw, m.BufferHeight());
+    }
+}
+
+DWORD WaylandBackend::Now() { return DWORD(MonotonicMs()); }
+
+WaitResult WaylandBackend::Wait(Deadline deadline, InputEvent* event) {
+    Impl& d = *d_;
+    for (;;) {
+        if ((d.endNote && *d.endNote) || d.lost) return WaitResult::Stop;
+        if (!d.events.empty()) {
+            if (event) *event = d.events.front();
+            d.events.pop_front();
+            return WaitResult::Event;
+        }
+        if (d.open == 0) return WaitResult::Stop;  // the compositor took every surface back
+        DWORD now = Now();
+        uint32_t repeatAt;
+        if (d.kb.NextRepeat(&repeatAt) && TickReached(now, repeatAt)) {
+            d.kb.Repeat(now, &d.events);
+            continue;
+        }
+        d.Send();
+        int timeout = -1;
+        bool due = false;
+        if (deadline) {
+            int32_t left = int32_t(*deadline - now);
+            due = left <= 0;
+            timeout = due ? 0 : left;
+        }
+        if (d.kb.NextRepeat(&repeatAt)) {
+            int left = std::max(0, int(int32_t(repeatAt - now)));
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
+        d.Pump(timeout);
+        if (due && d.events.empty() && !d.lost && !(d.endNote && *d.endNote)) return WaitResult::Timeout;
+    }
+}
+
+int WaylandBackend::StopCode() const { return d_->lost ? 1 : 0; }
+
+bool WaylandBackend::InitialCursor(int* x, int* y) {
+    if (!d_->havePos) return false;
+    *x = d_->curX;
+    *y = d_->curY;
+    return true;
+}
+
+// No Wayland client moves the pointer: the platform's cursor is where the
+// program put it, and buttons say so, until the pointer really moves.
+void WaylandBackend::WarpCursor(int x, int y) {
+    d_->curX = std::clamp(x, 0, std::max(d_->span.cx - 1, 0));
+    d_->curY = std::clamp(y, 0, std::max(d_->span.cy - 1, 0));
+}
+
+void WaylandBackend::ShowCursor(bool visible) {
+    d_->cursorVisible = visible;
+    d_->ApplyCursor();
+}
+
+}  // namespace nubo

@@ -1,0 +1,290 @@
+// nubo /s under a private headless sway: it covers every output above the
+// desktop, hides the pointer, shows the desktop it found, follows the
+// output's scale, and ends on a key, a real movement, a click, an end
+// signal or the compositor's end.
+
+#include <linux/input-event-codes.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "runner.h"
+#include "sway.h"
+
+using namespace wle2e;
+
+namespace {
+
+constexpr uint32_t kDesktop = 0x336699;
+
+// A run of nubo on a sway of the test's.
+class OnSway {
+protected:
+    explicit OnSway(std::vector<OutputSpec> outputs) : sway_(std::move(outputs)) {}
+
+    e2e::RunOptions Opts(bool clear = true) {
+        e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
+        for (const auto& [k, v] : sway_.Env()) o.env[k] = v;
+        o.timeoutSeconds = 30;
+        e2e::WriteFile(dir_.File("control.ini"), std::string("[Screen Saver.Nubo]\nClear=") + (clear ? "1" : "0") + "\n");
+        return o;
+    }
+    // The output's centre is black: Clear=1 covered it.
+    bool Covered(const std::string& output = "") {
+        Picture p;
+        return sway_.Capture(output, &p) && p.At(p.cx / 2, p.cy / 2) == 0;
+    }
+    bool Uncovered() {
+        Picture p;
+        return sway_.Capture("", &p) && p.At(p.cx / 2, p.cy / 2) == kDesktop;
+    }
+    // Starts nubo /s (Clear=1) and waits until it covers the output.
+    e2e::Running Start(const std::vector<std::string>& args, const e2e::RunOptions& o) {
+        e2e::Running run = e2e::StartNubo(args, o);
+        EXPECT_TRUE(WaitFor([&] { return Covered(); }, 5000)) << "the output is not covered";
+        return run;
+    }
+    bool Running(const e2e::Running& run) { return kill(run.pid, 0) == 0 && waitpid(run.pid, nullptr, WNOHANG) == 0; }
+
+    Sway sway_;
+    e2e::TempDir dir_;
+};
+
+class WaylandSaver : public OnSway, public ::testing::Test {
+protected:
+    WaylandSaver() : OnSway({OutputSpec{}}) {}
+    void SetUp() override {
+        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        ASSERT_TRUE(sway_.Background(kDesktop)) << "swaybg shows nothing";
+    }
+};
+
+TEST_F(WaylandSaver, CoversTheOutputHidesThePointerAndEndsOnAKey) {
+    // A pointer device makes sway draw its arrow, unless the surface under it hides it.
+    ASSERT_TRUE(sway_.PointerTo(1880, 1040));
+    e2e::Running run = Start({"/s"}, Opts());
+    Picture p;
+    ASSERT_TRUE(sway_.Capture("", &p));
+    int lit = 0;
+    for (int y = 1040; y < 1072; ++y)
+        for (int x = 1880; x < 1912; ++x) lit += p.At(x, y) != 0;
+    EXPECT_EQ(lit, 0) << "the pointer shows over the saver";
+    ASSERT_TRUE(sway_.Key("x"));
+    int64_t t0 = NowMs();
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_LT(NowMs() - t0, 2000);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(WaitFor([&] { return Uncovered(); }, 2000)) << "the desktop did not come back";
+}
+
+TEST_F(WaylandSaver, AMoveOfTwoPixelsIsNoEndAndOneOfMoreThanThreeIs) {
+    ASSERT_TRUE(sway_.PointerTo(200, 200));
+    e2e::Running run = Start({"/s"}, Opts());
+    // The first movement only sets where the cursor was.
+    ASSERT_TRUE(sway_.PointerTo(201, 200));
+    usleep(300 * 1000);
+    ASSERT_TRUE(sway_.PointerTo(203, 200));
+    usleep(300 * 1000);
+    ASSERT_TRUE(sway_.PointerTo(201, 202));
+    usleep(500 * 1000);
+    EXPECT_TRUE(Running(run)) << "ended on a move of 2 pixels";
+    ASSERT_TRUE(sway_.PointerTo(205, 200));
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(WaitFor([&] { return Uncovered(); }, 2000));
+}
+
+TEST_F(WaylandSaver, AClickEndsItThoughThePointerCannotBeNudged) {
+    ASSERT_TRUE(sway_.PointerTo(400, 300));
+    e2e::Running run = Start({"/s"}, Opts());
+    ASSERT_TRUE(sway_.Button(BTN_LEFT, true));
+    ASSERT_TRUE(sway_.Button(BTN_LEFT, false));
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(WaylandSaver, EndSignalsEndItCleanlyAndQuickly) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        e2e::Running run = Start({"/s"}, Opts());
+        usleep(300 * 1000);
+        int64_t t0 = NowMs();
+        kill(run.pid, sig);
+        e2e::Result r = e2e::FinishNubo(run);
+        EXPECT_LT(NowMs() - t0, 1000) << strsignal(sig);
+        EXPECT_EQ(r.exitCode, 0) << strsignal(sig) << r.err;
+        EXPECT_TRUE(WaitFor([&] { return Uncovered(); }, 2000)) << strsignal(sig);
+    }
+}
+
+TEST_F(WaylandSaver, WithoutClearingTheCreatureRoamsOverTheDesktopAndLeavesBlackMarks) {
+    // A quick tick, so that the creature squats soon.
+    e2e::Running run = e2e::StartNubo({"--timer-ms", "5", "--trace", "/dev/stdout", "/s"}, Opts(false));
+    Picture shot;
+    size_t desktop = 0, black = 0, other = 0;
+    bool seen = WaitFor(
+        [&] {
+            if (!sway_.Capture("", &shot)) return false;
+            desktop = black = other = 0;
+            for (uint32_t p : shot.px) (p == kDesktop ? desktop : p == 0 ? black : other)++;
+            return black > 20 && other > 20;
+        },
+        20000);
+    EXPECT_TRUE(seen) << "black " << black << ", creature " << other;
+    // Most of the output is still the desktop that was there.
+    EXPECT_GT(desktop, shot.px.size() * 9 / 10);
+    kill(run.pid, SIGTERM);
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(r.out.empty()) << "no trace";
+}
+
+TEST_F(WaylandSaver, TheCompositorsEndEndsItWithOneLineAndExitCodeOne) {
+    e2e::Running run = Start({"/s"}, Opts());
+    sway_.Kill();
+    int64_t t0 = NowMs();
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_LT(NowMs() - t0, 1000);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "nubo: lost the connection to the Wayland display " + sway_.Display() + "\n");
+}
+
+// Two outputs side by side: one saver's screen over both.
+class WaylandTwoOutputs : public OnSway, public ::testing::Test {
+protected:
+    WaylandTwoOutputs() : OnSway({OutputSpec{640, 480}, OutputSpec{640, 480}}) {}
+    void SetUp() override {
+        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+    }
+};
+
+TEST_F(WaylandTwoOutputs, BothAreCoveredAndTheCreatureCrossesFromOneToTheOther) {
+    // The trace through a pipe, read as the creature goes.
+    std::string fifo = dir_.File("trace.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::mutex lock;
+    std::vector<int> xs;
+    std::thread reader([&] {
+        std::ifstream in(fifo);
+        for (std::string line; std::getline(in, line);) {
+            int step, frame, x;
+            if (std::sscanf(line.c_str(), "%d %d %d", &step, &frame, &x) != 3) continue;
+            std::lock_guard<std::mutex> g(lock);
+            xs.push_back(x);
+        }
+    });
+    e2e::Running run = Start({"--timer-ms", "5", "--trace", fifo, "/s"}, Opts());
+    EXPECT_TRUE(WaitFor([&] { return Covered("HEADLESS-1") && Covered("HEADLESS-2"); }, 5000));
+    // Its place goes from the first output's side of x = 640 to the second's.
+    int first = -1;
+    bool crossed = WaitFor(
+        [&] {
+            std::lock_guard<std::mutex> g(lock);
+            if (xs.empty()) return false;
+            first = xs.front();
+            bool left = false, right = false;
+            for (int x : xs) {
+                left |= x < 560;
+                right |= x >= 640;
+            }
+            return left && right;
+        },
+        60000);
+    // And the second output shows it.
+    bool shown = WaitFor(
+        [&] {
+            Picture p;
+            if (!sway_.Capture("HEADLESS-2", &p)) return false;
+            for (uint32_t px : p.px)
+                if (px != 0) return true;
+            return false;
+        },
+        5000);
+    kill(run.pid, SIGTERM);
+    e2e::Result r = e2e::FinishNubo(run);
+    // A reader still waiting for a writer that never came gets its end.
+    int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) close(unblock);
+    reader.join();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(crossed) << "the creature stayed on one side of x = 640, from x = " << first;
+    EXPECT_TRUE(shown) << "nothing drawn on the second output";
+}
+
+// The scale: each saver pixel as a 2 x 2 block of the output's pixels, from
+// a HiDPI output's own scale or from --scale 2.
+struct ScaleCase {
+    const char* name;
+    int outputScale;
+    std::vector<std::string> args;
+};
+
+class WaylandScale : public OnSway, public ::testing::TestWithParam<ScaleCase> {
+protected:
+    WaylandScale() : OnSway({OutputSpec{1280, 960, GetParam().outputScale}}) {}
+    void SetUp() override {
+        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+    }
+};
+
+TEST_P(WaylandScale, EachSaverPixelIsATwoByTwoBlock) {
+    std::vector<std::string> args = GetParam().args;
+    std::string trace = dir_.File("trace.txt");
+    args.insert(args.end(), {"--trace", trace, "/s"});
+    e2e::Running run = Start(args, Opts());
+    usleep(800 * 1000);
+    Picture shot;
+    ASSERT_TRUE(sway_.Capture("", &shot));
+    ASSERT_EQ(shot.cx, 1280);
+    int odd = 0, lit = 0;
+    for (int y = 0; y < shot.cy; y += 2)
+        for (int x = 0; x < shot.cx; x += 2) {
+            uint32_t p = shot.At(x, y);
+            lit += p != 0;
+            if (shot.At(x + 1, y) != p || shot.At(x, y + 1) != p || shot.At(x + 1, y + 1) != p) ++odd;
+        }
+    EXPECT_EQ(odd, 0);
+    EXPECT_GT(lit, 0) << "no creature";
+    kill(run.pid, SIGTERM);
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The saver's screen is 640 x 480: the creature turns back before 1280.
+    for (const e2e::Step& s : e2e::ReadTrace(trace)) ASSERT_LT(s.x, 700);
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputOrOption, WaylandScale,
+                         ::testing::Values(ScaleCase{"HiDPIOutput", 2, {}},
+                                           ScaleCase{"ScaleOption", 1, {"--scale", "2"}}),
+                         [](const ::testing::TestParamInfo<ScaleCase>& i) { return std::string(i.param.name); });
+
+TEST(WaylandDisplay, OneThatCannotBeReachedIsAOneLineErrorAndExitCodeOne) {
+    e2e::TempDir dir;
+    e2e::RunOptions o = e2e::At(dir.path, dir.path);
+    o.env["XDG_RUNTIME_DIR"] = dir.path;
+    o.env["WAYLAND_DISPLAY"] = "nubo-none";
+    e2e::Result r = e2e::RunNubo({"/s"}, o);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "nubo: cannot connect to Wayland display nubo-none\n");
+    // Forced, without a display, and with nowhere to look for one.
+    o.env["WAYLAND_DISPLAY"] = "";
+    o.env["XDG_RUNTIME_DIR"] = "";
+    r = e2e::RunNubo({"--backend", "wayland", "/s"}, o);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "nubo: cannot connect to Wayland display wayland-0\n");
+    // X11's hack options are refused.
+    o.env["WAYLAND_DISPLAY"] = "nubo-none";
+    r = e2e::RunNubo({"-root"}, o);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "nubo: -root names an X11 window; use --backend x11\n");
+}
+
+}  // namespace

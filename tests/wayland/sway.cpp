@@ -1,0 +1,311 @@
+// The tests' compositor.
+
+#include "sway.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace wle2e {
+
+int64_t NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int WaitExit(pid_t pid, int ms) {
+    int status = 0;
+    bool done = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
+    if (!done) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -2;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+bool OnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string p = path ? path : "/usr/bin:/bin";
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t j = p.find(':', i);
+        if (j == std::string::npos) j = p.size();
+        if (access((p.substr(i, j - i) + "/" + name).c_str(), X_OK) == 0) return true;
+        i = j + 1;
+    }
+    return false;
+}
+
+// Forks and execs argv with `env` added, standard output to `outFd` (-1:
+// /dev/null), standard input from `inFd` (-1: /dev/null).
+pid_t Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env, int outFd = -1,
+            int inFd = -1) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    int null = open("/dev/null", O_RDWR);
+    dup2(inFd >= 0 ? inFd : null, 0);
+    dup2(outFd >= 0 ? outFd : null, 1);
+    dup2(null, 2);
+    for (const auto& [k, v] : env) {
+        if (v.empty()) unsetenv(k.c_str());
+        else setenv(k.c_str(), v.c_str(), 1);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+void RemoveTree(const std::string& path) {
+    DIR* d = opendir(path.c_str());
+    if (d) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            std::string p = path + "/" + n;
+            struct stat st;
+            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(p);
+            else unlink(p.c_str());
+        }
+        closedir(d);
+    }
+    rmdir(path.c_str());
+}
+
+// grim's PPM: "P6\nW H\n255\n" then RGB.
+bool ReadPpm(const std::string& data, Picture* pic) {
+    std::istringstream in(data);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    if (magic != "P6" || w <= 0 || h <= 0 || max != 255) return false;
+    in.get();
+    size_t at = size_t(in.tellg());
+    if (data.size() < at + size_t(w) * size_t(h) * 3) return false;
+    pic->cx = w;
+    pic->cy = h;
+    pic->px.resize(size_t(w) * size_t(h));
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
+    for (size_t i = 0; i < pic->px.size(); ++i) pic->px[i] = (uint32_t(p[3 * i]) << 16) | (uint32_t(p[3 * i + 1]) << 8) | p[3 * i + 2];
+    return true;
+}
+
+}  // namespace
+
+Sway::Sway(std::vector<OutputSpec> outputs) {
+    if (!OnPath("sway") || !OnPath("swaymsg")) {
+        why_ = "sway is not installed (apt-get install sway swaybg grim wtype; .ci/deps does)";
+        return;
+    }
+    char tmpl[] = "/tmp/nubo-sway-XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        why_ = "no temporary directory";
+        return;
+    }
+    dir_ = tmpl;
+    runtime_ = dir_ + "/run";
+    mkdir(runtime_.c_str(), 0700);
+    std::string config = dir_ + "/config";
+    {
+        std::ofstream c(config);
+        c << "xwayland disable\n";
+        int x = 0;
+        for (size_t i = 0; i < outputs.size(); ++i) {
+            const OutputSpec& o = outputs[i];
+            c << "output HEADLESS-" << i + 1 << " mode " << o.cx << "x" << o.cy << " position " << x << " 0 scale "
+              << o.scale << "\n";
+            x += o.cx / o.scale;
+            layoutH_ = std::max(layoutH_, o.cy / o.scale);
+        }
+        layoutW_ = x;
+    }
+    std::map<std::string, std::string> env{{"WLR_BACKENDS", "headless"},
+                                           {"WLR_LIBINPUT_NO_DEVICES", "1"},
+                                           {"WLR_RENDERER", "pixman"},
+                                           {"XDG_RUNTIME_DIR", runtime_}};
+    std::vector<std::string> argv{"sway", "-c", config};
+    // sway refuses to run as root; as a user of a namespace of its own it runs.
+    if (geteuid() == 0) argv.insert(argv.begin(), {"unshare", "--user", "--map-user=1000", "--map-group=1000"});
+    // The variables of a session around the tests are not ours.
+    for (const char* v : {"WAYLAND_DISPLAY", "SWAYSOCK", "DISPLAY"}) env[v] = "";
+    pid_ = Start(argv, env);
+    size_t made = 1;
+    bool up = WaitFor(
+        [&] {
+            int st;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            if (display_.empty() || swaysock_.empty()) {
+                DIR* d = opendir(runtime_.c_str());
+                if (!d) return false;
+                while (dirent* e = readdir(d)) {
+                    std::string n = e->d_name;
+                    if (n.rfind("wayland-", 0) == 0 && n.find(".lock") == std::string::npos) display_ = n;
+                    if (n.rfind("sway-ipc.", 0) == 0) swaysock_ = runtime_ + "/" + n;
+                }
+                closedir(d);
+                if (display_.empty() || swaysock_.empty()) return false;
+            }
+            // The first output exists from the start; each other one is made.
+            std::string out;
+            if (Msg({"-t", "get_outputs", "-r"}, &out) != 0) return false;
+            size_t active = 0;
+            for (size_t at = 0; (at = out.find("\"active\": true", at)) != std::string::npos; ++at) ++active;
+            if (active == 0) return false;
+            for (; made < outputs.size(); ++made) Msg({"create_output"});
+            return active >= outputs.size();
+        },
+        5000);
+    if (pid_ < 0) why_ = "sway ended at its start";
+    else if (!up) why_ = "sway did not come up within 5 s";
+}
+
+Sway::~Sway() {
+    if (vpointer_ > 0) {
+        close(toPointer_);
+        close(fromPointer_);
+        WaitExit(vpointer_, 1000);
+    }
+    for (pid_t p : helpers_) {
+        kill(p, SIGTERM);
+        WaitExit(p, 1000);
+    }
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        WaitExit(pid_, 2000);
+    }
+    if (!dir_.empty()) RemoveTree(dir_);
+}
+
+std::map<std::string, std::string> Sway::Env() const {
+    return {{"XDG_RUNTIME_DIR", runtime_}, {"WAYLAND_DISPLAY", display_}, {"SWAYSOCK", swaysock_}};
+}
+
+bool Sway::Run(const std::vector<std::string>& argv, std::string* out) const {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_t pid = Start(argv, Env(), fds[1]);
+    close(fds[1]);
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    close(fds[0]);
+    int code = WaitExit(pid, 10000);
+    if (out) *out = std::move(text);
+    return code == 0;
+}
+
+int Sway::Msg(const std::vector<std::string>& args, std::string* out) const {
+    std::vector<std::string> argv{"swaymsg"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv, out) ? 0 : 1;
+}
+
+bool Sway::Capture(const std::string& output, Picture* pic) const {
+    std::vector<std::string> argv{"grim", "-t", "ppm"};
+    if (!output.empty()) argv.insert(argv.end(), {"-o", output});
+    argv.push_back("-");
+    std::string data;
+    return Run(argv, &data) && ReadPpm(data, pic);
+}
+
+pid_t Sway::Spawn(const std::vector<std::string>& argv) {
+    pid_t pid = Start(argv, Env());
+    if (pid > 0) helpers_.push_back(pid);
+    return pid;
+}
+
+bool Sway::Background(uint32_t rgb) {
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "#%06X", rgb & 0xFFFFFF);
+    Spawn({"swaybg", "-c", colour});
+    return WaitFor(
+        [&] {
+            Picture p;
+            return Capture("", &p) && p.At(p.cx / 2, p.cy / 2) == rgb;
+        },
+        5000);
+}
+
+bool Sway::Pointer(const std::string& command) {
+    if (vpointer_ < 0) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0) return false;
+        if (pipe2(out, O_CLOEXEC) != 0) return false;
+        vpointer_ = Start({VPOINTER_EXE}, Env(), out[1], in[0]);
+        close(in[0]);
+        close(out[1]);
+        toPointer_ = in[1];
+        fromPointer_ = out[0];
+    }
+    std::string line = command + "\n";
+    if (write(toPointer_, line.data(), line.size()) != ssize_t(line.size())) return false;
+    std::string answer;
+    char c;
+    while (read(fromPointer_, &c, 1) == 1 && c != '\n') answer += c;
+    return answer == "ok";
+}
+
+bool Sway::PointerTo(int x, int y) {
+    return Pointer("move " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(layoutW_) + " " +
+                   std::to_string(layoutH_));
+}
+
+bool Sway::Button(int button, bool down) {
+    return Pointer("button " + std::to_string(button) + " " + (down ? "1" : "0"));
+}
+
+bool Sway::Key(const std::string& keysym) {
+    if (!typing_) {
+        // Without a keyboard device the first key of a run can be lost: one
+        // idle wtype keeps a virtual keyboard plugged in.
+        Spawn({"wtype", "-s", "86400000"});
+        typing_ = true;
+        usleep(200 * 1000);
+    }
+    return Run({"wtype", "-k", keysym}, nullptr);
+}
+
+void Sway::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    WaitExit(pid_, 2000);
+    pid_ = -1;
+}
+
+std::vector<pid_t> ProcessesOf(const std::string& exe) {
+    std::vector<pid_t> out;
+    char real[4096];
+    if (!realpath(exe.c_str(), real)) return out;
+    DIR* d = opendir("/proc");
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        pid_t pid = pid_t(std::atoi(e->d_name));
+        if (pid <= 0) continue;
+        char link[4096];
+        ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/exe").c_str(), link, sizeof link - 1);
+        if (n <= 0) continue;
+        link[n] = 0;
+        if (std::strcmp(link, real) == 0) out.push_back(pid);
+    }
+    closedir(d);
+    return out;
+}
+
+}  // namespace wle2e

@@ -1,0 +1,97 @@
+// A private headless sway for the tests, and what the tests ask of it:
+// outputs, captures (grim), a known background (swaybg), keys (wtype) and a
+// pointer (our vpointer).  Every process it starts is ended by its pid.
+#pragma once
+
+#include <sys/types.h>
+#include <time.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace wle2e {
+
+int64_t NowMs();
+
+// Polls `done` every 10 ms until it is true or `ms` pass; its last value.
+template <class F>
+bool WaitFor(F done, int ms) {
+    int64_t until = NowMs() + ms;
+    for (;;) {
+        if (done()) return true;
+        if (NowMs() >= until) return false;
+        struct timespec ts{0, 10 * 1000 * 1000};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+// Waits up to `ms` for a child to end: its exit code, -1 for a signal, -2
+// still running (then killed).
+int WaitExit(pid_t pid, int ms);
+
+// A capture, as 0xRRGGBB, top row first.
+struct Picture {
+    int cx = 0, cy = 0;
+    std::vector<uint32_t> px;
+    uint32_t At(int x, int y) const { return px[size_t(y) * size_t(cx) + size_t(x)]; }
+};
+
+struct OutputSpec {
+    int cx = 1920, cy = 1080;  // the mode, in the output's pixels
+    int scale = 1;
+};
+
+class Sway {
+public:
+    // Starts sway with these outputs side by side (HEADLESS-1, -2, ...), no
+    // XWayland, and waits until each is active.  ok() false with why() when
+    // sway is not installed or does not come up.
+    explicit Sway(std::vector<OutputSpec> outputs = {OutputSpec{}});
+    ~Sway();
+    bool ok() const { return pid_ > 0 && why_.empty(); }
+    const std::string& why() const { return why_; }
+    pid_t Pid() const { return pid_; }
+    // The logical size of all outputs together.
+    int LayoutWidth() const { return layoutW_; }
+    int LayoutHeight() const { return layoutH_; }
+
+    // What a client of this sway needs: XDG_RUNTIME_DIR, WAYLAND_DISPLAY, SWAYSOCK.
+    std::map<std::string, std::string> Env() const;
+    std::string Display() const { return display_; }
+    // swaymsg ARGS; its exit code, and what it printed in *out.
+    int Msg(const std::vector<std::string>& args, std::string* out = nullptr) const;
+    // grim -t ppm of one output ("" all of them).
+    bool Capture(const std::string& output, Picture* pic) const;
+
+    // A process beside sway, ended with the fixture; its pid.
+    pid_t Spawn(const std::vector<std::string>& argv);
+    // swaybg with one colour (0xRRGGBB), shown once a capture says so.
+    bool Background(uint32_t rgb);
+    // The virtual pointer, made at the first use: to (x, y) in the layout.
+    bool PointerTo(int x, int y);
+    bool Button(int button, bool down);
+    // wtype -k KEY (an idle wtype keeps the virtual keyboard from losing it).
+    bool Key(const std::string& keysym);
+    // SIGKILL to sway, waited for.
+    void Kill();
+
+private:
+    bool Run(const std::vector<std::string>& argv, std::string* out) const;
+    bool Pointer(const std::string& command);
+
+    std::string dir_, runtime_, display_, swaysock_;
+    pid_t pid_ = -1;
+    std::string why_;
+    int layoutW_ = 0, layoutH_ = 0;
+    std::vector<pid_t> helpers_;
+    pid_t vpointer_ = -1;
+    int toPointer_ = -1, fromPointer_ = -1;
+    bool typing_ = false;
+};
+
+// The processes whose executable is `exe` (by /proc/PID/exe).
+std::vector<pid_t> ProcessesOf(const std::string& exe);
+
+}  // namespace wle2e
