@@ -184,3 +184,16 @@ TEST_F(Prompt, ACancelledPromptLeavesTheSaverToTheBackendsEnd) {
     EndAt(t_ + 1000);  // Space: a new prompt, which nobody answers
     EXPECT_EQ(Run("/s"), nubo::HeadlessBackend::kStopCode);
 }
+
+TEST_F(Prompt, AScreenshotShowsItAsItWasBeforeTheEndKeyWasTypedIntoIt) {
+    Protect("secret");
+    Key('A');
+    Type("ab");
+    auto seen = std::make_shared<std::vector<uint32_t>>();
+    Probe([this, seen] { *seen = backend_.Frame(); });
+    EndAt(t_ - 40);  // Space right after the probe: typed into the edit, a third asterisk
+    EXPECT_EQ(Run("/s"), nubo::HeadlessBackend::kStopCode);
+    ASSERT_FALSE(seen->empty());
+    EXPECT_NE(backend_.Frame(), *seen);
+    EXPECT_TRUE(backend_.ShotFrame() == *seen);
+}
