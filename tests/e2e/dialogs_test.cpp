@@ -107,3 +107,40 @@ TEST(NuboDialogs, AConfigureRunEndsByItselfAndItsScreenshotShowsTheDialog) {
     r = RunNubo({"--help"});
     EXPECT_NE(r.out.find("dialogs\n                        end as Escape would"), std::string::npos);
 }
+
+// The README's pictures are what the program shows today: each docs/dialogs
+// script, run as the README says, draws its docs/ PNG pixel for pixel.
+TEST(NuboDialogs, TheReadmePicturesAreWhatTheScriptsShow) {
+    const std::string src = NUBO_SOURCE_DIR;
+    struct Shot {
+        const char* name;
+        const char* ini;  // control.ini before the run, or nullptr
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Shot shots[] = {
+        {"config", nullptr, {"--seconds", "1"}, 1},
+        {"password", nullptr, {"--seconds", "1"}, 1},
+        {"prompt", "[Screen Saver.Nubo]\nPWProtected=1\n", {"--seconds", "2"}, 124},
+    };
+    for (const Shot& s : shots) {
+        SCOPED_TRACE(s.name);
+        TempDir dir, windir;
+        if (s.ini) {
+            ASSERT_TRUE(WriteFile(windir.File("control.ini"), s.ini));
+        }
+        std::vector<std::string> args = s.args;
+        const std::string in = src + "/docs/dialogs/" + s.name + ".in";
+        args.insert(args.end(), {"--input", in, "--screenshot", dir.File("shot.png"), s.ini ? "/s" : "/c"});
+        Result r = RunNubo(args, At(dir.path, windir.path));
+        EXPECT_EQ(r.exitCode, s.exitCode) << r.err;
+        nubo::Pixmap shot, committed;
+        ASSERT_TRUE(nubo::ReadPng(dir.File("shot.png").c_str(), &shot));
+        ASSERT_TRUE(nubo::ReadPng((src + "/docs/" + s.name + ".png").c_str(), &committed));
+        ASSERT_EQ(shot.cx, committed.cx);
+        ASSERT_EQ(shot.cy, committed.cy);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < shot.px.size(); ++i) differ += (shot.px[i] & 0xFFFFFF) != (committed.px[i] & 0xFFFFFF);
+        EXPECT_EQ(differ, 0u) << "docs/" << s.name << ".png is out of date: run the README's commands again";
+    }
+}
