@@ -144,3 +144,47 @@ TEST(NuboDialogs, TheReadmePicturesAreWhatTheScriptsShow) {
         EXPECT_EQ(differ, 0u) << "docs/" << s.name << ".png is out of date: run the README's commands again";
     }
 }
+
+// A typed password reaches no output: standard output and error with every
+// debug channel on, the trace, the recording and the screenshot of a run
+// that sets it through the dialogs, and of the prompts that ask for it; the
+// settings file holds it only scrambled.
+TEST(NuboDialogs, NoOutputEverHoldsATypedPassword) {
+    Env e;
+    TempDir out;
+    auto run = [&](const std::string& script, const std::string& name, std::vector<std::string> args) {
+        WriteFile(e.dir.File("in.txt"), script);
+        std::vector<std::string> all = {"--input", e.dir.File("in.txt"), "--trace", out.File(name + ".trace"),
+                                        "--record", out.File(name + ".gif"), "--screenshot", out.File(name + ".png")};
+        all.insert(all.end(), args.begin(), args.end());
+        Result r = RunNubo(all, WithEnv(At(e.dir.path, e.windir.path), "NUBO_DEBUG", "all"));
+        WriteFile(out.File(name + ".out"), r.out);
+        WriteFile(out.File(name + ".err"), r.err);
+        return r.exitCode;
+    };
+    // Set through the dialogs, after a mismatched retype.
+    EXPECT_EQ(run("300 key alt+p\n400 key alt+s\n600 type Zebra9q\n700 key TAB\n800 type Zebra9x\n"
+                  "900 key RETURN\n1000 key RETURN\n1100 type Zebra9q\n1200 key TAB\n1300 type zEBRA9Q\n"
+                  "1400 key RETURN\n1500 key alt+c\n1600 key RETURN\n",
+                  "set", {"/c"}),
+              1);
+    // Changed again, the old one given first.
+    EXPECT_EQ(run("400 key alt+s\n600 type Zebra9q\n700 key TAB\n800 type Yak4tw\n900 key TAB\n"
+                  "1000 type Yak4tw\n1100 key RETURN\n1200 key RETURN\n",
+                  "change", {"/c"}),
+              1);
+    // The prompt: a wrong one, the notice, then the right one.
+    EXPECT_EQ(run("1000 key A\n1300 type Mule3pv\n1500 key RETURN\n1700 key RETURN\n2200 key B\n"
+                  "2500 type yAK4TW\n2700 key RETURN\n",
+                  "prompt", {"--seconds", "20", "/s"}),
+              0);
+    std::vector<std::string> files = ListDir(out.path);
+    ASSERT_EQ(files.size(), 15u);
+    files.push_back("../control.ini");
+    for (const std::string& f : files) {
+        std::string bytes = f == "../control.ini" ? e.Ini() : ReadFile(out.File(f));
+        for (const char* pw : {"Zebra9q", "ZEBRA9Q", "Zebra9x", "ZEBRA9X", "Yak4tw", "YAK4TW", "Mule3pv", "MULE3PV"})
+            EXPECT_EQ(bytes.find(pw), std::string::npos) << pw << " in " << f;
+    }
+    EXPECT_NE(e.Ini().find("[ScreenSaver]\r\nPassword="), std::string::npos);
+}
