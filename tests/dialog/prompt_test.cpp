@@ -154,6 +154,7 @@ TEST_F(Prompt, InputWhileItIsUpStartsNothingElse) {
     Click(5, 5);       // on the saver, disabled behind the prompt
     Move(600, 400);    // far from where the cursor was
     Key('B', true);    // Alt+B: no mnemonic there
+    Key(VK_F1);        // no help here
     Probe([] {
         EXPECT_EQ(VisibleTops().size(), 2u);
         EXPECT_EQ(Caption(Active()), "Nubo");
@@ -162,6 +163,8 @@ TEST_F(Prompt, InputWhileItIsUpStartsNothingElse) {
     Type("secret");
     Key(VK_RETURN);
     EXPECT_EQ(Run("/s"), 0);
+    EXPECT_TRUE(helps.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Prompt, WithNoStoredPasswordOnlyAnEmptyEntryMatches) {
