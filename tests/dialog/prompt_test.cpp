@@ -135,6 +135,16 @@ TEST_F(Prompt, AWrongPasswordShowsTheNoticeThenEndsThePrompt) {
         GetWindowRect(*prompt, &rp);
         EXPECT_LT(rn.left, rp.left + 40);
         EXPECT_LT(rn.top, rp.top + 60);
+        // Its OK button, which took the focus as the notice showed itself, is
+        // drawn: the black frame across its top, the grey face inside.
+        RECT rb;
+        GetWindowRect(GetDlgItem(notice, IDOK), &rb);
+        const nubo::Pixmap* p = nubo::UserWindowPixmap(notice);
+        ASSERT_NE(p, nullptr);
+        auto at = [&](int x, int y) { return p->px[size_t(y - rn.top) * size_t(p->cx) + size_t(x - rn.left)] & 0xFFFFFF; };
+        int mid = (rb.left + rb.right) / 2;
+        EXPECT_EQ(at(mid, rb.top), 0x000000u);
+        EXPECT_EQ(at(rb.left + 6, (rb.top + rb.bottom) / 2), 0xC0C0C0u);
     });
     Key(VK_RETURN);  // the notice goes, and the prompt with it
     Later(500);
