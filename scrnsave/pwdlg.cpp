@@ -35,6 +35,19 @@ HWND hOldLabel;
 HWND hNewLabel;
 HWND hRetypeLabel;
 
+/*
+ * Clears a buffer that held a password, typed or scrambled, once it has
+ * been compared or stored.  The stores go through a volatile pointer, so
+ * the compiler cannot leave them out of a buffer that is about to go.
+ */
+static void WipePassword(LPSTR lpsz, int cb)
+{
+    volatile char FAR* lpch = lpsz;
+
+    while (cb-- > 0)
+        *lpch++ = '\0';
+}
+
 BOOL fnGetPassword(HWND hWnd)
 {
     HINSTANCE hInstance;
@@ -66,12 +79,16 @@ static BOOL CheckPassword(HWND hDlg)
 {
     char szTyped[CCH_PWBUF];
     char szStored[CCH_PWBUF];
+    BOOL fMatch;
     HINSTANCE hInstance;
 
     GetDlgItemText(hDlg, IDC_PASSWORD, szTyped, sizeof(szTyped));
     GetPrivateProfileString(szScreenSaver, szPassword, "", szStored, sizeof(szStored), szIniFile);
     ConvertString(szTyped);
-    if (!lstrcmpi(szStored, szTyped)) {
+    fMatch = !lstrcmpi(szStored, szTyped);
+    WipePassword(szTyped, sizeof(szTyped));
+    WipePassword(szStored, sizeof(szStored));
+    if (fMatch) {
         EndDialog(hDlg, TRUE);
         return TRUE;
     }
@@ -228,24 +245,29 @@ static void OldPasswordChanged(void)
 
     GetWindowText(hOldPassword, szOld, sizeof(szOld));
     EnableNewPasswordControls(szOld[0] != '\0');
+    WipePassword(szOld, sizeof(szOld));
 }
 
 static void NewPasswordChanged(HWND hDlg)
 {
     char szNew[CCH_PWBUF];
+    BOOL fNew;
 
     GetWindowText(hNewPassword, szNew, sizeof(szNew));
+    fNew = szNew[0] != '\0';
+    WipePassword(szNew, sizeof(szNew));
     if (szStoredPW[0]) {
         EnableWindow(hOkButton, TRUE);
         return;
     }
-    SendMessage(hDlg, DM_SETDEFID, szNew[0] ? IDOK : IDCANCEL, 0L);
-    EnableWindow(hOkButton, szNew[0] != '\0');
+    SendMessage(hDlg, DM_SETDEFID, fNew ? IDOK : IDCANCEL, 0L);
+    EnableWindow(hOkButton, fNew);
 }
 
-/* Help leaves with the dialog. */
-static void QuitHelp(HWND hDlg)
+/* Help leaves with the dialog, and the stored password is forgotten. */
+static void LeaveChangePassword(HWND hDlg)
 {
+    WipePassword(szStoredPW, sizeof(szStoredPW));
     if (fHelpStarted)
         WinHelp(hDlg, szHelpFile, HELP_QUIT, 0L);
 }
@@ -255,6 +277,7 @@ static BOOL ChangePasswordOK(HWND hDlg)
     char szOld[CCH_PWBUF];
     char szNew[CCH_PWBUF];
     char szRetype[CCH_PWBUF];
+    BOOL fDone = FALSE;
 
     GetWindowText(hOldPassword, szOld, sizeof(szOld));
     ConvertString(szOld);
@@ -267,22 +290,23 @@ static BOOL ChangePasswordOK(HWND hDlg)
         SetWindowText(hRetypePassword, "");
         SetWindowText(hOldPassword, "");
         SetFocus(hOldPassword);
-        return FALSE;
-    }
-
-    if (lstrcmpi(szNew, szRetype)) {
+    } else if (lstrcmpi(szNew, szRetype)) {
         MessageBox(hDlg, szDifferentPW, szChangePW, MB_OK | MB_ICONSTOP);
         SetWindowText(hNewPassword, "");
         SetWindowText(hRetypePassword, "");
         SetFocus(hNewPassword);
-        return FALSE;
+    } else {
+        EndDialog(hDlg, TRUE);
+        ConvertString(szNew);
+        WritePrivateProfileString(szScreenSaver, szPassword, szNew, szIniFile);
+        LeaveChangePassword(hDlg);
+        fDone = TRUE;
     }
 
-    EndDialog(hDlg, TRUE);
-    ConvertString(szNew);
-    WritePrivateProfileString(szScreenSaver, szPassword, szNew, szIniFile);
-    QuitHelp(hDlg);
-    return TRUE;
+    WipePassword(szOld, sizeof(szOld));
+    WipePassword(szNew, sizeof(szNew));
+    WipePassword(szRetype, sizeof(szRetype));
+    return fDone;
 }
 
 static void ChangePasswordHelp(HWND hDlg)
@@ -317,7 +341,7 @@ BOOL FAR PASCAL _export DlgChangePassword(HWND hDlg, UINT msg, WPARAM wParam, LP
             return ChangePasswordOK(hDlg);
         case IDCANCEL:
             EndDialog(hDlg, FALSE);
-            QuitHelp(hDlg);
+            LeaveChangePassword(hDlg);
             return FALSE;
         case IDC_OLDPASSWORD:
             OldPasswordChanged();

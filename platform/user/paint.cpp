@@ -14,14 +14,11 @@
 
 namespace nubo::user {
 
-void InvalidateClient(Window* w, const RECT* rc, bool erase) {
-    RECT client{0, 0, w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top};
-    RECT r = rc ? RectIntersect(*rc, client) : client;
-    if (RectEmpty(r)) return;
-    w->rcUpdate = RectUnion(w->rcUpdate, r);
-    if (erase) w->fErase = true;
-    // Children lie over their parent's pixels: what is invalid in the parent
-    // is invalid in them too.
+namespace {
+
+// Children lie over their parent's pixels: what the parent is to paint (r,
+// in its client coordinates) is invalid in them too.
+void InvalidateChildrenUnder(Window* w, const RECT& r, bool erase) {
     for (HWND c : w->children) {
         Window* cw = WindowFromHandle(c);
         if (!cw || !(cw->style & WS_VISIBLE)) continue;
@@ -31,6 +28,17 @@ void InvalidateClient(Window* w, const RECT* rc, bool erase) {
         cr = RectOffset(cr, -cw->rcClient.left, -cw->rcClient.top);
         InvalidateClient(cw, &cr, erase);
     }
+}
+
+}  // namespace
+
+void InvalidateClient(Window* w, const RECT* rc, bool erase) {
+    RECT client{0, 0, w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top};
+    RECT r = rc ? RectIntersect(*rc, client) : client;
+    if (RectEmpty(r)) return;
+    w->rcUpdate = RectUnion(w->rcUpdate, r);
+    if (erase) w->fErase = true;
+    InvalidateChildrenUnder(w, r, erase);
 }
 
 bool NeedsPaint(Window* w) { return !RectEmpty(w->rcUpdate); }
@@ -137,6 +145,10 @@ HDC WINAPI BeginPaint(HWND hwnd, PAINTSTRUCT FAR* lpps) {
     bool erase = w->fErase;
     w->rcUpdate = RECT{0, 0, 0, 0};
     w->fErase = false;
+    // The parent paints over its children: one that was redrawn at once
+    // since the parent was invalidated (a button given the focus) is painted
+    // again after it, not lost under its background.
+    if (!RectEmpty(rc)) InvalidateChildrenUnder(w, rc, true);
     *lpps = PAINTSTRUCT{};
     HDC hdc = MakeWindowDC(w, &rc);
     if (!hdc) return 0;

@@ -165,6 +165,7 @@ struct HelpCase {
     bool viaButton;             // Alt+H, else F1
     bool quitSent;              // HELP_QUIT when the dialog closes
     int noHelpBoxes;            // "not enough memory" boxes shown
+    bool closeByOk = false;     // a new password given and OK, else Cancel
 };
 
 void PrintTo(const HelpCase& c, std::ostream* os) { *os << c.name; }
@@ -183,7 +184,18 @@ TEST_P(ChangePasswordHelp, HelpIsAskedForAndQuitOnlyAfterItStarted) {
         if (!c.results[i]) Key(VK_RETURN);  // the box that says help could not start
     }
     Probe([] { EXPECT_EQ(Caption(Active()), "Change Password"); });
-    EXPECT_EQ(Finish(), 1);
+    if (c.closeByOk) {
+        Type("pw");
+        Key(VK_TAB);
+        Type("pw");
+        Key(VK_RETURN);
+        Probe([] { EXPECT_EQ(Caption(Active()), "Nubo"); });
+        Key(VK_ESCAPE);
+        EXPECT_EQ(Run("/c"), 1);
+        EXPECT_EQ(Ini("ScreenSaver", "Password"), Scrambled("pw"));
+    } else {
+        EXPECT_EQ(Finish(), 1);
+    }
     std::vector<HelpCall> asked, quit;
     for (const HelpCall& h : helps) (h.cmd == HELP_QUIT ? quit : asked).push_back(h);
     ASSERT_EQ(asked.size(), c.results.size());
@@ -210,5 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 3. help that cannot start says so; nothing to quit
         HelpCase{"F1Failed", {FALSE}, false, false, 1},
         // 4. a failed second request forgets the first: no HELP_QUIT
-        HelpCase{"SecondFails", {TRUE, FALSE}, false, false, 1}),
+        HelpCase{"SecondFails", {TRUE, FALSE}, false, false, 1},
+        // 5. OK with a new password quits a started help too ...
+        HelpCase{"StartedThenOk", {TRUE}, false, true, 0, true},
+        // 6. ... and a failed one not
+        HelpCase{"FailedThenOk", {FALSE}, true, false, 1, true}),
     [](const ::testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });

@@ -108,13 +108,23 @@ TEST_F(SaverDialogTest, AfterTheChangePasswordDialogTheFocusIsOnOk) {
         EXPECT_FALSE(IsWindowEnabled(*config));  // which waits, disabled
     });
     Key(VK_ESCAPE);
-    Probe([config] {
+    auto focusOnOk = [config] {
         EXPECT_EQ(Active(), *config);
         EXPECT_TRUE(IsWindowEnabled(*config));
         EXPECT_EQ(GetFocus(), GetDlgItem(*config, IDOK));
-    });
+    };
+    Probe(focusOnOk);
+    // Closed by OK, with a new password: the same.
+    Key('S', true);
+    Probe([] { EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_NEWPASSWORD); });
+    Type("pw");
+    Key(VK_TAB);
+    Type("pw");
+    Key(VK_RETURN);
+    Probe(focusOnOk);
     Key(VK_ESCAPE);
     EXPECT_EQ(Run("/c"), 1);
+    EXPECT_EQ(Ini("ScreenSaver", "Password"), Scrambled("pw"));
 }
 
 TEST_F(SaverDialogTest, F1InTheConfigurationDialogDoesNothing) {

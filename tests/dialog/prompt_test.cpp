@@ -135,6 +135,16 @@ TEST_F(Prompt, AWrongPasswordShowsTheNoticeThenEndsThePrompt) {
         GetWindowRect(*prompt, &rp);
         EXPECT_LT(rn.left, rp.left + 40);
         EXPECT_LT(rn.top, rp.top + 60);
+        // Its OK button, which took the focus as the notice showed itself, is
+        // drawn: the black frame across its top, the grey face inside.
+        RECT rb;
+        GetWindowRect(GetDlgItem(notice, IDOK), &rb);
+        const nubo::Pixmap* p = nubo::UserWindowPixmap(notice);
+        ASSERT_NE(p, nullptr);
+        auto at = [&](int x, int y) { return p->px[size_t(y - rn.top) * size_t(p->cx) + size_t(x - rn.left)] & 0xFFFFFF; };
+        int mid = (rb.left + rb.right) / 2;
+        EXPECT_EQ(at(mid, rb.top), 0x000000u);
+        EXPECT_EQ(at(rb.left + 6, (rb.top + rb.bottom) / 2), 0xC0C0C0u);
     });
     Key(VK_RETURN);  // the notice goes, and the prompt with it
     Later(500);
@@ -154,6 +164,7 @@ TEST_F(Prompt, InputWhileItIsUpStartsNothingElse) {
     Click(5, 5);       // on the saver, disabled behind the prompt
     Move(600, 400);    // far from where the cursor was
     Key('B', true);    // Alt+B: no mnemonic there
+    Key(VK_F1);        // no help here
     Probe([] {
         EXPECT_EQ(VisibleTops().size(), 2u);
         EXPECT_EQ(Caption(Active()), "Nubo");
@@ -162,6 +173,8 @@ TEST_F(Prompt, InputWhileItIsUpStartsNothingElse) {
     Type("secret");
     Key(VK_RETURN);
     EXPECT_EQ(Run("/s"), 0);
+    EXPECT_TRUE(helps.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Prompt, WithNoStoredPasswordOnlyAnEmptyEntryMatches) {
@@ -183,4 +196,17 @@ TEST_F(Prompt, ACancelledPromptLeavesTheSaverToTheBackendsEnd) {
     Key(VK_ESCAPE);
     EndAt(t_ + 1000);  // Space: a new prompt, which nobody answers
     EXPECT_EQ(Run("/s"), nubo::HeadlessBackend::kStopCode);
+}
+
+TEST_F(Prompt, AScreenshotShowsItAsItWasBeforeTheEndKeyWasTypedIntoIt) {
+    Protect("secret");
+    Key('A');
+    Type("ab");
+    auto seen = std::make_shared<std::vector<uint32_t>>();
+    Probe([this, seen] { *seen = backend_.Frame(); });
+    EndAt(t_ - 40);  // Space right after the probe: typed into the edit, a third asterisk
+    EXPECT_EQ(Run("/s"), nubo::HeadlessBackend::kStopCode);
+    ASSERT_FALSE(seen->empty());
+    EXPECT_NE(backend_.Frame(), *seen);
+    EXPECT_TRUE(backend_.ShotFrame() == *seen);
 }

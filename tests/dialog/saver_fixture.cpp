@@ -1,6 +1,7 @@
 #include "tests/dialog/saver_fixture.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -169,7 +170,9 @@ std::string SaverDialogTest::Scrambled(const char* password) {
     char buf[CCH_PWBUF] = {};
     lstrcpy(buf, password);
     ConvertString(buf);
-    return buf;
+    std::string scrambled = buf;
+    explicit_bzero(buf, sizeof buf);  // the secrets tests look for copies on the stack
+    return scrambled;
 }
 
 std::string SaverDialogTest::Caption(HWND h) {

@@ -107,3 +107,84 @@ TEST(NuboDialogs, AConfigureRunEndsByItselfAndItsScreenshotShowsTheDialog) {
     r = RunNubo({"--help"});
     EXPECT_NE(r.out.find("dialogs\n                        end as Escape would"), std::string::npos);
 }
+
+// The README's pictures are what the program shows today: each docs/dialogs
+// script, run as the README says, draws its docs/ PNG pixel for pixel.
+TEST(NuboDialogs, TheReadmePicturesAreWhatTheScriptsShow) {
+    const std::string src = NUBO_SOURCE_DIR;
+    struct Shot {
+        const char* name;
+        const char* ini;  // control.ini before the run, or nullptr
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const Shot shots[] = {
+        {"config", nullptr, {"--seconds", "1"}, 1},
+        {"password", nullptr, {"--seconds", "1"}, 1},
+        {"prompt", "[Screen Saver.Nubo]\nPWProtected=1\n", {"--seconds", "2"}, 124},
+    };
+    for (const Shot& s : shots) {
+        SCOPED_TRACE(s.name);
+        TempDir dir, windir;
+        if (s.ini) {
+            ASSERT_TRUE(WriteFile(windir.File("control.ini"), s.ini));
+        }
+        std::vector<std::string> args = s.args;
+        const std::string in = src + "/docs/dialogs/" + s.name + ".in";
+        args.insert(args.end(), {"--input", in, "--screenshot", dir.File("shot.png"), s.ini ? "/s" : "/c"});
+        Result r = RunNubo(args, At(dir.path, windir.path));
+        EXPECT_EQ(r.exitCode, s.exitCode) << r.err;
+        nubo::Pixmap shot, committed;
+        ASSERT_TRUE(nubo::ReadPng(dir.File("shot.png").c_str(), &shot));
+        ASSERT_TRUE(nubo::ReadPng((src + "/docs/" + s.name + ".png").c_str(), &committed));
+        ASSERT_EQ(shot.cx, committed.cx);
+        ASSERT_EQ(shot.cy, committed.cy);
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < shot.px.size(); ++i) differ += (shot.px[i] & 0xFFFFFF) != (committed.px[i] & 0xFFFFFF);
+        EXPECT_EQ(differ, 0u) << "docs/" << s.name << ".png is out of date: run the README's commands again";
+    }
+}
+
+// A typed password reaches no output: standard output and error with every
+// debug channel on, the trace, the recording and the screenshot of a run
+// that sets it through the dialogs, and of the prompts that ask for it; the
+// settings file holds it only scrambled.
+TEST(NuboDialogs, NoOutputEverHoldsATypedPassword) {
+    Env e;
+    TempDir out;
+    auto run = [&](const std::string& script, const std::string& name, std::vector<std::string> args) {
+        WriteFile(e.dir.File("in.txt"), script);
+        std::vector<std::string> all = {"--input", e.dir.File("in.txt"), "--trace", out.File(name + ".trace"),
+                                        "--record", out.File(name + ".gif"), "--screenshot", out.File(name + ".png")};
+        all.insert(all.end(), args.begin(), args.end());
+        Result r = RunNubo(all, WithEnv(At(e.dir.path, e.windir.path), "NUBO_DEBUG", "all"));
+        WriteFile(out.File(name + ".out"), r.out);
+        WriteFile(out.File(name + ".err"), r.err);
+        return r.exitCode;
+    };
+    // Set through the dialogs, after a mismatched retype.
+    EXPECT_EQ(run("300 key alt+p\n400 key alt+s\n600 type Zebra9q\n700 key TAB\n800 type Zebra9x\n"
+                  "900 key RETURN\n1000 key RETURN\n1100 type Zebra9q\n1200 key TAB\n1300 type zEBRA9Q\n"
+                  "1400 key RETURN\n1500 key alt+c\n1600 key RETURN\n",
+                  "set", {"/c"}),
+              1);
+    // Changed again, the old one given first.
+    EXPECT_EQ(run("400 key alt+s\n600 type Zebra9q\n700 key TAB\n800 type Yak4tw\n900 key TAB\n"
+                  "1000 type Yak4tw\n1100 key RETURN\n1200 key RETURN\n",
+                  "change", {"/c"}),
+              1);
+    // The prompt: a wrong one, the notice, then the right one.
+    EXPECT_EQ(run("1000 key A\n1300 type Mule3pv\n1500 key RETURN\n1700 key RETURN\n2200 key B\n"
+                  "2500 type yAK4TW\n2700 key RETURN\n",
+                  "prompt", {"--seconds", "20", "/s"}),
+              0);
+    std::vector<std::string> files = ListDir(out.path);
+    ASSERT_EQ(files.size(), 15u);
+    files.push_back("../control.ini");
+    for (const std::string& f : files) {
+        std::string bytes = f == "../control.ini" ? e.Ini() : ReadFile(out.File(f));
+        for (const char* pw : {"Zebra9q", "ZEBRA9Q", "Zebra9x", "ZEBRA9X", "Yak4tw", "YAK4TW", "Mule3pv", "MULE3PV"})
+            EXPECT_EQ(bytes.find(pw), std::string::npos) << pw << " in " << f;
+    }
+    EXPECT_NE(e.Ini().find("[ScreenSaver]\r\nPassword="), std::string::npos);
+}

@@ -172,7 +172,9 @@ void HeadlessBackend::WarpCursor(int x, int y) {
 }
 
 void HeadlessBackend::PressEndKey() {
-    if (endRepeats_ && !endKeyPressed_ && !shotTaken_ && HaveFrame()) {
+    // The shot shows the screen before the end key: a key typed into an open
+    // prompt would otherwise be in it.
+    if (!endKeyPressed_ && !shotTaken_ && HaveFrame()) {
         shot_ = frame_;
         shotTaken_ = true;
     }

@@ -63,8 +63,8 @@ public:
     // the 5-second stop counts from it.
     static constexpr uint32_t kEndDialogRepeatMs = 250;
     void EndDialogsWithEscape();
-    // The screen for a screenshot: as it was before the first Escape of
-    // EndDialogsWithEscape, else the last frame.
+    // The screen for a screenshot: as it was before the first press of the
+    // end key, else (a run that ended by itself) the last frame.
     const std::vector<uint32_t>& ShotFrame() const;
     // The end from outside: once *note is non-zero (a signal handler sets
     // it), the next Wait presses the end key at once.
