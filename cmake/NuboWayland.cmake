@@ -13,6 +13,7 @@ set(NUBO_XDG_SHELL_XML ${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml)
 set(NUBO_VIEWPORTER_XML ${WAYLAND_PROTOCOLS_DIR}/stable/viewporter/viewporter.xml)
 set(NUBO_FRACTIONAL_SCALE_XML ${WAYLAND_PROTOCOLS_DIR}/staging/fractional-scale/fractional-scale-v1.xml)
 set(NUBO_XDG_OUTPUT_XML ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-output/xdg-output-unstable-v1.xml)
+set(NUBO_XDG_DECORATION_XML ${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml)
 # Those it lacks, written by us.
 set(NUBO_OWN_PROTOCOLS ${PROJECT_SOURCE_DIR}/platform/backend/wayland/protocols)
 set(NUBO_LAYER_SHELL_XML ${NUBO_OWN_PROTOCOLS}/wlr-layer-shell-unstable-v1.xml)

@@ -271,7 +271,9 @@ bool Sway::Button(int button, bool down) {
     return Pointer("button " + std::to_string(button) + " " + (down ? "1" : "0"));
 }
 
-bool Sway::Key(const std::string& keysym) {
+bool Sway::Key(const std::string& keysym) { return Type({"-k", keysym}); }
+
+bool Sway::Type(const std::vector<std::string>& args) {
     if (!typing_) {
         // Without a keyboard device the first key of a run can be lost: one
         // idle wtype keeps a virtual keyboard plugged in.
@@ -279,7 +281,40 @@ bool Sway::Key(const std::string& keysym) {
         typing_ = true;
         usleep(200 * 1000);
     }
-    return Run({"wtype", "-k", keysym}, nullptr);
+    std::vector<std::string> argv{"wtype"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Run(argv, nullptr);
+}
+
+// The tree as swaymsg prints it to a pipe: one JSON line, `"key": value`.
+// A view's "rect" comes before its "app_id", and no other key is "rect".
+std::vector<Toplevel> Sway::Toplevels(const std::string& appId) const {
+    std::vector<Toplevel> out;
+    std::string tree;
+    if (Msg({"-t", "get_tree"}, &tree) != 0) return out;
+    auto number = [&tree](size_t from, const char* key) {
+        size_t at = tree.find(std::string("\"") + key + "\":", from);
+        return at == std::string::npos ? -1 : std::atoi(tree.c_str() + at + std::strlen(key) + 3);
+    };
+    const std::string id = "\"app_id\": \"" + appId + "\"";
+    for (size_t at = tree.find(id); at != std::string::npos; at = tree.find(id, at + 1)) {
+        size_t rect = tree.rfind("\"rect\":", at);
+        size_t name = tree.rfind("\"name\": \"", at);
+        if (rect == std::string::npos) continue;
+        Toplevel t;
+        t.x = number(rect, "x");
+        t.y = number(rect, "y");
+        t.cx = number(rect, "width");
+        t.cy = number(rect, "height");
+        if (name != std::string::npos && name > rect) {
+            size_t b = name + 9, e = tree.find('"', b);
+            t.name = tree.substr(b, e - b);
+        }
+        t.focused = tree.rfind("\"focused\": true", at) != std::string::npos &&
+                    tree.rfind("\"focused\": true", at) > tree.rfind("\"id\":", rect);
+        out.push_back(t);
+    }
+    return out;
 }
 
 void Sway::Kill() {

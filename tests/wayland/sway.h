@@ -38,6 +38,14 @@ struct Picture {
     uint32_t At(int x, int y) const { return px[size_t(y) * size_t(cx) + size_t(x)]; }
 };
 
+// A toplevel as sway's tree shows it: its place in the layout (frame
+// included), its title, whether it has the keyboard.
+struct Toplevel {
+    int x = 0, y = 0, cx = 0, cy = 0;
+    std::string name;
+    bool focused = false;
+};
+
 struct OutputSpec {
     int cx = 1920, cy = 1080;  // the mode, in the output's pixels
     int scale = 1;
@@ -74,6 +82,10 @@ public:
     bool Button(int button, bool down);
     // wtype -k KEY (an idle wtype keeps the virtual keyboard from losing it).
     bool Key(const std::string& keysym);
+    // wtype ARGS ("-M", "alt", "c", "-m", "alt"; "HUNTER2").
+    bool Type(const std::vector<std::string>& args);
+    // The views of this app id, from swaymsg -t get_tree.
+    std::vector<Toplevel> Toplevels(const std::string& appId) const;
     // SIGKILL to sway, waited for.
     void Kill();
 

@@ -110,9 +110,45 @@ std::string Keyboard::Text(uint32_t keycode, uint32_t keysym, bool repeat) {
     return n > 0 ? x11::AnsiFromUtf8(std::string_view(buf, size_t(std::min<int>(n, sizeof buf - 1)))) : std::string();
 }
 
+// The character TranslateMessage makes of a virtual key with Shift, Ctrl and
+// Caps Lock as the program saw them (its own US rule), 0 for none.
+int TranslatedChar(WORD vk, bool shift, bool ctrl, bool caps) {
+    if (vk >= 'A' && vk <= 'Z') {
+        if (ctrl) return vk - 'A' + 1;
+        return (shift != caps) ? vk : vk - 'A' + 'a';
+    }
+    if (ctrl) {
+        switch (vk) {
+        case VK_BACK: return 0x7F;
+        case VK_RETURN: return '\n';
+        case VK_ESCAPE: case 0xDB: return 0x1B;
+        case 0xDC: return 0x1C;
+        case 0xDD: return 0x1D;
+        default: return 0;
+        }
+    }
+    if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : vk;
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return '0' + (vk - VK_NUMPAD0);
+    static constexpr struct { WORD vk; char plain, shifted; } kKeys[] = {
+        {VK_SPACE, ' ', ' '}, {VK_RETURN, '\r', '\r'}, {VK_BACK, '\b', '\b'}, {VK_TAB, '\t', '\t'},
+        {VK_ESCAPE, 0x1B, 0x1B}, {VK_MULTIPLY, '*', '*'}, {VK_ADD, '+', '+'}, {VK_SUBTRACT, '-', '-'},
+        {VK_DECIMAL, '.', '.'}, {VK_DIVIDE, '/', '/'}, {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},
+        {0xBD, '-', '_'}, {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
+        {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'}};
+    for (const auto& k : kKeys)
+        if (k.vk == vk) return shift ? k.shifted : k.plain;
+    return 0;
+}
+
+// The virtual key is the key's symbol at its first level, whatever the
+// modifiers: Shift+A is still 'A'.  The program's TranslateMessage makes the
+// character of a virtual key itself, so a character goes as an event of its
+// own only where it cannot: for a key without a virtual key (an umlaut of
+// its own), or where the layout types something else than the US rule makes
+// of the key (a German Shift+7 is '/'; then the key goes without its virtual
+// key, so that nothing else is typed).  Control characters of keys the rule
+// leaves alone (Delete) are no characters.
 void Keyboard::Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat) {
-    // The virtual key is the key's symbol at its first level, whatever the
-    // modifiers: Shift+A is still 'A'.
     const xkb_keysym_t* syms = nullptr;
     xkb_layout_index_t layout = xkb_state_key_get_layout(state_, keycode);
     if (layout == XKB_LAYOUT_INVALID) layout = 0;
@@ -120,17 +156,37 @@ void Keyboard::Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat)
     InputEvent e;
     e.alt = Alt();
     e.vk = n > 0 ? x11::VirtualKeyForKeysym(syms[0]) : 0;
+    std::string text = Text(keycode, xkb_state_key_get_one_sym(state_, keycode), repeat);
+    const int made = e.vk ? TranslatedChar(e.vk, shiftDown_ > 0, ctrlDown_ > 0, caps_) : 0;
+    if (made) {
+        if (text.empty() || text == std::string(1, char(made))) text.clear();
+        else e.vk = 0;
+    } else {
+        std::erase_if(text, [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; });
+    }
+    if (!repeat) {
+        if (e.vk) bare_.erase(keycode);
+        else bare_.insert(keycode);
+    }
     if (e.vk) {
+        if (!repeat) Track(e.vk, true);
         e.type = InputEvent::Type::KeyDown;
         out->push_back(e);
     }
-    for (char c : Text(keycode, xkb_state_key_get_one_sym(state_, keycode), repeat)) {
+    for (char c : text) {
         InputEvent ch;
         ch.type = InputEvent::Type::Char;
         ch.ch = c;
         ch.alt = e.alt;
         out->push_back(ch);
     }
+}
+
+// Shift, Ctrl and Caps Lock as the program sees them, from the keys it got.
+void Keyboard::Track(WORD vk, bool down) {
+    if (vk == VK_SHIFT) shiftDown_ = std::max(0, shiftDown_ + (down ? 1 : -1));
+    if (vk == VK_CONTROL) ctrlDown_ = std::max(0, ctrlDown_ + (down ? 1 : -1));
+    if (vk == VK_CAPITAL && down) caps_ = !caps_;
 }
 
 void Keyboard::Key(uint32_t key, bool down, uint32_t now, std::deque<InputEvent>* out) {
@@ -145,8 +201,12 @@ void Keyboard::Key(uint32_t key, bool down, uint32_t now, std::deque<InputEvent>
         InputEvent e;
         e.type = InputEvent::Type::KeyUp;
         e.alt = Alt();
-        e.vk = n > 0 ? x11::VirtualKeyForKeysym(syms[0]) : 0;
-        if (e.vk) out->push_back(e);
+        e.vk = n > 0 && !bare_.count(keycode) ? x11::VirtualKeyForKeysym(syms[0]) : 0;
+        bare_.erase(keycode);
+        if (e.vk) {
+            Track(e.vk, false);
+            out->push_back(e);
+        }
         return;
     }
     Press(keycode, out, false);

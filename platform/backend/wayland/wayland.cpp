@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include <wayland-client.h>
@@ -27,6 +28,7 @@
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
+#include "xdg-decoration-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -139,6 +141,13 @@ struct WaylandBackend::Impl {
         int front = -1;            // the buffer committed last
         std::vector<RECT> pending; // buffer rectangles written since the last commit
         wl_callback* frame = nullptr;
+        // Windows mode: the window this toplevel shows.
+        bool window = false;
+        uint32_t id = 0;
+        RECT rc{}, caption{};      // on the screen; relative to rc
+        const uint32_t* src = nullptr;
+        int srcStride = 0;
+        zxdg_toplevel_decoration_v1* deco = nullptr;
     };
 
     struct Capture {
@@ -167,6 +176,7 @@ struct WaylandBackend::Impl {
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractions = nullptr;
     xdg_wm_base* wmBase = nullptr;
+    zxdg_decoration_manager_v1* decorations = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::string name;
@@ -193,6 +203,15 @@ struct WaylandBackend::Impl {
     int endFd = -1;
     const volatile std::sig_atomic_t* endNote = nullptr;
 
+    // Windows mode.
+    std::function<void(std::vector<WaylandWindow>*)> windowsOf;
+    std::function<std::string(uint32_t)> titleOf;
+    std::function<void(uint32_t)> onClose, onFocus;
+    std::vector<WaylandWindow> shown;   // the last list, kept for its storage
+    std::vector<uint32_t> closeAsked;   // close requests not yet passed on
+    uint32_t focusAsked = 0;            // the keyboard came to this window
+    bool dropRelease = false;           // the button that began a move
+
     ~Impl();
     bool Setup(const WaylandOptions& o, std::string* err);
     bool Lose();
@@ -208,6 +227,12 @@ struct WaylandBackend::Impl {
     void Fit(Surface& s);
     Buffer* Writable(Surface& s);
     void Draw(const uint32_t* pixels, int stride, const RECT& rc);
+    void DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& rc);
+    wl::Mapping MapOf(const Surface& s, int bw, int bh) const;
+    void Sync();
+    Surface* MakeWindow(const WaylandWindow& w);
+    void DropSurface(size_t i);
+    void FillWindow(Surface& s);
     void Send();
     void Closed(Surface& s);
     void PointerAt(Surface* s, wl_fixed_t sx, wl_fixed_t sy, bool move);
@@ -329,13 +354,17 @@ void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array
 }
 void ToplevelClose(void* data, xdg_toplevel*) {
     auto* s = static_cast<Impl::Surface*>(data);
-    s->d->Closed(*s);
+    // A window decides for itself (the run passes the request on).
+    if (s->window) s->d->closeAsked.push_back(s->id);
+    else s->d->Closed(*s);
 }
 void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener kToplevelListener = {ToplevelConfigure, ToplevelClose, ToplevelBounds,
                                                  ToplevelCapabilities};
 void WmPing(void*, xdg_wm_base* wm, uint32_t serial) { xdg_wm_base_pong(wm, serial); }
+void DecorationConfigure(void*, zxdg_toplevel_decoration_v1*, uint32_t) {}
+const zxdg_toplevel_decoration_v1_listener kDecorationListener = {DecorationConfigure};
 const xdg_wm_base_listener kWmListener = {WmPing};
 
 void PreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
@@ -368,10 +397,27 @@ void PointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t sx, wl_fixed_t 
     auto* d = static_cast<Impl*>(data);
     d->PointerAt(d->pointerOver, sx, sy, true);
 }
-void PointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
+void PointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
     auto* d = static_cast<Impl*>(data);
     int b = button == BTN_LEFT ? 0 : button == BTN_RIGHT ? 1 : button == BTN_MIDDLE ? 2 : -1;
     if (b < 0 || !d->started || !d->havePos) return;  // others are no buttons Windows 3.1 knew
+    const bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
+    // A press on a window's caption moves its toplevel; the compositor
+    // keeps the pointer until the button goes up.
+    Impl::Surface* s = d->pointerOver;
+    if (b == 0 && down && s && s->window && s->top && d->seat) {
+        POINT at{d->curX - s->rc.left, d->curY - s->rc.top};
+        const RECT& c = s->caption;
+        if (at.x >= c.left && at.x < c.right && at.y >= c.top && at.y < c.bottom) {
+            xdg_toplevel_move(s->top, d->seat, serial);
+            d->dropRelease = true;
+            return;
+        }
+    }
+    if (b == 0 && !down && d->dropRelease) {
+        d->dropRelease = false;
+        return;
+    }
     InputEvent e;
     e.type = state == WL_POINTER_BUTTON_STATE_PRESSED ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp;
     e.button = b;
@@ -395,7 +441,11 @@ void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint3
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) d->kb.SetKeymapFd(fd, size);
     else close(fd);
 }
-void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+void KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
+    auto* d = static_cast<Impl*>(data);
+    Impl::Surface* s = d->SurfaceOf(surface);
+    if (s && s->window) d->focusAsked = s->id;
+}
 void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) { static_cast<Impl*>(data)->kb.Leave(); }
 void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
     auto* d = static_cast<Impl*>(data);
@@ -472,6 +522,8 @@ void RegistryGlobal(void* data, wl_registry* r, uint32_t name, const char* iface
     } else if (i == xdg_wm_base_interface.name) {
         d->wmBase = Bind<xdg_wm_base>(r, name, &xdg_wm_base_interface, version, 2);
         xdg_wm_base_add_listener(d->wmBase, &kWmListener, d);
+    } else if (i == zxdg_decoration_manager_v1_interface.name) {
+        d->decorations = Bind<zxdg_decoration_manager_v1>(r, name, &zxdg_decoration_manager_v1_interface, version, 1);
     }
 }
 // An output that goes away takes its layer surface with it (closed).
@@ -670,7 +722,7 @@ void Impl::Fit(Surface& s) {
     s.back = s.front = -1;
     s.pending.clear();
     s.scale120 = want;
-    s.map = wl::Mapping(s.place, bw, bh, n, span.cx, span.cy);
+    s.map = MapOf(s, bw, bh);
     if (viewporter) {
         wp_viewport_set_destination(s.viewport, s.place.w, s.place.h);
     } else {
@@ -787,6 +839,108 @@ bool Impl::MakeSurface(Output& o, std::string* err) {
     return true;
 }
 
+// ---- windows mode ----
+
+// A saver surface shows its place in the saver's screen; a window's
+// toplevel shows the window, in its own coordinates.
+wl::Mapping Impl::MapOf(const Surface& s, int bw, int bh) const {
+    if (s.window) return wl::Mapping(s.place, bw, bh, n, s.rc.right - s.rc.left, s.rc.bottom - s.rc.top);
+    return wl::Mapping(s.place, bw, bh, n, span.cx, span.cy);
+}
+
+// The toplevels brought in line with the windows shown: one made for each
+// new window (it shows once the compositor has configured it), one taken
+// away for each window hidden or gone, new sizes and pixels taken up.
+void Impl::Sync() {
+    if (!windowsOf || lost) return;
+    shown.clear();
+    windowsOf(&shown);
+    for (size_t i = surfaces.size(); i-- > 0;) {
+        uint32_t id = surfaces[i]->id;
+        if (std::none_of(shown.begin(), shown.end(), [id](const WaylandWindow& w) { return w.id == id; }))
+            DropSurface(i);
+    }
+    for (const WaylandWindow& w : shown) {
+        const int cw = w.rc.right - w.rc.left, ch = w.rc.bottom - w.rc.top;
+        if (w.id == 0 || cw <= 0 || ch <= 0 || !w.px) continue;
+        Surface* s = nullptr;
+        for (auto& sp : surfaces)
+            if (sp->id == w.id) s = sp.get();
+        if (!s && !(s = MakeWindow(w))) continue;
+        const bool resized = s->rc.right - s->rc.left != cw || s->rc.bottom - s->rc.top != ch;
+        s->rc = w.rc;
+        s->caption = w.caption;
+        s->src = w.px;
+        s->srcStride = w.stride;
+        if (resized) {
+            s->place = wl::Place{0, 0, cw * n, ch * n};
+            xdg_toplevel_set_min_size(s->top, s->place.w, s->place.h);
+            xdg_toplevel_set_max_size(s->top, s->place.w, s->place.h);
+            if (s->nbufs > 0) FillWindow(*s);
+        }
+        if (s->configured && s->nbufs == 0) FillWindow(*s);
+    }
+}
+
+// Buffers of the window's size, all of it drawn.
+void Impl::FillWindow(Surface& s) {
+    Fit(s);
+    if (s.nbufs > 0 && s.src) DrawInto(s, s.src, s.srcStride, RECT{0, 0, s.rc.right - s.rc.left, s.rc.bottom - s.rc.top});
+}
+
+// A toplevel for a window, of its size (fixed: a floating dialog where the
+// compositor tiles), with the window's own caption where the compositor
+// lets us draw it.  Committed without a buffer: it shows with the first.
+Impl::Surface* Impl::MakeWindow(const WaylandWindow& w) {
+    auto s = std::make_unique<Surface>();
+    s->d = this;
+    s->window = true;
+    s->id = w.id;
+    s->wl = wl_compositor_create_surface(compositor);
+    if (viewporter) s->viewport = wp_viewporter_get_viewport(viewporter, s->wl);
+    if (fractions) {
+        s->fraction = wp_fractional_scale_manager_v1_get_fractional_scale(fractions, s->wl);
+        wp_fractional_scale_v1_add_listener(s->fraction, &kFractionListener, s.get());
+    }
+    s->xsurf = xdg_wm_base_get_xdg_surface(wmBase, s->wl);
+    xdg_surface_add_listener(s->xsurf, &kXdgSurfaceListener, s.get());
+    s->top = xdg_surface_get_toplevel(s->xsurf);
+    xdg_toplevel_add_listener(s->top, &kToplevelListener, s.get());
+    std::string title = titleOf ? titleOf(w.id) : std::string();
+    xdg_toplevel_set_title(s->top, title.empty() ? "Nubo" : title.c_str());
+    xdg_toplevel_set_app_id(s->top, "nubo");
+    s->place = wl::Place{0, 0, (w.rc.right - w.rc.left) * n, (w.rc.bottom - w.rc.top) * n};
+    s->rc = w.rc;
+    xdg_toplevel_set_min_size(s->top, s->place.w, s->place.h);
+    xdg_toplevel_set_max_size(s->top, s->place.w, s->place.h);
+    if (decorations) {
+        s->deco = zxdg_decoration_manager_v1_get_toplevel_decoration(decorations, s->top);
+        zxdg_toplevel_decoration_v1_add_listener(s->deco, &kDecorationListener, s.get());
+        zxdg_toplevel_decoration_v1_set_mode(s->deco, ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE);
+    }
+    wl_surface_commit(s->wl);
+    wl_display_flush(dpy);
+    surfaces.push_back(std::move(s));
+    return surfaces.back().get();
+}
+
+void Impl::DropSurface(size_t i) {
+    Surface& s = *surfaces[i];
+    if (pointerOver == &s) pointerOver = nullptr;
+    if (s.frame) wl_callback_destroy(s.frame);
+    if (s.fraction) wp_fractional_scale_v1_destroy(s.fraction);
+    if (s.viewport) wp_viewport_destroy(s.viewport);
+    if (s.deco) zxdg_toplevel_decoration_v1_destroy(s.deco);
+    if (s.top) xdg_toplevel_destroy(s.top);
+    if (s.xsurf) xdg_surface_destroy(s.xsurf);
+    wl_surface_destroy(s.wl);
+    for (int b = 0; b < s.nbufs; ++b) FreeBuffer(s.bufs[size_t(b)]);
+    std::erase(closeAsked, s.id);
+    if (focusAsked == s.id) focusAsked = 0;
+    surfaces.erase(surfaces.begin() + std::ptrdiff_t(i));
+    wl_display_flush(dpy);
+}
+
 void Impl::Closed(Surface& s) {
     if (s.closed) return;
     s.closed = true;
@@ -809,6 +963,10 @@ void Impl::PointerAt(Surface* s, wl_fixed_t sx, wl_fixed_t sy, bool move) {
     if (!s) return;
     curX = s->map.SaverXAt(wl_fixed_to_double(sx));
     curY = s->map.SaverYAt(wl_fixed_to_double(sy));
+    if (s->window) {
+        curX += s->rc.left;
+        curY += s->rc.top;
+    }
     havePos = true;
     if (!move || !started) return;
     InputEvent e;
@@ -849,6 +1007,10 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
     name = env && *env ? env : "wayland-0";
     endFd = o.endFd;
     endNote = o.endNote;
+    windowsOf = o.windows;
+    titleOf = o.title;
+    onClose = o.close;
+    onFocus = o.focus;
     n = o.scale > 0 ? o.scale : 1;
     wl_log_set_handler_client(WaylandLog);
     g_quietLog = true;
@@ -885,6 +1047,17 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
         *err = "the Wayland display has no output";
         return false;
     }
+    if (windowsOf) {
+        // Windows mode: nothing covered, nothing captured; a toplevel comes
+        // with each window shown.
+        if (!wmBase) {
+            *err = "the Wayland display offers no xdg-shell";
+            return false;
+        }
+        cursorVisible = true;
+        started = true;
+        return true;
+    }
     // The surfaces are made, unmapped, while the outputs are captured: the
     // copy waits for the compositor's next frames, the surfaces' first
     // configure comes meanwhile, and neither shows before its first buffer.
@@ -920,6 +1093,7 @@ Impl::~Impl() {
         if (s->fraction) wp_fractional_scale_v1_destroy(s->fraction);
         if (s->viewport) wp_viewport_destroy(s->viewport);
         if (s->layer) zwlr_layer_surface_v1_destroy(s->layer);
+        if (s->deco) zxdg_toplevel_decoration_v1_destroy(s->deco);
         if (s->top) xdg_toplevel_destroy(s->top);
         if (s->xsurf) xdg_surface_destroy(s->xsurf);
         wl_surface_destroy(s->wl);
@@ -947,6 +1121,7 @@ Impl::~Impl() {
     if (screencopy) zwlr_screencopy_manager_v1_destroy(screencopy);
     if (viewporter) wp_viewporter_destroy(viewporter);
     if (fractions) wp_fractional_scale_manager_v1_destroy(fractions);
+    if (decorations) zxdg_decoration_manager_v1_destroy(decorations);
     if (wmBase) xdg_wm_base_destroy(wmBase);
     if (shm) wl_shm_destroy(shm);
     if (compositor) wl_compositor_destroy(compositor);
@@ -985,23 +1160,41 @@ void WaylandBackend::CaptureScreen(uint32_t* pixels, int stride) {
     std::vector<uint32_t>().swap(d.desktop);
 }
 
-void WaylandBackend::Present(const uint32_t* pixels, int stride, const RECT& rc) { d_->Draw(pixels, stride, rc); }
+void WaylandBackend::Present(const uint32_t* pixels, int stride, const RECT& rc) {
+    d_->Sync();
+    d_->Draw(pixels, stride, rc);
+}
 
 // A rectangle of the saver's screen into the buffer being written of every
 // surface it touches.
 void Impl::Draw(const uint32_t* pixels, int stride, const RECT& rcIn) {
-    Impl& d = *this;
-    RECT rc{std::max<LONG>(rcIn.left, 0), std::max<LONG>(rcIn.top, 0), std::min<LONG>(rcIn.right, d.span.cx),
-            std::min<LONG>(rcIn.bottom, d.span.cy)};
-    if (!pixels || rc.left >= rc.right || rc.top >= rc.bottom || d.lost) return;
-    for (auto& sp : d.surfaces) {
-        Impl::Surface& s = *sp;
+    RECT rc{std::max<LONG>(rcIn.left, 0), std::max<LONG>(rcIn.top, 0), std::min<LONG>(rcIn.right, span.cx),
+            std::min<LONG>(rcIn.bottom, span.cy)};
+    if (!pixels || rc.left >= rc.right || rc.top >= rc.bottom || lost) return;
+    for (auto& sp : surfaces) {
+        Surface& s = *sp;
         if (s.closed || !s.configured) continue;
+        if (!s.window) {
+            DrawInto(s, pixels, stride, rc);
+            continue;
+        }
+        if (s.nbufs == 0) continue;  // filled whole once configured
+        // A window shows its own pixels, whatever lies above it on the screen.
+        RECT in{std::max<LONG>(rc.left, s.rc.left) - s.rc.left, std::max<LONG>(rc.top, s.rc.top) - s.rc.top,
+                std::min<LONG>(rc.right, s.rc.right) - s.rc.left, std::min<LONG>(rc.bottom, s.rc.bottom) - s.rc.top};
+        if (s.src && in.left < in.right && in.top < in.bottom) DrawInto(s, s.src, s.srcStride, in);
+    }
+}
+
+// A rectangle of what the surface shows (the saver's screen, or a window)
+// into its buffer being written.
+void Impl::DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& rc) {
+    {
         const wl::Mapping& m = s.map;
         RECT out{m.EdgeX(rc.left), m.EdgeY(rc.top), m.EdgeX(rc.right), m.EdgeY(rc.bottom)};
-        if (out.left >= out.right || out.top >= out.bottom) continue;
-        Impl::Buffer* b = d.Writable(s);
-        if (!b) continue;
+        if (out.left >= out.right || out.top >= out.bottom) return;
+        Impl::Buffer* b = Writable(s);
+        if (!b) return;
         const int bw = m.BufferWidth();
         if (m.OneToOne()) {
             const int dx = s.place.x, dy = s.place.y;  // saver pixel = buffer pixel + the place
@@ -1033,18 +1226,29 @@ WaitResult WaylandBackend::Wait(Deadline deadline, InputEvent* event) {
     Impl& d = *d_;
     for (;;) {
         if ((d.endNote && *d.endNote) || d.lost) return WaitResult::Stop;
+        if (d.focusAsked || !d.closeAsked.empty()) {
+            // The program hears of these now, from its own loop's wait.
+            uint32_t focus = std::exchange(d.focusAsked, 0u);
+            std::vector<uint32_t> close = std::move(d.closeAsked);
+            d.closeAsked.clear();
+            if (focus && d.onFocus) d.onFocus(focus);
+            for (uint32_t id : close)
+                if (d.onClose) d.onClose(id);
+            return WaitResult::Timeout;
+        }
         if (!d.events.empty()) {
             if (event) *event = d.events.front();
             d.events.pop_front();
             return WaitResult::Event;
         }
-        if (d.open == 0) return WaitResult::Stop;  // the compositor took every surface back
+        if (d.open == 0 && !d.windowsOf) return WaitResult::Stop;  // the compositor took every surface back
         DWORD now = Now();
         uint32_t repeatAt;
         if (d.kb.NextRepeat(&repeatAt) && TickReached(now, repeatAt)) {
             d.kb.Repeat(now, &d.events);
             continue;
         }
+        d.Sync();
         d.Send();
         int timeout = -1;
         bool due = false;
