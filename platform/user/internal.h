@@ -173,6 +173,11 @@ struct State {
     POINT lastClickPos{};
     HWND lastClickWnd = 0;
 
+    // The top-level windows as the backend last heard of them (compose.cpp),
+    // with their titles kept here.
+    std::vector<TopLevel> tops;
+    std::vector<std::string> topTitles;
+
     std::vector<RECT> composeDamage;  // screen rectangles to recompose
     std::vector<RECT> presentDamage;  // screen rectangles to show
     std::vector<DcEntry> dcs;         // DCs handed out by GetDC/BeginPaint
@@ -238,6 +243,8 @@ void ComposeScreenDamage();  // recomposes what is out of date
 void PresentScreenDamage();  // recomposes, then shows the backend what changed
 Pixmap* ScreenForDC();  // the composition as a pixmap to draw on (the screen DC)
 void ScreenDrawn(const RECT& rc);  // a screen DC drew there
+// Tells the backend where the top-level windows are, when that changed.
+void ReportTopLevels();
 void FillStoreFromScreen(Window* w);  // what the screen shows under it, it left out
 void ReleaseWindowDCs(HWND hwnd);
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/kernel/fail.h"
+#include "platform/user/dialog.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 
@@ -424,6 +425,18 @@ void PostInput(const InputEvent& ev) {
     case InputEvent::Type::ButtonUp:
         PostButton(ev);
         break;
+    case InputEvent::Type::WindowMoved:
+        // The display moved a top-level window: it is where it shows.
+        if (Window* w = WindowFromHandle(static_cast<HWND>(ev.window)); w && !w->parent &&
+            (w->rcWindow.left != ev.x || w->rcWindow.top != ev.y))
+            SetWindowPos(w->hwnd, 0, ev.x, ev.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+    case InputEvent::Type::WindowClose:
+        // The display's close request is the system menu's Close.
+        if (Window* w = WindowFromHandle(static_cast<HWND>(ev.window));
+            w && !w->parent && !(w->style & WS_DISABLED) && !CloseGreyed(w->hwnd))
+            PostMessage(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        break;
     }
 }
 
@@ -546,6 +559,8 @@ int CharOfKey(WORD vk) {
 BOOL WINAPI TranslateMessage(const MSG FAR* lpmsg) {
     if (!lpmsg) return FALSE;
     if (lpmsg->message != WM_KEYDOWN && lpmsg->message != WM_SYSKEYDOWN) return FALSE;
+    // The display's layout typed the character already.
+    if (UserState().backend && UserState().backend->TypesCharacters()) return FALSE;
     int ch = CharOfKey(lpmsg->wParam);
     if (!ch) return FALSE;
     // The character comes next, before the key's release.
