@@ -164,6 +164,7 @@ struct State {
     int hookDepth = 0;        // hooks calling hooks (DefHookProc), bounded
     std::vector<std::string> registered;  // RegisterWindowMessage names
 
+    HWND keyTarget = 0;   // where the last key went down: its characters follow it
     int cursorCount = 0;  // ShowCursor's display count
     bool cursorShown = true;
     std::array<BYTE, 256> asyncKeys{};  // as input arrives

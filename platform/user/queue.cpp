@@ -356,6 +356,7 @@ void PostKey(const InputEvent& ev) {
     KeyTransition(k, down);
     bool sys = ev.alt || vk == VK_MENU || vk == VK_F10;
     HWND target = KeyTarget(&sys);
+    if (down) UserState().keyTarget = target;
     if (!target) return;
     DWORD lp = 1u | (static_cast<DWORD>(ScanCode(vk)) << 16);
     if (ev.alt) lp |= 1u << 29;
@@ -372,8 +373,12 @@ void PostKey(const InputEvent& ev) {
 
 // A character the backend typed itself (not one TranslateMessage made).
 void PostChar(const InputEvent& ev) {
+    State& s = UserState();
     bool sys = ev.alt;
     HWND target = KeyTarget(&sys);
+    // A key's character goes where the key went, as TranslateMessage sends
+    // it, even when the key's message has opened a dialog since.
+    if (s.backend && s.backend->TypesCharacters() && WindowFromHandle(s.keyTarget)) target = s.keyTarget;
     if (!target) return;
     QMsg q;
     q.input = true;

@@ -633,7 +633,7 @@ void X11Backend::Impl::DropTop(TopWindow& t) {
     if (t.img) XDestroyImage(t.img);
     t.xw = 0;
     t.img = nullptr;
-    if (dragId == t.id) dragId = 0;
+    if (t.id && dragId == t.id) dragId = 0;
 }
 
 void X11Backend::Impl::SendTops() {
@@ -759,11 +759,19 @@ void X11Backend::Impl::Key(XKeyEvent& k, bool down) {
         int n = Xutf8LookupString(xic, &k, buf, sizeof buf - 1, &ks, &st);
         if ((st == XLookupChars || st == XLookupBoth) && n > 0) text = x11::AnsiFromUtf8(std::string_view(buf, size_t(n)));
     } else {
-        int n = XLookupString(&k, buf, sizeof buf - 1, &ks, nullptr);
+        XLookupString(&k, buf, sizeof buf - 1, &ks, nullptr);
         int a = x11::AnsiFromUnicode(x11::UnicodeForKeysym(ks));
         if (a > 0) text = std::string(1, char(a));
-        // Return, Tab, Backspace and Escape are characters too.
-        else if (n == 1 && (buf[0] == '\r' || buf[0] == '\t' || buf[0] == '\b' || buf[0] == 0x1B)) text = std::string(1, buf[0]);
+    }
+    // Return, Tab, Backspace and Escape are characters too, as on Windows.
+    if (text.empty()) {
+        switch (e.vk) {
+        case VK_RETURN: text = "\r"; break;
+        case VK_TAB: text = "\t"; break;
+        case VK_BACK: text = "\b"; break;
+        case VK_ESCAPE: text = "\x1B"; break;
+        default: break;
+        }
     }
     for (char c : text) {
         InputEvent ch;
@@ -998,6 +1006,7 @@ void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
         TopWindow t;
         if (TopWindow* old = d.TopById(l.id)) {
             t = std::move(*old);
+            old->id = 0;  // taken over: nothing left to drop
             old->xw = 0;
             old->img = nullptr;
         }
