@@ -177,37 +177,52 @@ void ComposeScreenDamage() {
     }
 }
 
+namespace {
+
+TopLevel TopLevelOf(const State& s, HWND h, const Window* w) {
+    TopLevel t;
+    t.id = h;
+    t.owner = w->owner;
+    t.rc = StoreRect(w);
+    t.shown = (w->style & WS_VISIBLE) != 0;
+    t.active = s.active == h;
+    t.pixels = w->store->px.data();
+    t.stride = w->store->cx;
+    return t;
+}
+
+bool SameTop(const TopLevel& a, const TopLevel& b) {
+    return a.id == b.id && a.owner == b.owner && std::memcmp(&a.rc, &b.rc, sizeof a.rc) == 0 && a.shown == b.shown &&
+           a.active == b.active && a.pixels == b.pixels && a.stride == b.stride;
+}
+
+}  // namespace
+
 void ReportTopLevels() {
     State& s = UserState();
     if (!s.backend) return;
-    std::vector<TopLevel> now;
-    std::vector<std::string> titles;
-    now.reserve(s.topLevel.size());
-    titles.reserve(s.topLevel.size());
+    // Most presents change nothing of this: compared in place, nothing made.
+    std::size_t i = 0;
+    bool same = true;
     for (HWND h : s.topLevel) {
         Window* w = WindowFromHandle(h);
         if (!w || !w->store) continue;
-        TopLevel t;
-        t.id = h;
-        t.owner = w->owner;
-        t.rc = StoreRect(w);
-        t.shown = (w->style & WS_VISIBLE) != 0;
-        t.active = s.active == h;
-        t.pixels = w->store->px.data();
-        t.stride = w->store->cx;
-        now.push_back(t);
-        titles.push_back(w->text);
+        if (i >= s.tops.size() || !SameTop(TopLevelOf(s, h, w), s.tops[i]) || s.topTitles[i] != w->text) {
+            same = false;
+            break;
+        }
+        ++i;
     }
-    auto same = [](const TopLevel& a, const TopLevel& b) {
-        return a.id == b.id && a.owner == b.owner && std::memcmp(&a.rc, &b.rc, sizeof a.rc) == 0 &&
-               a.shown == b.shown && a.active == b.active && a.pixels == b.pixels && a.stride == b.stride;
-    };
-    if (now.size() == s.tops.size() && titles == s.topTitles &&
-        std::equal(now.begin(), now.end(), s.tops.begin(), same))
-        return;
-    s.tops = std::move(now);
-    s.topTitles = std::move(titles);
-    for (std::size_t i = 0; i < s.tops.size(); ++i) s.tops[i].title = s.topTitles[i].c_str();
+    if (same && i == s.tops.size()) return;
+    s.tops.clear();
+    s.topTitles.clear();
+    for (HWND h : s.topLevel) {
+        Window* w = WindowFromHandle(h);
+        if (!w || !w->store) continue;
+        s.tops.push_back(TopLevelOf(s, h, w));
+        s.topTitles.push_back(w->text);
+    }
+    for (std::size_t k = 0; k < s.tops.size(); ++k) s.tops[k].title = s.topTitles[k].c_str();
     s.backend->TopLevelWindows(s.tops.data(), static_cast<int>(s.tops.size()));
 }
 

@@ -637,15 +637,17 @@ void X11Backend::Impl::DropTop(TopWindow& t) {
 }
 
 void X11Backend::Impl::SendTops() {
+    bool sent = false;
     for (TopWindow& t : tops) {
         if (t.pending.empty()) continue;
+        sent = true;
         if (t.img && t.viewable)
             for (const RECT& r : t.pending)
                 XPutImage(dpy, t.xw, gc, t.img, int(r.left), int(r.top), int(r.left), int(r.top),
                           unsigned(r.right - r.left), unsigned(r.bottom - r.top));
         t.pending.clear();
     }
-    XFlush(dpy);
+    if (sent) XFlush(dpy);
 }
 
 void X11Backend::Impl::PointerEvent(TopWindow& t, InputEvent::Type type, int button, int x, int y) {
@@ -936,10 +938,17 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
         }
         if (d.configure) d.SendTops();
         else d.SendPending();
-        if (XPending(d.dpy) > 0) {
+        // What was read from the connection already; the connection itself
+        // is read only when poll says something came, so a timer's tick
+        // costs one poll and nothing more.
+        // (Any other Xlib call would read the connection too.)  Every
+        // request is flushed where it is made.
+        if (QLength(d.dpy) > 0) {
             XEvent e;
             XNextEvent(d.dpy, &e);
+            unsigned long before = NextRequest(d.dpy);
             d.Handle(e);
+            if (NextRequest(d.dpy) != before) XFlush(d.dpy);  // what the event asked for (a raise, a move)
             continue;
         }
         int timeout = -1;
@@ -952,6 +961,7 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
         int r = poll(fds, d.endFd >= 0 ? 2 : 1, timeout);
         if (r < 0 && errno != EINTR) return WaitResult::Stop;
         if (r > 0 && (fds[0].revents & (POLLHUP | POLLERR))) return WaitResult::Stop;
+        if (r > 0 && (fds[0].revents & POLLIN)) XEventsQueued(d.dpy, QueuedAfterReading);
     }
 }
 
@@ -979,10 +989,12 @@ void X11Backend::WarpCursor(int x, int y) {
     if (d.configure) {
         XWarpPointer(d.dpy, None, d.root, 0, 0, 0, 0, std::clamp(x, 0, d.cx - 1) * d.scale,
                      std::clamp(y, 0, d.cy - 1) * d.scale);
+        XFlush(d.dpy);
         return;
     }
     d.warpSerial = NextRequest(d.dpy);
     XWarpPointer(d.dpy, None, d.win, 0, 0, 0, 0, d.EdgeX(std::clamp(x, 0, d.cx - 1)), d.EdgeY(std::clamp(y, 0, d.cy - 1)));
+    XFlush(d.dpy);
 }
 
 void X11Backend::ShowCursor(bool visible) {
@@ -993,6 +1005,7 @@ void X11Backend::ShowCursor(bool visible) {
     XDefineCursor(d.dpy, d.win, c);
     if (d.grabbedPointer)
         XChangeActivePointerGrab(d.dpy, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, c, CurrentTime);
+    XFlush(d.dpy);
 }
 
 void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
@@ -1072,6 +1085,7 @@ void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
         d.activeId = active;
         if (TopWindow* t = d.TopById(active); t && t->viewable) XSetInputFocus(d.dpy, t->xw, RevertToParent, CurrentTime);
     }
+    XFlush(d.dpy);
 }
 
 bool X11Backend::BeginMove(uint32_t id, int x, int y) {
