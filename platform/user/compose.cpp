@@ -177,9 +177,59 @@ void ComposeScreenDamage() {
     }
 }
 
+namespace {
+
+TopLevel TopLevelOf(const State& s, HWND h, const Window* w) {
+    TopLevel t;
+    t.id = h;
+    t.owner = w->owner;
+    t.rc = StoreRect(w);
+    t.shown = (w->style & WS_VISIBLE) != 0;
+    t.active = s.active == h;
+    t.pixels = w->store->px.data();
+    t.stride = w->store->cx;
+    return t;
+}
+
+bool SameTop(const TopLevel& a, const TopLevel& b) {
+    return a.id == b.id && a.owner == b.owner && std::memcmp(&a.rc, &b.rc, sizeof a.rc) == 0 && a.shown == b.shown &&
+           a.active == b.active && a.pixels == b.pixels && a.stride == b.stride;
+}
+
+}  // namespace
+
+void ReportTopLevels() {
+    State& s = UserState();
+    if (!s.backend) return;
+    // Most presents change nothing of this: compared in place, nothing made.
+    std::size_t i = 0;
+    bool same = true;
+    for (HWND h : s.topLevel) {
+        Window* w = WindowFromHandle(h);
+        if (!w || !w->store) continue;
+        if (i >= s.tops.size() || !SameTop(TopLevelOf(s, h, w), s.tops[i]) || s.topTitles[i] != w->text) {
+            same = false;
+            break;
+        }
+        ++i;
+    }
+    if (same && i == s.tops.size()) return;
+    s.tops.clear();
+    s.topTitles.clear();
+    for (HWND h : s.topLevel) {
+        Window* w = WindowFromHandle(h);
+        if (!w || !w->store) continue;
+        s.tops.push_back(TopLevelOf(s, h, w));
+        s.topTitles.push_back(w->text);
+    }
+    for (std::size_t k = 0; k < s.tops.size(); ++k) s.tops[k].title = s.topTitles[k].c_str();
+    s.backend->TopLevelWindows(s.tops.data(), static_cast<int>(s.tops.size()));
+}
+
 void PresentScreenDamage() {
     State& s = UserState();
     ComposeScreenDamage();
+    ReportTopLevels();
     if (!s.backend) {
         s.presentDamage.clear();
         return;

@@ -82,10 +82,19 @@ LRESULT DefEraseBackground(HWND hwnd, Window* w, HDC hdc) {
     return 1;
 }
 
-LRESULT DefSysCommand(HWND hwnd, WPARAM wParam) {
+LRESULT DefSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     switch (wParam & 0xFFF0) {
     case SC_CLOSE:
         return SendMessage(hwnd, WM_CLOSE, 0, 0);
+    case SC_MOVE: {
+        // Dragged by the caption: a display that shows the window on its own
+        // moves it (WindowMoved follows); elsewhere it stays.
+        Window* w = WindowFromHandle(hwnd);
+        Backend* b = UserState().backend;
+        if (w && !w->parent && b)
+            b->BeginMove(hwnd, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        return 0;
+    }
     default:
         return 0;
     }
@@ -98,6 +107,12 @@ LRESULT DefSysKeyDown(Window* w, WPARAM wParam, LPARAM lParam) {
         // Not while the system menu's Close is greyed.
         if (top && !CloseGreyed(top->hwnd)) PostMessage(top->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
+    return 0;
+}
+
+// A press on the caption starts a move.
+LRESULT DefNcButtonDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    if (wParam == HTCAPTION) SendMessage(hwnd, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
     return 0;
 }
 
@@ -139,6 +154,7 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_NCHITTEST: return HitTest(w, POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
     case WM_NCPAINT: DrawNonClient(w, UserState().active == hwnd); return 0;
     case WM_NCACTIVATE: DrawNonClient(w, wParam != 0); return TRUE;
+    case WM_NCLBUTTONDOWN: return DefNcButtonDown(hwnd, wParam, lParam);
     case WM_NCLBUTTONDBLCLK: return DefNcDoubleClick(hwnd, wParam, lParam);
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(lParam)) SetFocus(hwnd);
@@ -154,7 +170,7 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
-    case WM_SYSCOMMAND: return DefSysCommand(hwnd, wParam);
+    case WM_SYSCOMMAND: return DefSysCommand(hwnd, wParam, lParam);
     case WM_SYSKEYDOWN: return DefSysKeyDown(w, wParam, lParam);
     case WM_SETTEXT: {
         const char* p = static_cast<const char*>(UserPointerFromLParam(lParam));

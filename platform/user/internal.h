@@ -164,6 +164,7 @@ struct State {
     int hookDepth = 0;        // hooks calling hooks (DefHookProc), bounded
     std::vector<std::string> registered;  // RegisterWindowMessage names
 
+    HWND keyTarget = 0;   // where the last key went down: its characters follow it
     int cursorCount = 0;  // ShowCursor's display count
     bool cursorShown = true;
     std::array<BYTE, 256> asyncKeys{};  // as input arrives
@@ -172,6 +173,11 @@ struct State {
     int lastClickButton = -1;
     POINT lastClickPos{};
     HWND lastClickWnd = 0;
+
+    // The top-level windows as the backend last heard of them (compose.cpp),
+    // with their titles kept here.
+    std::vector<TopLevel> tops;
+    std::vector<std::string> topTitles;
 
     std::vector<RECT> composeDamage;  // screen rectangles to recompose
     std::vector<RECT> presentDamage;  // screen rectangles to show
@@ -238,6 +244,8 @@ void ComposeScreenDamage();  // recomposes what is out of date
 void PresentScreenDamage();  // recomposes, then shows the backend what changed
 Pixmap* ScreenForDC();  // the composition as a pixmap to draw on (the screen DC)
 void ScreenDrawn(const RECT& rc);  // a screen DC drew there
+// Tells the backend where the top-level windows are, when that changed.
+void ReportTopLevels();
 void FillStoreFromScreen(Window* w);  // what the screen shows under it, it left out
 void ReleaseWindowDCs(HWND hwnd);
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/kernel/fail.h"
+#include "platform/user/dialog.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 
@@ -355,6 +356,7 @@ void PostKey(const InputEvent& ev) {
     KeyTransition(k, down);
     bool sys = ev.alt || vk == VK_MENU || vk == VK_F10;
     HWND target = KeyTarget(&sys);
+    if (down) UserState().keyTarget = target;
     if (!target) return;
     DWORD lp = 1u | (static_cast<DWORD>(ScanCode(vk)) << 16);
     if (ev.alt) lp |= 1u << 29;
@@ -371,8 +373,12 @@ void PostKey(const InputEvent& ev) {
 
 // A character the backend typed itself (not one TranslateMessage made).
 void PostChar(const InputEvent& ev) {
+    State& s = UserState();
     bool sys = ev.alt;
     HWND target = KeyTarget(&sys);
+    // A key's character goes where the key went, as TranslateMessage sends
+    // it, even when the key's message has opened a dialog since.
+    if (s.backend && s.backend->TypesCharacters() && WindowFromHandle(s.keyTarget)) target = s.keyTarget;
     if (!target) return;
     QMsg q;
     q.input = true;
@@ -423,6 +429,18 @@ void PostInput(const InputEvent& ev) {
     case InputEvent::Type::ButtonDown:
     case InputEvent::Type::ButtonUp:
         PostButton(ev);
+        break;
+    case InputEvent::Type::WindowMoved:
+        // The display moved a top-level window: it is where it shows.
+        if (Window* w = WindowFromHandle(static_cast<HWND>(ev.window)); w && !w->parent &&
+            (w->rcWindow.left != ev.x || w->rcWindow.top != ev.y))
+            SetWindowPos(w->hwnd, 0, ev.x, ev.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+    case InputEvent::Type::WindowClose:
+        // The display's close request is the system menu's Close.
+        if (Window* w = WindowFromHandle(static_cast<HWND>(ev.window));
+            w && !w->parent && !(w->style & WS_DISABLED) && !CloseGreyed(w->hwnd))
+            PostMessage(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
     }
 }
@@ -546,6 +564,8 @@ int CharOfKey(WORD vk) {
 BOOL WINAPI TranslateMessage(const MSG FAR* lpmsg) {
     if (!lpmsg) return FALSE;
     if (lpmsg->message != WM_KEYDOWN && lpmsg->message != WM_SYSKEYDOWN) return FALSE;
+    // The display's layout typed the character already.
+    if (UserState().backend && UserState().backend->TypesCharacters()) return FALSE;
     int ch = CharOfKey(lpmsg->wParam);
     if (!ch) return FALSE;
     // The character comes next, before the key's release.

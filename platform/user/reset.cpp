@@ -13,6 +13,8 @@ void UserReset() {
     // their timers, unhook, post the quit message.
     DestroyAllWindows();
     State& s = UserState();
+    // No window is left for the backend to show.
+    if (s.backend && !s.tops.empty()) s.backend->TopLevelWindows(nullptr, 0);
     for (const DcEntry& d : s.dcs) GdiDeleteSurfaceDC(d.hdc);
     s.dcs.clear();
     FreeUserObjects();

@@ -29,6 +29,8 @@ std::string Show(const ScriptEvent& s) {
     case T::MouseMove: std::snprintf(buf, sizeof buf, "%u move %d,%d", s.ms, e.x, e.y); break;
     case T::ButtonDown: std::snprintf(buf, sizeof buf, "%u bdown %d", s.ms, e.button); break;
     case T::ButtonUp: std::snprintf(buf, sizeof buf, "%u bup %d", s.ms, e.button); break;
+    case T::WindowMoved: std::snprintf(buf, sizeof buf, "%u moved %u to %d,%d", s.ms, e.window, e.x, e.y); break;
+    case T::WindowClose: std::snprintf(buf, sizeof buf, "%u close %u", s.ms, e.window); break;
     }
     return buf;
 }

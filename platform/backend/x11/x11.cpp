@@ -15,12 +15,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/backend/x11/keymap.h"
 
 // Xlib after windows.h: its macros (Bool, Status, None, True, False) must not
 // reach our headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
@@ -97,6 +99,22 @@ bool ParseWindowId(const std::string& s, unsigned long* id) {
     return true;
 }
 
+// Configure mode: one top-level window of the platform as an X window.
+struct TopWindow {
+    uint32_t id = 0;
+    uint32_t owner = 0;
+    ::Window xw = 0;
+    XImage* img = nullptr;       // the window's pixels as shown, scale x scale blocks
+    RECT rc{};                   // on the platform's screen, where it is as far as we know
+    bool shown = false;
+    bool viewable = false;
+    std::string title;
+    const uint32_t* pixels = nullptr;  // the platform's store (TopLevel)
+    int stride = 0;
+    unsigned long moveSerial = 0;  // configure events from before our last move are stale
+    std::vector<RECT> pending;     // window pixels to send
+};
+
 struct X11Backend::Impl {
     Display* dpy = nullptr;
     int screen = 0;
@@ -131,6 +149,17 @@ struct X11Backend::Impl {
     bool imOpened = false;  // tried to open the input method
     unsigned long warpSerial = 0;  // motion from before our last warp is stale
     std::deque<InputEvent> events;
+
+    // Configure mode.
+    bool configure = false;
+    int scale = 1;
+    std::vector<TopWindow> tops;  // the platform's z-order, top first
+    uint32_t activeId = 0;
+    bool wmMoves = false;         // the window manager offers _NET_WM_MOVERESIZE
+    uint32_t dragId = 0;          // moving a window ourselves: its id
+    int dragDx = 0, dragDy = 0;   // the pointer's place in it
+    int lastRootX = 0, lastRootY = 0;
+    Atom aProtocols = 0, aDelete = 0, aType = 0, aDialog = 0, aMotif = 0, aMoveResize = 0;
     int endFd = -1;
     const volatile std::sig_atomic_t* endNote = nullptr;
 
@@ -150,6 +179,15 @@ struct X11Backend::Impl {
     void Resize(int w, int h);
     void NoteLost();
     static void OnIOErrorExit(Display*, void* self) { static_cast<Impl*>(self)->NoteLost(); }
+    void SetupConfigure();
+    TopWindow* Top(::Window xw);
+    TopWindow* TopById(uint32_t id);
+    void MakeTop(TopWindow& t);
+    void DropTop(TopWindow& t);
+    bool SizeTopImage(TopWindow& t);
+    void SendTops();
+    void HandleTop(TopWindow& t, XEvent& e);
+    void PointerEvent(TopWindow& t, InputEvent::Type type, int button, int x, int y);
     // Saver pixels to window pixels: the window edge where saver column (or
     // row) s begins, and the saver pixel that window pixel d shows.
     int EdgeX(int s) const { return int((int64_t(s) * winW + cx - 1) / cx); }
@@ -169,6 +207,8 @@ struct X11Backend::Impl {
 
 X11Backend::Impl::~Impl() {
     if (!dpy) return;
+    for (TopWindow& t : tops) DropTop(t);
+    tops.clear();
     if (img) WaitCompletions();
     if (grabbedKeyboard) XUngrabKeyboard(dpy, CurrentTime);
     if (grabbedPointer) XUngrabPointer(dpy, CurrentTime);
@@ -297,6 +337,20 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
     useShm = XShmQueryVersion(dpy, &major, &minor, &pixmaps);
     if (useShm) completionType = XShmGetEventBase(dpy) + ShmCompletion;
 
+    configure = o.configure && !o.hack;
+    if (configure) {
+        visual = DefaultVisual(dpy, screen);
+        depth = DefaultDepth(dpy, screen);
+        winW = DisplayWidth(dpy, screen);
+        winH = DisplayHeight(dpy, screen);
+        useShm = false;  // small windows, sent as they change
+        if (!CheckVisual(err)) return false;
+        scale = o.scale > 0 ? o.scale : AutoScale(winW, winH);
+        cx = std::max(1, winW / scale);
+        cy = std::max(1, winH / scale);
+        SetupConfigure();
+        return true;
+    }
     if (hack) {
         win = o.window ? ::Window(o.window) : root;
         XWindowAttributes wa;
@@ -480,6 +534,228 @@ void X11Backend::Impl::Resize(int w, int h) {
     AddPending(RECT{0, 0, winW, winH});
 }
 
+
+// ---- configure mode ----
+
+void X11Backend::Impl::SetupConfigure() {
+    gc = XCreateGC(dpy, root, 0, nullptr);
+    // Characters from the keysyms: the windows come and go, an input
+    // method's client window would not.
+    imOpened = true;
+    aProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    aDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+    aType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+    aDialog = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    aMotif = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
+    aMoveResize = XInternAtom(dpy, "_NET_WM_MOVERESIZE", False);
+    // A window manager that moves windows for us says so on the root; one
+    // that went away leaves no check window behind.
+    Atom aCheck = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom aSupported = XInternAtom(dpy, "_NET_SUPPORTED", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    bool wm = false;
+    g_lastError = 0;
+    if (XGetWindowProperty(dpy, root, aCheck, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+        data && n == 1) {
+        ::Window check = *reinterpret_cast<::Window*>(data);
+        XWindowAttributes wa;
+        wm = XGetWindowAttributes(dpy, check, &wa) && g_lastError == 0;
+    }
+    if (data) XFree(data);
+    data = nullptr;
+    if (wm && XGetWindowProperty(dpy, root, aSupported, 0, 4096, False, XA_ATOM, &type, &format, &n, &after, &data) ==
+                  Success && data) {
+        const Atom* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < n; ++i)
+            if (atoms[i] == aMoveResize) wmMoves = true;
+    }
+    if (data) XFree(data);
+}
+
+TopWindow* X11Backend::Impl::Top(::Window xw) {
+    for (TopWindow& t : tops)
+        if (t.xw == xw) return &t;
+    return nullptr;
+}
+
+TopWindow* X11Backend::Impl::TopById(uint32_t id) {
+    for (TopWindow& t : tops)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+bool X11Backend::Impl::SizeTopImage(TopWindow& t) {
+    int w = std::max<int>(1, (t.rc.right - t.rc.left) * scale), h = std::max<int>(1, (t.rc.bottom - t.rc.top) * scale);
+    if (t.img && t.img->width == w && t.img->height == h) return true;
+    if (t.img) XDestroyImage(t.img);
+    t.img = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(w), unsigned(h), 32, 0);
+    if (!t.img) return false;
+    const uint32_t one = 1;
+    t.img->byte_order = *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+    t.img->data = static_cast<char*>(std::calloc(size_t(t.img->bytes_per_line) * size_t(h), 1));
+    if (!t.img->data) {
+        XDestroyImage(t.img);
+        t.img = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void X11Backend::Impl::MakeTop(TopWindow& t) {
+    int w = std::max<int>(1, (t.rc.right - t.rc.left) * scale), h = std::max<int>(1, (t.rc.bottom - t.rc.top) * scale);
+    XSetWindowAttributes a{};
+    a.background_pixmap = None;  // nothing shows before its pixels
+    a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                   ExposureMask | StructureNotifyMask;
+    t.xw = XCreateWindow(dpy, root, int(t.rc.left) * scale, int(t.rc.top) * scale, unsigned(w), unsigned(h), 0, depth,
+                         InputOutput, visual, CWBackPixmap | CWEventMask, &a);
+    XStoreName(dpy, t.xw, t.title.c_str());
+    XClassHint cls{const_cast<char*>("nubo"), const_cast<char*>("Nubo")};
+    XSetClassHint(dpy, t.xw, &cls);
+    XSetWMProtocols(dpy, t.xw, &aDelete, 1);
+    XChangeProperty(dpy, t.xw, aType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&aDialog), 1);
+    // No decorations: flags MWM_HINTS_DECORATIONS, decorations none.
+    long motif[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(dpy, t.xw, aMotif, aMotif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
+    // At its place and of its size, as the program made it.
+    XSizeHints* sh = XAllocSizeHints();
+    if (sh) {
+        sh->flags = USPosition | PPosition | PMinSize | PMaxSize;
+        sh->x = int(t.rc.left) * scale;
+        sh->y = int(t.rc.top) * scale;
+        sh->min_width = sh->max_width = w;
+        sh->min_height = sh->max_height = h;
+        XSetWMNormalHints(dpy, t.xw, sh);
+        XFree(sh);
+    }
+    XWMHints* wh = XAllocWMHints();
+    if (wh) {
+        wh->flags = InputHint;
+        wh->input = True;
+        XSetWMHints(dpy, t.xw, wh);
+        XFree(wh);
+    }
+    SizeTopImage(t);
+}
+
+void X11Backend::Impl::DropTop(TopWindow& t) {
+    if (t.xw) XDestroyWindow(dpy, t.xw);
+    if (t.img) XDestroyImage(t.img);
+    t.xw = 0;
+    t.img = nullptr;
+    if (t.id && dragId == t.id) dragId = 0;
+}
+
+void X11Backend::Impl::SendTops() {
+    bool sent = false;
+    for (TopWindow& t : tops) {
+        if (t.pending.empty()) continue;
+        sent = true;
+        if (t.img && t.viewable)
+            for (const RECT& r : t.pending)
+                XPutImage(dpy, t.xw, gc, t.img, int(r.left), int(r.top), int(r.left), int(r.top),
+                          unsigned(r.right - r.left), unsigned(r.bottom - r.top));
+        t.pending.clear();
+    }
+    if (sent) XFlush(dpy);
+}
+
+void X11Backend::Impl::PointerEvent(TopWindow& t, InputEvent::Type type, int button, int x, int y) {
+    auto down = [this](int v) { return v >= 0 ? v / scale : -((-v + scale - 1) / scale); };
+    InputEvent e;
+    e.type = type;
+    e.button = button;
+    e.x = std::clamp(int(t.rc.left) + down(x), 0, cx - 1);
+    e.y = std::clamp(int(t.rc.top) + down(y), 0, cy - 1);
+    events.push_back(e);
+}
+
+void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
+    switch (e.type) {
+    case Expose: {
+        RECT r{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height};
+        t.pending.push_back(r);
+        break;
+    }
+    case MapNotify:
+        t.viewable = true;
+        if (t.id == activeId) XSetInputFocus(dpy, t.xw, RevertToParent, CurrentTime);
+        break;
+    case UnmapNotify:
+        t.viewable = false;
+        break;
+    case ConfigureNotify: {
+        if (int32_t(e.xconfigure.serial - t.moveSerial) < 0) break;  // before our own move
+        int x = e.xconfigure.x, y = e.xconfigure.y;
+        if (!e.xconfigure.send_event) {
+            // Within a window manager's frame: where it is on the root.
+            ::Window child;
+            if (!XTranslateCoordinates(dpy, t.xw, root, 0, 0, &x, &y, &child)) break;
+        }
+        int nx = x / scale, ny = y / scale;
+        if (nx == t.rc.left && ny == t.rc.top) break;
+        t.rc = RECT{nx, ny, nx + (t.rc.right - t.rc.left), ny + (t.rc.bottom - t.rc.top)};
+        InputEvent m;
+        m.type = InputEvent::Type::WindowMoved;
+        m.window = t.id;
+        m.x = nx;
+        m.y = ny;
+        events.push_back(m);
+        break;
+    }
+    case ClientMessage:
+        if (e.xclient.message_type == aProtocols && Atom(e.xclient.data.l[0]) == aDelete) {
+            InputEvent c;
+            c.type = InputEvent::Type::WindowClose;
+            c.window = t.id;
+            events.push_back(c);
+        }
+        break;
+    case KeyPress:
+    case KeyRelease:
+        Key(e.xkey, e.type == KeyPress);
+        break;
+    case MotionNotify:
+        lastRootX = e.xmotion.x_root;
+        lastRootY = e.xmotion.y_root;
+        if (dragId) {
+            // Our own move, with no window manager to make it.
+            if (TopWindow* d = TopById(dragId)) {
+                int nx = (lastRootX - dragDx) / scale, ny = (lastRootY - dragDy) / scale;
+                if (nx == d->rc.left && ny == d->rc.top) break;
+                d->moveSerial = NextRequest(dpy);
+                XMoveWindow(dpy, d->xw, nx * scale, ny * scale);
+                d->rc = RECT{nx, ny, nx + (d->rc.right - d->rc.left), ny + (d->rc.bottom - d->rc.top)};
+                InputEvent m;
+                m.type = InputEvent::Type::WindowMoved;
+                m.window = d->id;
+                m.x = nx;
+                m.y = ny;
+                events.push_back(m);
+            }
+            break;
+        }
+        PointerEvent(t, InputEvent::Type::MouseMove, 0, e.xmotion.x, e.xmotion.y);
+        break;
+    case ButtonPress:
+    case ButtonRelease: {
+        static constexpr int kButton[4] = {-1, 0, 2, 1};
+        lastRootX = e.xbutton.x_root;
+        lastRootY = e.xbutton.y_root;
+        if (e.xbutton.button < 1 || e.xbutton.button > 3) break;
+        if (dragId && e.type == ButtonRelease && e.xbutton.button == 1) dragId = 0;
+        PointerEvent(t, e.type == ButtonPress ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp,
+                     kButton[e.xbutton.button], e.xbutton.x, e.xbutton.y);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void X11Backend::Impl::Key(XKeyEvent& k, bool down) {
     if (!imOpened) SetupInput();
     InputEvent e;
@@ -502,6 +778,16 @@ void X11Backend::Impl::Key(XKeyEvent& k, bool down) {
         int a = x11::AnsiFromUnicode(x11::UnicodeForKeysym(ks));
         if (a > 0) text = std::string(1, char(a));
     }
+    // Return, Tab, Backspace and Escape are characters too, as on Windows.
+    if (text.empty()) {
+        switch (e.vk) {
+        case VK_RETURN: text = "\r"; break;
+        case VK_TAB: text = "\t"; break;
+        case VK_BACK: text = "\b"; break;
+        case VK_ESCAPE: text = "\x1B"; break;
+        default: break;
+        }
+    }
     for (char c : text) {
         InputEvent ch;
         ch.type = InputEvent::Type::Char;
@@ -517,6 +803,10 @@ void X11Backend::Impl::Handle(XEvent& e) {
         return;
     }
     if (xic && XFilterEvent(&e, None)) return;
+    if (configure) {
+        if (TopWindow* t = Top(e.xany.window)) HandleTop(*t, e);
+        return;
+    }
     switch (e.type) {
     case Expose:
         AddPending(RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
@@ -588,6 +878,11 @@ int X11Backend::StopCode() const { return d_->lost ? 1 : 0; }
 
 void X11Backend::CaptureScreen(uint32_t* pixels, int stride) {
     Impl& d = *d_;
+    if (d.configure) {
+        // The real desktop shows around the windows: nothing to capture.
+        for (int y = 0; y < d.cy; ++y) std::memset(pixels + size_t(y) * size_t(stride), 0, size_t(d.cx) * 4);
+        return;
+    }
     // Window column of each saver column, worked out once.
     std::vector<int> col(size_t(d.cx));
     for (int x = 0; x < d.cx; ++x) col[size_t(x)] = std::min(d.EdgeX(x), d.winW - 1);
@@ -607,6 +902,30 @@ void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
     Impl& d = *d_;
     RECT rc{std::max<LONG>(rcIn.left, 0), std::max<LONG>(rcIn.top, 0), std::min<LONG>(rcIn.right, d.cx),
             std::min<LONG>(rcIn.bottom, d.cy)};
+    if (d.configure) {
+        // Each window from its own pixels, into its own store.
+        for (TopWindow& t : d.tops) {
+            if (!t.shown || !t.pixels || !t.img) continue;
+            RECT part{std::max(rc.left, t.rc.left), std::max(rc.top, t.rc.top), std::min(rc.right, t.rc.right),
+                      std::min(rc.bottom, t.rc.bottom)};
+            if (part.left >= part.right || part.top >= part.bottom) continue;
+            const int s = d.scale;
+            for (int y = part.top; y < part.bottom; ++y) {
+                const uint32_t* src = t.pixels + size_t(y - t.rc.top) * size_t(t.stride) - t.rc.left;
+                for (int ry = 0; ry < s; ++ry) {
+                    uint32_t* dst = reinterpret_cast<uint32_t*>(t.img->data + size_t((y - t.rc.top) * s + ry) *
+                                                                                  size_t(t.img->bytes_per_line));
+                    for (int x = part.left; x < part.right; ++x) {
+                        uint32_t v = d.ToX(src[x]);
+                        for (int rx = 0; rx < s; ++rx) dst[(x - t.rc.left) * s + rx] = v;
+                    }
+                }
+            }
+            t.pending.push_back(RECT{(part.left - t.rc.left) * s, (part.top - t.rc.top) * s,
+                                     (part.right - t.rc.left) * s, (part.bottom - t.rc.top) * s});
+        }
+        return;
+    }
     if (!pixels || rc.left >= rc.right || rc.top >= rc.bottom) return;
     // The server may still be reading the store.
     d.WaitCompletions();
@@ -640,11 +959,19 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             d.events.pop_front();
             return WaitResult::Event;
         }
-        d.SendPending();
-        if (XPending(d.dpy) > 0) {
+        if (d.configure) d.SendTops();
+        else d.SendPending();
+        // What was read from the connection already; the connection itself
+        // is read only when poll says something came, so a timer's tick
+        // costs one poll and nothing more.
+        // (Any other Xlib call would read the connection too.)  Every
+        // request is flushed where it is made.
+        if (QLength(d.dpy) > 0) {
             XEvent e;
             XNextEvent(d.dpy, &e);
+            unsigned long before = NextRequest(d.dpy);
             d.Handle(e);
+            if (NextRequest(d.dpy) != before) XFlush(d.dpy);  // what the event asked for (a raise, a move)
             continue;
         }
         int timeout = -1;
@@ -660,6 +987,7 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             d.NoteLost();
             return WaitResult::Stop;
         }
+        if (r > 0 && (fds[0].revents & POLLIN)) XEventsQueued(d.dpy, QueuedAfterReading);
     }
 }
 
@@ -669,6 +997,12 @@ bool X11Backend::InitialCursor(int* x, int* y) {
     ::Window r, c;
     int rx, ry, wx, wy;
     unsigned mask;
+    if (d.configure) {
+        if (!XQueryPointer(d.dpy, d.root, &r, &c, &rx, &ry, &wx, &wy, &mask)) return false;
+        *x = std::clamp(rx / d.scale, 0, d.cx - 1);
+        *y = std::clamp(ry / d.scale, 0, d.cy - 1);
+        return true;
+    }
     if (!XQueryPointer(d.dpy, d.win, &r, &c, &rx, &ry, &wx, &wy, &mask)) return false;
     *x = d.SrcX(std::clamp(wx, 0, d.winW - 1));
     *y = d.SrcY(std::clamp(wy, 0, d.winH - 1));
@@ -678,8 +1012,15 @@ bool X11Backend::InitialCursor(int* x, int* y) {
 void X11Backend::WarpCursor(int x, int y) {
     Impl& d = *d_;
     if (d.hack) return;  // the host's pointer
+    if (d.configure) {
+        XWarpPointer(d.dpy, None, d.root, 0, 0, 0, 0, std::clamp(x, 0, d.cx - 1) * d.scale,
+                     std::clamp(y, 0, d.cy - 1) * d.scale);
+        XFlush(d.dpy);
+        return;
+    }
     d.warpSerial = NextRequest(d.dpy);
     XWarpPointer(d.dpy, None, d.win, 0, 0, 0, 0, d.EdgeX(std::clamp(x, 0, d.cx - 1)), d.EdgeY(std::clamp(y, 0, d.cy - 1)));
+    XFlush(d.dpy);
 }
 
 void X11Backend::ShowCursor(bool visible) {
@@ -690,6 +1031,122 @@ void X11Backend::ShowCursor(bool visible) {
     XDefineCursor(d.dpy, d.win, c);
     if (d.grabbedPointer)
         XChangeActivePointerGrab(d.dpy, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, c, CurrentTime);
+    XFlush(d.dpy);
+}
+
+void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
+    Impl& d = *d_;
+    if (!d.configure) return;  // one window covers the screen
+    std::vector<TopWindow> next;
+    next.reserve(size_t(n));
+    bool made = false;
+    for (int i = 0; i < n; ++i) {
+        const TopLevel& l = list[i];
+        TopWindow t;
+        if (TopWindow* old = d.TopById(l.id)) {
+            t = std::move(*old);
+            old->id = 0;  // taken over: nothing left to drop
+            old->xw = 0;
+            old->img = nullptr;
+        }
+        bool fresh = t.xw == 0;
+        RECT was = t.rc;
+        t.id = l.id;
+        t.rc = l.rc;
+        t.pixels = l.pixels;
+        t.stride = l.stride;
+        std::string title = l.title ? l.title : "";
+        if (fresh) {
+            t.title = title;
+            t.owner = l.owner;
+            d.MakeTop(t);
+            made = true;
+        } else {
+            if (title != t.title) {
+                t.title = title;
+                XStoreName(d.dpy, t.xw, t.title.c_str());
+            }
+            bool moved = was.left != l.rc.left || was.top != l.rc.top;
+            bool sized = (was.right - was.left) != (l.rc.right - l.rc.left) || (was.bottom - was.top) != (l.rc.bottom - l.rc.top);
+            if (moved || sized) {
+                t.moveSerial = NextRequest(d.dpy);
+                XMoveResizeWindow(d.dpy, t.xw, int(l.rc.left) * d.scale, int(l.rc.top) * d.scale,
+                                  unsigned(std::max<LONG>(1, (l.rc.right - l.rc.left) * d.scale)),
+                                  unsigned(std::max<LONG>(1, (l.rc.bottom - l.rc.top) * d.scale)));
+                if (sized) d.SizeTopImage(t);
+            }
+            if (l.owner != t.owner) {
+                t.owner = l.owner;
+                made = true;
+            }
+        }
+        if (l.shown != t.shown) {
+            t.shown = l.shown;
+            if (t.shown) {
+                XMapWindow(d.dpy, t.xw);
+            } else {
+                XUnmapWindow(d.dpy, t.xw);
+                t.viewable = false;
+            }
+        }
+        next.push_back(std::move(t));
+    }
+    for (TopWindow& t : d.tops) d.DropTop(t);  // those that are gone
+    bool restack = next.size() != d.tops.size();
+    for (size_t i = 0; !restack && i < next.size(); ++i) restack = next[i].id != d.tops[i].id;
+    d.tops = std::move(next);
+    // Owned windows stay with their owners (made after the owner was).
+    if (made)
+        for (TopWindow& t : d.tops)
+            if (TopWindow* o = t.owner ? d.TopById(t.owner) : nullptr) XSetTransientForHint(d.dpy, t.xw, o->xw);
+    if (restack && d.tops.size() > 1) {
+        std::vector<::Window> order;
+        for (const TopWindow& t : d.tops) order.push_back(t.xw);
+        XRestackWindows(d.dpy, order.data(), int(order.size()));
+    }
+    uint32_t active = 0;
+    for (int i = 0; i < n; ++i)
+        if (list[i].active && list[i].shown) active = list[i].id;
+    if (active != d.activeId) {
+        d.activeId = active;
+        if (TopWindow* t = d.TopById(active); t && t->viewable) XSetInputFocus(d.dpy, t->xw, RevertToParent, CurrentTime);
+    }
+    XFlush(d.dpy);
+}
+
+bool X11Backend::BeginMove(uint32_t id, int x, int y) {
+    Impl& d = *d_;
+    TopWindow* t = d.configure ? d.TopById(id) : nullptr;
+    if (!t || !t->viewable) return false;
+    if (d.wmMoves) {
+        // The window manager takes the pointer from here until the button
+        // is up; the release never reaches us.
+        XUngrabPointer(d.dpy, CurrentTime);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = t->xw;
+        e.xclient.message_type = d.aMoveResize;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = d.lastRootX;
+        e.xclient.data.l[1] = d.lastRootY;
+        e.xclient.data.l[2] = 8;  // _NET_WM_MOVERESIZE_MOVE
+        e.xclient.data.l[3] = Button1;
+        e.xclient.data.l[4] = 1;  // a normal application
+        XSendEvent(d.dpy, d.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XFlush(d.dpy);
+        InputEvent up;
+        up.type = InputEvent::Type::ButtonUp;
+        up.button = 0;
+        up.x = x;
+        up.y = y;
+        d.events.push_back(up);
+        return true;
+    }
+    // Ourselves: the press's implicit grab brings the motion until release.
+    d.dragId = id;
+    d.dragDx = d.lastRootX - int(t->rc.left) * d.scale;
+    d.dragDy = d.lastRootY - int(t->rc.top) * d.scale;
+    return true;
 }
 
 }  // namespace nubo

@@ -27,9 +27,15 @@
 // as does the host destroying its window; a lost connection to the server
 // makes it return Stop with exit code 1.  Either is said in one line.
 //
-// One screen, one window today.  When dialogs become windows of their own
-// (configure mode), each top-level rectangle the platform names gets an X
-// window and a store of its own, presented the same way.
+// Configure mode (nubo /c, nubo) covers nothing and grabs nothing: each
+// top-level window the platform names (TopLevelWindows) is an X window of
+// its own at its place, of dialog type, transient for its owner's, without
+// the window manager's decorations (the platform draws the caption), with a
+// store of its own that Present fills from the window's pixels.  A drag by
+// the caption is the window manager's (_NET_WM_MOVERESIZE), or ours where
+// there is none; every move comes back as WindowMoved, the window manager's
+// close request (WM_DELETE_WINDOW) as WindowClose, and the X focus follows
+// the platform's active window.
 #pragma once
 
 #include <csignal>
@@ -43,6 +49,7 @@ namespace nubo {
 struct X11Options {
     int scale = 0;               // each saver pixel as scale x scale screen pixels; 0: auto
     bool hack = false;           // draw into `window` (0: the root window)
+    bool configure = false;      // each top-level window an X window of its own
     unsigned long window = 0;
     int endFd = -1;              // readable when an end signal came (EndSignalFd)
     const volatile std::sig_atomic_t* endNote = nullptr;
@@ -74,11 +81,14 @@ public:
     DWORD Now() override;
     WaitResult Wait(Deadline deadline, InputEvent* event) override;
     bool InitialCursor(int* x, int* y) override;
+    bool TypesCharacters() const override { return true; }
     void WarpCursor(int x, int y) override;
     void ShowCursor(bool visible) override;
     // 1 once the connection to the server was lost, else 0 (an end signal,
     // the host's window destroyed).
     int StopCode() const override;
+    void TopLevelWindows(const TopLevel* list, int n) override;
+    bool BeginMove(uint32_t id, int x, int y) override;
 
     struct Impl;
 
