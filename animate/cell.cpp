@@ -108,7 +108,8 @@ HSURFACE ShowCell(HDC hdc, HCELL hCell, short x, short y, HSURFACE hSurface)
         dwOldSize = GetSurfaceSize(hSurface);
         dwOldPos = GetSurfacePos(hSurface);
         SetRect(&rcOld, (short)LOWORD(dwOldPos), (short)HIWORD(dwOldPos),
-                (short)LOWORD(dwOldPos) + (short)LOWORD(dwOldSize), (short)HIWORD(dwOldPos) + (short)HIWORD(dwOldSize));
+                (short)LOWORD(dwOldPos) + (short)LOWORD(dwOldSize),
+                (short)HIWORD(dwOldPos) + (short)HIWORD(dwOldSize));
     } else {
         rcOld = rcNew;
     }

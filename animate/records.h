@@ -14,7 +14,7 @@ typedef struct tagCELL {
     HDIB hImage; /* the figure's colours on black: SRCPAINT */
     short cx;
     short cy;
-} CELL, FAR* LPCELL;
+} CELL, FAR *LPCELL;
 
 typedef struct tagSURFACE {
     HDC hdc;        /* memory DC compatible with the target */
@@ -23,6 +23,6 @@ typedef struct tagSURFACE {
     short y;
     short cx;
     short cy;
-} SURFACE, FAR* LPSURFACE;
+} SURFACE, FAR *LPSURFACE;
 
 #endif

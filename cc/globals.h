@@ -9,17 +9,17 @@
 #include "res/resource.h"
 
 /* The maximum handed to LoadString for each, counting the terminating zero. */
-#define CCH_ISPASSWORD 22
-#define CCH_INIFILE 13
-#define CCH_SCREENSAVER 22
-#define CCH_PASSWORD 16
-#define CCH_DIFFERENTPW 255
-#define CCH_CHANGEPW 30
-#define CCH_BADOLDPW 255
-#define CCH_APPNAME 40
+#define CCH_ISPASSWORD   22
+#define CCH_INIFILE      13
+#define CCH_SCREENSAVER  22
+#define CCH_PASSWORD     16
+#define CCH_DIFFERENTPW  255
+#define CCH_CHANGEPW     30
+#define CCH_BADOLDPW     255
+#define CCH_APPNAME      40
 #define CCH_NOHELPMEMORY 255
-#define CCH_HELPFILE 13
-#define CCH_NAME 40
+#define CCH_HELPFILE     13
+#define CCH_NAME         40
 
 extern HINSTANCE hMainInstance;
 extern HWND hMainWindow;

@@ -18,12 +18,12 @@
 
 #define CB_FILEHEADER 14
 #define CB_INFOHEADER 40
-#define MAX_CLRUSED 16384 /* the colour table's byte count is a 16-bit word */
-#define MAX_DIBDIM 32767  /* sizes travel as signed 16-bit halves */
-#define BFT_BITMAP 0x4D42 /* "BM" */
+#define MAX_CLRUSED   16384  /* the colour table's byte count is a 16-bit word */
+#define MAX_DIBDIM    32767  /* sizes travel as signed 16-bit halves */
+#define BFT_BITMAP    0x4D42 /* "BM" */
 
 /* Bytes of one row: whole 32-bit words. */
-static long long RowBytes(const BITMAPINFOHEADER FAR* lpbi)
+static long long RowBytes(const BITMAPINFOHEADER FAR *lpbi)
 {
     return (((long long)lpbi->biBitCount * lpbi->biWidth + 31) / 32) * 4;
 }
@@ -32,7 +32,7 @@ static long long RowBytes(const BITMAPINFOHEADER FAR* lpbi)
  * Makes biClrUsed and biSizeImage explicit and checks that the header
  * describes a picture the block can hold.  *lpcbTotal gets the block's size.
  */
-static BOOL FixHeader(LPBITMAPINFOHEADER lpbi, DWORD FAR* lpcbTotal)
+static BOOL FixHeader(LPBITMAPINFOHEADER lpbi, DWORD FAR *lpcbTotal)
 {
     long long cbRows, cbTotal;
     long cyAbs;
@@ -40,7 +40,11 @@ static BOOL FixHeader(LPBITMAPINFOHEADER lpbi, DWORD FAR* lpcbTotal)
     if (lpbi->biSize != CB_INFOHEADER)
         return FALSE;
     switch (lpbi->biBitCount) {
-    case 1: case 4: case 8: case 16: case 24:
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
         break;
     default:
         return FALSE;
@@ -75,7 +79,7 @@ static BOOL FixHeader(LPBITMAPINFOHEADER lpbi, DWORD FAR* lpcbTotal)
     return TRUE;
 }
 
-static DWORD ReadDword(const BYTE FAR* lp)
+static DWORD ReadDword(const BYTE FAR *lp)
 {
     return (DWORD)lp[0] | ((DWORD)lp[1] << 8) | ((DWORD)lp[2] << 16) | ((DWORD)lp[3] << 24);
 }
@@ -89,7 +93,7 @@ HDIB LoadDIB(HINSTANCE hInstance, LPCSTR lpszName)
 {
     HRSRC hRsrc;
     HGLOBAL hRes;
-    const BYTE FAR* lpRes;
+    const BYTE FAR *lpRes;
     DWORD cbRes, cbTotal, offBits;
     HDIB hDIB, hNew;
     LPBITMAPINFOHEADER lpbi;
@@ -100,7 +104,7 @@ HDIB LoadDIB(HINSTANCE hInstance, LPCSTR lpszName)
     hRes = LoadResource(hInstance, hRsrc);
     if (!hRes)
         return NULL;
-    lpRes = (const BYTE FAR*)LockResource(hRes);
+    lpRes = (const BYTE FAR *)LockResource(hRes);
     if (!lpRes) {
         FreeResource(hRes);
         return NULL;
@@ -153,8 +157,10 @@ HDIB LoadDIB(HINSTANCE hInstance, LPCSTR lpszName)
         FreeResource(hRes);
         return NULL;
     }
-    hmemcpy((BYTE FAR*)lpbi + CB_INFOHEADER, lpRes + CB_FILEHEADER + CB_INFOHEADER, 4L * (long)lpbi->biClrUsed);
-    hmemcpy((BYTE FAR*)lpbi + CB_INFOHEADER + 4L * (long)lpbi->biClrUsed, lpRes + offBits, (long)lpbi->biSizeImage);
+    hmemcpy((BYTE FAR *)lpbi + CB_INFOHEADER, lpRes + CB_FILEHEADER + CB_INFOHEADER,
+            4L * (long)lpbi->biClrUsed);
+    hmemcpy((BYTE FAR *)lpbi + CB_INFOHEADER + 4L * (long)lpbi->biClrUsed, lpRes + offBits,
+            (long)lpbi->biSizeImage);
 
     GlobalUnlock(hDIB);
     FreeResource(hRes);
@@ -220,9 +226,9 @@ HDIB LoadDIBFile(LPCSTR lpszPath)
     }
 
     /* A file that ends early still loads: what did not arrive stays zero. */
-    _lread(hf, (BYTE FAR*)lpbi + CB_INFOHEADER, (UINT)(4 * lpbi->biClrUsed));
+    _lread(hf, (BYTE FAR *)lpbi + CB_INFOHEADER, (UINT)(4 * lpbi->biClrUsed));
     _llseek(hf, (LONG)bf.bfOffBits, 0);
-    _hread(hf, (BYTE FAR*)lpbi + CB_INFOHEADER + 4L * (long)lpbi->biClrUsed, (long)lpbi->biSizeImage);
+    _hread(hf, (BYTE FAR *)lpbi + CB_INFOHEADER + 4L * (long)lpbi->biClrUsed, (long)lpbi->biSizeImage);
 
     GlobalUnlock(hDIB);
     _lclose(hf);
@@ -282,9 +288,9 @@ DWORD GetDIBSize(HDIB hDIB)
 }
 
 /* The bits follow the header and its biClrUsed colour-table entries. */
-static const void FAR* DIBBits(const BITMAPINFOHEADER FAR* lpbi)
+static const void FAR *DIBBits(const BITMAPINFOHEADER FAR *lpbi)
 {
-    return (const BYTE FAR*)lpbi + CB_INFOHEADER + 4L * (long)lpbi->biClrUsed;
+    return (const BYTE FAR *)lpbi + CB_INFOHEADER + 4L * (long)lpbi->biClrUsed;
 }
 
 /*
@@ -299,7 +305,7 @@ static const void FAR* DIBBits(const BITMAPINFOHEADER FAR* lpbi)
 void DrawDIB(HDC hdc, HDIB hDIB, short x, short y, DWORD dwRop)
 {
     LPBITMAPINFOHEADER lpbi;
-    const RGBQUAD FAR* lprgb;
+    const RGBQUAD FAR *lprgb;
     HGLOBAL hPalMem;
     LPLOGPALETTE lpPal;
     HPALETTE hPal = NULL, hPalOld = NULL;
@@ -317,7 +323,7 @@ void DrawDIB(HDC hdc, HDIB hDIB, short x, short y, DWORD dwRop)
     if (lpPal) {
         lpPal->palVersion = 0x300;
         lpPal->palNumEntries = (WORD)lpbi->biClrUsed;
-        lprgb = (const RGBQUAD FAR*)((const BYTE FAR*)lpbi + CB_INFOHEADER);
+        lprgb = (const RGBQUAD FAR *)((const BYTE FAR *)lpbi + CB_INFOHEADER);
         for (i = 0; i < (WORD)lpbi->biClrUsed; i++) {
             lpPal->palPalEntry[i].peRed = lprgb[i].rgbRed;
             lpPal->palPalEntry[i].peGreen = lprgb[i].rgbGreen;
@@ -343,8 +349,8 @@ void DrawDIB(HDC hdc, HDIB hDIB, short x, short y, DWORD dwRop)
 
     cx = (short)LOWORD(lpbi->biWidth);
     cy = (short)LOWORD(lpbi->biHeight);
-    StretchDIBits(hdc, x, y, cx, cy, 0, 0, cx, cy, DIBBits(lpbi), (const BITMAPINFO FAR*)lpbi, DIB_RGB_COLORS,
-                  dwRop);
+    StretchDIBits(hdc, x, y, cx, cy, 0, 0, cx, cy, DIBBits(lpbi), (const BITMAPINFO FAR *)lpbi,
+                  DIB_RGB_COLORS, dwRop);
 
     if (hPal) {
         UnrealizeObject(hPalOld);
@@ -366,6 +372,6 @@ void StretchDIB(HDC hdc, HDIB hDIB, short x, short y, short cx, short cy, DWORD 
     if (!lpbi)
         return;
     StretchDIBits(hdc, x, y, cx, cy, 0, 0, (short)LOWORD(lpbi->biWidth), (short)LOWORD(lpbi->biHeight),
-                  DIBBits(lpbi), (const BITMAPINFO FAR*)lpbi, DIB_RGB_COLORS, dwRop);
+                  DIBBits(lpbi), (const BITMAPINFO FAR *)lpbi, DIB_RGB_COLORS, dwRop);
     GlobalUnlock(hDIB);
 }

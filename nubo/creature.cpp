@@ -26,15 +26,15 @@ const short FrameMap[NUM_ACTIONS][2] = {
     {17, 18}, /* 11 bicycle, pedals 3 and 4 */
 };
 
-short nSquatCount;    /* squats chosen on the black screen since the last wipe */
-WORD nVertDirection;  /* drift while walking: 0 down, 1 up */
+short nSquatCount;   /* squats chosen on the black screen since the last wipe */
+WORD nVertDirection; /* drift while walking: 0 down, 1 up */
 
-#define CX_EDGE 50      /* a box this close to the right edge turns back */
+#define CX_EDGE     50  /* a box this close to the right edge turns back */
 #define CX_RUNSTART 150 /* this far off the left edge it may start a run */
-#define CY_BOX 208      /* the box's height and the drift step below it */
-#define DY_DRIFT 8
-#define DX_WALK 16
-#define DX_RIDE 32
+#define CY_BOX      208 /* the box's height and the drift step below it */
+#define DY_DRIFT    8
+#define DX_WALK     16
+#define DX_RIDE     32
 
 static short Add16(short a, int b)
 {

@@ -12,7 +12,7 @@
 
 /* Frames 5 to 10 and 19 lie on their side: 200 wide and 150 high. */
 #define IsLandscapeFrame(f) (((f) >= 5 && (f) <= 10) || (f) == 19)
-#define LANDSCAPE_SHIFT 50
+#define LANDSCAPE_SHIFT     50
 
 /* The screen is wiped after this many squats on the black screen. */
 #define SQUATS_PER_WIPE 50
@@ -95,7 +95,8 @@ void InitScreenSaver(HINSTANCE hInstance, HWND hWnd, BOOL fConfigure)
 
     for (d = 0; d < 2; d++)
         for (i = 0; i < NUM_MARKS; i++)
-            lpState->hMarks[NUM_MARKS * d + i] = LoadDIB(hInstance, MAKEINTRESOURCE(IDB_MARK_FIRST + NUM_MARKS * d + i));
+            lpState->hMarks[NUM_MARKS * d + i] =
+                LoadDIB(hInstance, MAKEINTRESOURCE(IDB_MARK_FIRST + NUM_MARKS * d + i));
 
     hStateBlock = hBlock;
     SetScreenSaverState(lpState);
@@ -157,8 +158,8 @@ void FAR PASCAL AnimateProc(HWND hWnd, UINT msg, UINT idEvent, DWORD dwTime)
     }
 
     hOldSurface = lpState->hSurface;
-    lpState->hSurface = ShowCell(hdc, lpState->hCells[NUM_FRAMES * lpState->nDirection + nFrame - 1], x, y,
-                                 hOldSurface);
+    lpState->hSurface =
+        ShowCell(hdc, lpState->hCells[NUM_FRAMES * lpState->nDirection + nFrame - 1], x, y, hOldSurface);
     if (!lpState->hSurface && hOldSurface && GlobalSize(hOldSurface))
         /* Some failures leave the old background to us; nothing will
            restore it now, so let it go rather than lose it. */

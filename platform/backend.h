@@ -19,12 +19,12 @@ struct InputEvent {
     // moved one, or asked to close one (the system menu's Close).
     enum class Type : uint8_t { KeyDown, KeyUp, Char, MouseMove, ButtonDown, ButtonUp, WindowMoved, WindowClose };
     Type type = Type::MouseMove;
-    WORD vk = 0;      // KeyDown, KeyUp: the virtual-key code
-    bool alt = false; // KeyDown, KeyUp, Char: Alt was held (system keys)
-    char ch = 0;      // Char: the ANSI character
-    int button = 0;   // ButtonDown, ButtonUp: 0 left, 1 right, 2 middle
-    int x = 0;        // MouseMove, ButtonDown, ButtonUp: cursor in screen pixels;
-    int y = 0;        // WindowMoved: the window's new top left corner
+    WORD vk = 0;          // KeyDown, KeyUp: the virtual-key code
+    bool alt = false;     // KeyDown, KeyUp, Char: Alt was held (system keys)
+    char ch = 0;          // Char: the ANSI character
+    int button = 0;       // ButtonDown, ButtonUp: 0 left, 1 right, 2 middle
+    int x = 0;            // MouseMove, ButtonDown, ButtonUp: cursor in screen pixels;
+    int y = 0;            // WindowMoved: the window's new top left corner
     uint32_t window = 0;  // WindowMoved, WindowClose: the TopLevel's id
 };
 
@@ -85,27 +85,42 @@ public:
 
     // Where the pointer is when the platform starts, in screen pixels; false
     // where there is none (the platform puts the cursor mid-screen then).
-    virtual bool InitialCursor(int* x, int* y) { (void)x; (void)y; return false; }
+    virtual bool InitialCursor(int* x, int* y) {
+        (void)x;
+        (void)y;
+        return false;
+    }
 
     // True when the backend sends each key's characters itself (Char, from
     // the keyboard's layout): TranslateMessage then makes none of its own.
     virtual bool TypesCharacters() const { return false; }
 
     // The program moved the cursor (SetCursorPos) or hid or showed it.
-    virtual void WarpCursor(int x, int y) { (void)x; (void)y; }
+    virtual void WarpCursor(int x, int y) {
+        (void)x;
+        (void)y;
+    }
     virtual void ShowCursor(bool visible) { (void)visible; }
 
     // The top-level windows, top of the z-order first, each time one of them
     // is made, moved, resized, shown, hidden, restacked, activated, retitled
     // or destroyed; always before the Present that shows the change.  A
     // display that shows them one by one gives each a window of its own.
-    virtual void TopLevelWindows(const TopLevel* list, int n) { (void)list; (void)n; }
+    virtual void TopLevelWindows(const TopLevel* list, int n) {
+        (void)list;
+        (void)n;
+    }
 
     // The user started dragging window `id` by its caption, the left button
     // held, the cursor at (x, y).  True when the display moves it (its
     // window manager, or itself): it then reports WindowMoved as it goes and
     // a ButtonUp when the drag ends.
-    virtual bool BeginMove(uint32_t id, int x, int y) { (void)id; (void)x; (void)y; return false; }
+    virtual bool BeginMove(uint32_t id, int x, int y) {
+        (void)id;
+        (void)x;
+        (void)y;
+        return false;
+    }
 };
 
 // Starts our Windows over a backend: the clock, the screen of the backend's

@@ -56,8 +56,7 @@ int LockInstance(const std::string& screenName, bool* otherRunning) {
     if (dir.empty()) return -1;  // the kernel has said why, once
     std::string path = dir + "/nubo-" + screenName + ".lock";
     auto unlocked = [&path](const char* why) {
-        std::fprintf(stderr, "nubo: cannot lock %s: %s; another Nubo would not be seen\n", Quoted(path).c_str(),
-                     why);
+        std::fprintf(stderr, "nubo: cannot lock %s: %s; another Nubo would not be seen\n", Quoted(path).c_str(), why);
         return -1;
     };
     struct stat st;
@@ -116,7 +115,8 @@ bool WantLeakCheck() {
 
 int ReportLeaks(const std::string& leftByProgram, int exitCode) {
     std::string leftOver = LiveAfterStop();
-    std::fprintf(stderr, "nubo: live when WinMain returned: %s\n", leftByProgram.empty() ? "none" : leftByProgram.c_str());
+    std::fprintf(stderr, "nubo: live when WinMain returned: %s\n",
+                 leftByProgram.empty() ? "none" : leftByProgram.c_str());
     std::fprintf(stderr, "nubo: live at exit: %s\n", leftOver.empty() ? "none" : leftOver.c_str());
     return (!leftByProgram.empty() || !leftOver.empty()) ? kLeaked : exitCode;
 }
@@ -155,9 +155,8 @@ int RunOnDisplay(Backend& backend, const std::string& lockName, PlatformOptions&
     OutputFile traceFile;
     std::FILE* trace = nullptr;
     if (!opts.trace.empty() && !OpenTrace(opts.trace, &traceFile, &trace, &err)) return UsageError(err);
-    StepTrace steps(trace, {}, [](std::string_view line) {
-        std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
-    });
+    StepTrace steps(trace, {},
+                    [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
     if (trace) SetDebugSink([&steps](const char* s) { steps.Feed(s); });
 
     HINSTANCE hInstance = ModuleRegister(&g_moduleNubo);

@@ -34,9 +34,7 @@ namespace {
 constexpr uint32_t kDefaultSaverMs = 30000;  // a headless run (saver or dialogs) without an end of its own
 constexpr const char* kDefaultRecording = "nubo.gif";
 
-std::string Plural(long n, const char* what) {
-    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
-}
+std::string Plural(long n, const char* what) { return std::to_string(n) + " " + what + (n == 1 ? "" : "s"); }
 
 // 2500 -> "2.5"
 std::string SecondsText(uint32_t ms) {
@@ -75,7 +73,7 @@ int RunHeadless(PlatformOptions& opts) {
         ScriptError se;
         if (!LoadInputScript(opts.input.c_str(), opts.cxScreen, opts.cyScreen, &events, &se))
             return UsageError(Quoted(opts.input) + (se.line > 0 ? ":" + std::to_string(se.line) : std::string()) +
-                         ": " + se.what);
+                              ": " + se.what);
         try {
             backend.Schedule(events);
         } catch (const std::bad_alloc&) {
@@ -90,7 +88,7 @@ int RunHeadless(PlatformOptions& opts) {
             switch (why) {
             case PngError::TooLarge:
                 return UsageError("the desktop picture " + name + " has more pixels than the largest screen (" +
-                             std::to_string(kMaxScreenSide) + "x" + std::to_string(kMaxScreenSide) + ")");
+                                  std::to_string(kMaxScreenSide) + "x" + std::to_string(kMaxScreenSide) + ")");
             case PngError::OutOfMemory: return UsageError("not enough memory for the desktop picture " + name);
             default: return UsageError("cannot read the desktop picture " + name);
             }
@@ -122,7 +120,7 @@ int RunHeadless(PlatformOptions& opts) {
         // Nothing would be seen of the run: keep it as a picture.
         if (!OutputFile::Check(kDefaultRecording, Kind::File, &err)) return UsageError(err);
         opts.record = kDefaultRecording;
-        std::string length = opts.steps > 0      ? Plural(opts.steps, "step")
+        std::string length = opts.steps > 0       ? Plural(opts.steps, "step")
                              : opts.secondsMs > 0 ? SecondsText(opts.secondsMs) + " seconds"
                                                   : SecondsText(kDefaultSaverMs) + " seconds";
         std::fprintf(stderr, "nubo: %srecording %s to %s\n", haveDisplay ? "" : "no display; ", length.c_str(),
@@ -138,10 +136,9 @@ int RunHeadless(PlatformOptions& opts) {
     if (!opts.screenshot.empty() && !shotFile.Open(opts.screenshot, Kind::File, &err)) return UsageError(err);
     if (!opts.record.empty() && !backend.Record(opts.record.c_str(), &err)) return UsageError(err);
     backend.KeepFrames(!opts.record.empty() || !opts.screenshot.empty());
-    StepTrace steps(trace, [&backend] { backend.NoteStep(); },
-                          [](std::string_view line) {
-                              std::fprintf(stderr, "%.*s\n", int(line.size()), line.data());
-                          });
+    StepTrace steps(
+        trace, [&backend] { backend.NoteStep(); },
+        [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
     if (trace || opts.steps > 0) SetDebugSink([&steps](const char* s) { steps.Feed(s); });
 
     HINSTANCE hInstance = ModuleRegister(&g_moduleNubo);

@@ -35,9 +35,9 @@ RECT CaptionOf(HWND hwnd, const RECT& rw) {
     if ((style & WS_CAPTION) != WS_CAPTION) return none;
     POINT client{0, 0};
     ClientToScreen(hwnd, &client);
-    int b = (style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME)
+    int b = (style & WS_THICKFRAME)                                    ? GetSystemMetrics(SM_CXFRAME)
             : (GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME) ? GetSystemMetrics(SM_CXDLGFRAME)
-                                                                     : GetSystemMetrics(SM_CXBORDER);
+                                                                       : GetSystemMetrics(SM_CXBORDER);
     RECT c{b, b, (rw.right - rw.left) - b, client.y - rw.top};
     if (style & WS_SYSMENU) c.left += GetSystemMetrics(SM_CXSIZE);
     return c.left < c.right && c.top < c.bottom ? c : none;
@@ -49,8 +49,7 @@ void VisibleWindows(std::vector<WaylandWindow>* out) {
         const Pixmap* pm = UserWindowPixmap(h);
         RECT rw;
         GetWindowRect(h, &rw);
-        if (!pm || pm->cx != rw.right - rw.left || pm->cy != rw.bottom - rw.top || pm->cx <= 0 || pm->cy <= 0)
-            continue;
+        if (!pm || pm->cx != rw.right - rw.left || pm->cy != rw.bottom - rw.top || pm->cx <= 0 || pm->cy <= 0) continue;
         out->push_back(WaylandWindow{uint32_t(h), rw, CaptionOf(h, rw), pm->px.data(), pm->cx});
     }
 }
@@ -78,7 +77,8 @@ void FocusCame(uint32_t id) {
 
 int RunWayland(PlatformOptions& opts) {
     std::string err;
-    if (const char* o = HeadlessOnlyOption(opts)) return UsageError(std::string(o) + " works on the headless backend only");
+    if (const char* o = HeadlessOnlyOption(opts))
+        return UsageError(std::string(o) + " works on the headless backend only");
     if (opts.root || !opts.windowId.empty())
         return UsageError(std::string(opts.root ? "-root" : "-window-id") + " names an X11 window; use --backend x11");
     if (!opts.trace.empty() && !OutputFile::Check(opts.trace, OutputFile::Kind::Stream, &err)) return UsageError(err);

@@ -20,7 +20,8 @@ namespace nubo {
 
 int RunX11(PlatformOptions& opts) {
     std::string err;
-    if (const char* o = HeadlessOnlyOption(opts)) return UsageError(std::string(o) + " works on the headless backend only");
+    if (const char* o = HeadlessOnlyOption(opts))
+        return UsageError(std::string(o) + " works on the headless backend only");
 
     X11Options xo;
     xo.scale = opts.scale;
@@ -54,7 +55,8 @@ int RunX11(PlatformOptions& opts) {
         return kNoDisplay;
     }
 
-    return RunOnDisplay(*backend, DisplayLockName("x11-", backend->DisplayName()), opts, [&backend] { backend.reset(); });
+    return RunOnDisplay(*backend, DisplayLockName("x11-", backend->DisplayName()), opts,
+                        [&backend] { backend.reset(); });
 }
 
 }  // namespace nubo

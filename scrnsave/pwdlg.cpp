@@ -42,7 +42,7 @@ HWND hRetypeLabel;
  */
 static void WipePassword(LPSTR lpsz, int cb)
 {
-    volatile char FAR* lpch = lpsz;
+    volatile char FAR *lpch = lpsz;
 
     while (cb-- > 0)
         *lpch++ = '\0';
@@ -97,7 +97,8 @@ static BOOL CheckPassword(HWND hDlg)
     hInstance = (HINSTANCE)GetWindowWord(hDlg, GWW_HINSTANCE);
     lpfnInvalidPassword = MakeProcInstance(PROC_OF(DlgInvalidPassword), hInstance);
     if (lpfnInvalidPassword) {
-        DialogBox(hInstance, MAKEINTRESOURCE(DLG_INVALIDPASSWORD), hDlg, PROC_AS(DLGPROC, lpfnInvalidPassword));
+        DialogBox(hInstance, MAKEINTRESOURCE(DLG_INVALIDPASSWORD), hDlg,
+                  PROC_AS(DLGPROC, lpfnInvalidPassword));
         FreeProcInstance(lpfnInvalidPassword);
         lpfnInvalidPassword = NULL;
     }

@@ -9,14 +9,14 @@
 /* A procedure travels through FARPROC untyped; void (*)(void) is the one
    type that converts to and from every procedure type.  PROC_OF makes a
    FARPROC of a procedure; PROC_AS(type, lpfn) gives it its type back. */
-#define PROC_OF(fn) ((FARPROC)(void (*)(void))(fn))
+#define PROC_OF(fn)         ((FARPROC)(void (*)(void))(fn))
 #define PROC_AS(type, lpfn) ((type)(void (*)(void))(lpfn))
 
 /* Passwords are at most this long; buffers hold one more for the zero. */
 #define CCH_MAXPASSWORD 20
-#define CCH_PWBUF (CCH_MAXPASSWORD + 1)
+#define CCH_PWBUF       (CCH_MAXPASSWORD + 1)
 
-typedef void(FAR PASCAL* REGISTERPENAPP)(WORD wFlags, BOOL fRegister);
+typedef void(FAR PASCAL *REGISTERPENAPP)(WORD wFlags, BOOL fRegister);
 
 /* Module state of the skeleton (skeleton.cpp), for the whole life of the program. */
 extern REGISTERPENAPP lpfnRegisterPenApp; /* held from the registration with Pen Windows to the end */
@@ -25,12 +25,12 @@ extern POINT ptCursorRef;                 /* where later movements are measured 
 extern BOOL fClosePending;                /* a close attempt asks for the password, or was allowed */
 
 /* Module state of the password dialogs (pwdlg.cpp). */
-extern char szStoredPW[CCH_PWBUF];   /* the stored password as the change dialog found it */
-extern BOOL fHelpStarted;            /* the change dialog's last help request started help */
-extern BOOL fInvalidPasswordUp;      /* the prompt shows the wrong-password notice */
-extern BOOL fInvalidPasswordDone;    /* a command has ended the notice */
-extern FARPROC lpfnInvalidPassword;  /* the notice's procedure instance while it runs */
-extern HWND hOldPassword;            /* the change dialog's controls, fetched when it opens */
+extern char szStoredPW[CCH_PWBUF];  /* the stored password as the change dialog found it */
+extern BOOL fHelpStarted;           /* the change dialog's last help request started help */
+extern BOOL fInvalidPasswordUp;     /* the prompt shows the wrong-password notice */
+extern BOOL fInvalidPasswordDone;   /* a command has ended the notice */
+extern FARPROC lpfnInvalidPassword; /* the notice's procedure instance while it runs */
+extern HWND hOldPassword;           /* the change dialog's controls, fetched when it opens */
 extern HWND hNewPassword;
 extern HWND hRetypePassword;
 extern HWND hOkButton;

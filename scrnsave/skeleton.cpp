@@ -28,8 +28,8 @@ BOOL fClosePending;
 /*
  * The entry point: Pen Windows, the help message and its hook, then the
  * mode from the command line (the saver's message loop or the settings
- * dialog), then the undoing of the first two in turn.  Long because set-up and clean-up pair up around the loop in
- * this order.
+ * dialog), then the undoing of the first two in turn.  Long because set-up and clean-up pair up around the
+ * loop in this order.
  */
 int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpszCmdLine, int nCmdShow)
 {
@@ -113,8 +113,8 @@ BOOL AppInit(HINSTANCE hInstance, HINSTANCE hPrevInstance, int nCmdShow, LPSTR l
     cxScreen = GetSystemMetrics(SM_CXSCREEN);
     cyScreen = GetSystemMetrics(SM_CYSCREEN);
     /* WM_CREATE starts the saver before this returns. */
-    hMainWindow = CreateWindowEx(WS_EX_TOPMOST, szClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, cxScreen, cyScreen,
-                                 NULL, NULL, hInstance, NULL);
+    hMainWindow = CreateWindowEx(WS_EX_TOPMOST, szClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, cxScreen,
+                                 cyScreen, NULL, NULL, hInstance, NULL);
     return hMainWindow != NULL;
 }
 
@@ -154,7 +154,8 @@ LRESULT FAR PASCAL _export HelpMessageFilterHookFunction(int nCode, WPARAM wPara
     if (lpMsg && lpMsg->message == WM_KEYDOWN && lpMsg->wParam == VK_F1 && lpMsg->hwnd) {
         /* Help belongs to the dialog box, not to the control with the focus. */
         hwnd = lpMsg->hwnd;
-        while ((GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) && (hwndParent = (HWND)GetWindowWord(hwnd, GWW_HWNDPARENT)))
+        while ((GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) &&
+               (hwndParent = (HWND)GetWindowWord(hwnd, GWW_HWNDPARENT)))
             hwnd = hwndParent;
         PostMessage(hwnd, MyHelpMessage, 0, 0L);
         return 1L;

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 /* C linkage, as the program's functions have: known by its plain name. */
-extern "C" BOOL FAR PASCAL UTL_WRITEPRIVATEPROFILEINT(LPCSTR lpSection, LPCSTR lpKey, WORD wValue, LPCSTR lpFile);
+extern "C" BOOL FAR PASCAL UTL_WRITEPRIVATEPROFILEINT(LPCSTR lpSection, LPCSTR lpKey, WORD wValue,
+                                                      LPCSTR lpFile);
 
 #endif

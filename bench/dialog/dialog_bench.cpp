@@ -42,7 +42,6 @@
 
 extern char** environ;
 
-
 namespace {
 
 BOOL CALLBACK QuietProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }

@@ -18,7 +18,8 @@ struct Dib {
     Dib(int width, int height, int bpp) : w(width), h(height) {
         int colors = 1 << bpp;
         std::size_t stride = (static_cast<std::size_t>(bpp) * static_cast<std::size_t>(w) + 31) / 32 * 4;
-        mem.assign(sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(colors) + stride * static_cast<std::size_t>(h), 0);
+        mem.assign(
+            sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(colors) + stride * static_cast<std::size_t>(h), 0);
         auto* bh = reinterpret_cast<BITMAPINFOHEADER*>(mem.data());
         bh->biSize = sizeof(BITMAPINFOHEADER);
         bh->biWidth = w;
@@ -26,9 +27,11 @@ struct Dib {
         bh->biPlanes = 1;
         bh->biBitCount = static_cast<WORD>(bpp);
         auto* q = reinterpret_cast<RGBQUAD*>(mem.data() + sizeof(BITMAPINFOHEADER));
-        for (int i = 0; i < colors; ++i) q[i] = RGBQUAD{static_cast<BYTE>(i * 17), static_cast<BYTE>(i * 5), static_cast<BYTE>(255 - i), 0};
+        for (int i = 0; i < colors; ++i)
+            q[i] = RGBQUAD{static_cast<BYTE>(i * 17), static_cast<BYTE>(i * 5), static_cast<BYTE>(255 - i), 0};
         uint8_t* bits = mem.data() + sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(colors);
-        for (std::size_t i = 0; i < stride * static_cast<std::size_t>(h); ++i) bits[i] = static_cast<uint8_t>(i * 37 + 11);
+        for (std::size_t i = 0; i < stride * static_cast<std::size_t>(h); ++i)
+            bits[i] = static_cast<uint8_t>(i * 37 + 11);
         bitsOffset = sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(colors);
     }
     std::size_t bitsOffset;
@@ -52,8 +55,9 @@ struct Mem {
 };
 
 void Rate(benchmark::State& state, int64_t pixelsPerIteration) {
-    state.counters["Mpx/s"] = benchmark::Counter(static_cast<double>(pixelsPerIteration) * static_cast<double>(state.iterations()) / 1e6,
-                                                 benchmark::Counter::kIsRate);
+    state.counters["Mpx/s"] =
+        benchmark::Counter(static_cast<double>(pixelsPerIteration) * static_cast<double>(state.iterations()) / 1e6,
+                           benchmark::Counter::kIsRate);
 }
 
 // StretchDIBits 1:1 of a w x h picture at bpp bits per pixel with one raster operation.

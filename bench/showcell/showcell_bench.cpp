@@ -180,12 +180,12 @@ void BM_Memcpy(benchmark::State& state) {
         w.Next();
         int org = x0 < w.x ? x0 : w.x, dx = w.x - org, ox = x0 - org;
         uint32_t* s = screen.Row(w.y) + org;
-        CopyRect(work.data(), workW, s, kScreenW, workW, kCellH);                      // save the work rectangle
-        CopyRect(work.data() + ox, workW, prev.data(), kCellW, kCellW, kCellH);        // restore the old place
-        CopyRect(next.data(), kCellW, work.data() + dx, workW, kCellW, kCellH);        // save the new background
-        CopyRect(work.data() + dx, workW, maskPx.data(), kCellW, kCellW, kCellH);      // the mask ...
-        CopyRect(work.data() + dx, workW, image.data(), kCellW, kCellW, kCellH);       // ... and the image
-        CopyRect(s, kScreenW, work.data(), workW, workW, kCellH);                      // one write to the screen
+        CopyRect(work.data(), workW, s, kScreenW, workW, kCellH);                  // save the work rectangle
+        CopyRect(work.data() + ox, workW, prev.data(), kCellW, kCellW, kCellH);    // restore the old place
+        CopyRect(next.data(), kCellW, work.data() + dx, workW, kCellW, kCellH);    // save the new background
+        CopyRect(work.data() + dx, workW, maskPx.data(), kCellW, kCellW, kCellH);  // the mask ...
+        CopyRect(work.data() + dx, workW, image.data(), kCellW, kCellW, kCellH);   // ... and the image
+        CopyRect(s, kScreenW, work.data(), workW, workW, kCellH);                  // one write to the screen
         prev.swap(next);
         benchmark::DoNotOptimize(screen.px.data());
     }
@@ -201,13 +201,16 @@ void BM_Pixman(benchmark::State& state) {
     std::vector<RGBQUAD> colours = Colours();
     for (int k = 0; k < 16; ++k)
         indexed.rgba[k] = 0xFF000000u | (colours[k].rgbRed << 16) | (colours[k].rgbGreen << 8) | colours[k].rgbBlue;
-    pixman_image_t* pScreen = pixman_image_create_bits(PIXMAN_x8r8g8b8, kScreenW, kScreenH, screen.px.data(), kScreenW * 4);
-    pixman_image_t* pImage = pixman_image_create_bits(PIXMAN_c4, kCellW, kCellH, reinterpret_cast<uint32_t*>(img.data()), kRow4);
+    pixman_image_t* pScreen =
+        pixman_image_create_bits(PIXMAN_x8r8g8b8, kScreenW, kScreenH, screen.px.data(), kScreenW * 4);
+    pixman_image_t* pImage =
+        pixman_image_create_bits(PIXMAN_c4, kCellW, kCellH, reinterpret_cast<uint32_t*>(img.data()), kRow4);
     pixman_image_set_indexed(pImage, &indexed);
     // The figure's coverage: set where the DIB mask is black.
     std::vector<uint8_t> cover(mask.size());
     for (size_t i = 0; i < mask.size(); ++i) cover[i] = static_cast<uint8_t>(~mask[i]);
-    pixman_image_t* pMask = pixman_image_create_bits(PIXMAN_a1, kCellW, kCellH, reinterpret_cast<uint32_t*>(cover.data()), kRow1);
+    pixman_image_t* pMask =
+        pixman_image_create_bits(PIXMAN_a1, kCellW, kCellH, reinterpret_cast<uint32_t*>(cover.data()), kRow1);
     const int workW = kCellW + kStep;
     Walk w;
     pixman_image_t* pPrev = pixman_image_create_bits(PIXMAN_x8r8g8b8, kCellW, kCellH, nullptr, 0);

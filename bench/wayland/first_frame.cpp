@@ -86,11 +86,13 @@ long Centre(wl_display* dpy, bool changed, double* at) {
         if (fd >= 0 && ftruncate(fd, off_t(bytes)) == 0) {
             void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
             wl_shm_pool* pool = wl_shm_create_pool(g_shm, fd, int32_t(bytes));
-            wl_buffer* b = wl_shm_pool_create_buffer(pool, 0, int32_t(shot.w), int32_t(shot.h), int32_t(shot.stride),
-                                                     shot.format);
+            wl_buffer* b =
+                wl_shm_pool_create_buffer(pool, 0, int32_t(shot.w), int32_t(shot.h), int32_t(shot.stride), shot.format);
             wl_shm_pool_destroy(pool);
-            if (changed) zwlr_screencopy_frame_v1_copy_with_damage(f, b);
-            else zwlr_screencopy_frame_v1_copy(f, b);
+            if (changed)
+                zwlr_screencopy_frame_v1_copy_with_damage(f, b);
+            else
+                zwlr_screencopy_frame_v1_copy(f, b);
             while (!shot.done && wl_display_dispatch(dpy) >= 0) {
             }
             if (shot.ok && map != MAP_FAILED) {
@@ -143,7 +145,7 @@ int main(int argc, char** argv) {
     double shown = -1;
     while (NowMs() - t0 < 5000) {
         double at = 0;
-    if (Centre(dpy, false, &at) == 0) {
+        if (Centre(dpy, false, &at) == 0) {
             shown = NowMs() - t0;
             break;
         }

@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<std::string_view> k = key, v = value;
     switch (options % 3) {
     case 1: v.reset(); break;
-    case 2: k.reset(); v.reset(); break;
+    case 2:
+        k.reset();
+        v.reset();
+        break;
     default: break;
     }
     if (!CanWrite(section, k, v)) return 0;

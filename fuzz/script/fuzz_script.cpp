@@ -28,11 +28,13 @@ void Fail(int line) {
 #define Check(ok) ((ok) ? (void)0 : Fail(__LINE__))
 
 // The words the script language is made of, and some that it is not.
+// clang-format off
 constexpr std::string_view kWords[] = {
     "0", "1", "7", "55", "100", "319", "4096", "65535", "4294967295", "4294967296", "-1", "+2", "99999999999999",
     " ", "  ", "\t", "\n", "\r\n", "\r", "#", "key", "keydown", "keyup", "type", "move", "down", "up", "click",
     "KEY", "Click", "left", "right", "middle", "alt+", "shift+", "ctrl+", "Alt+Shift+", "RETURN", "escape", "F1",
     "F24", "A", "z", "9", "SPACE", "tab", "NUMPAD0", "FOO", "+", "\xe9", "\x01", "\0", "x"};
+// clang-format on
 
 bool Same(const nubo::ScriptEvent& a, const nubo::ScriptEvent& b) {
     return a.ms == b.ms && a.event.type == b.event.type && a.event.vk == b.event.vk && a.event.alt == b.event.alt &&
@@ -76,11 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (e.event.type != InputEvent::Type::MouseMove) Check(e.event.button >= 0 && e.event.button <= 2);
             break;
         case InputEvent::Type::KeyDown:
-        case InputEvent::Type::KeyUp:
-            Check(e.event.vk != 0 && e.event.vk <= 0xFF);
-            break;
-        case InputEvent::Type::Char:
-            break;
+        case InputEvent::Type::KeyUp: Check(e.event.vk != 0 && e.event.vk <= 0xFF); break;
+        case InputEvent::Type::Char: break;
         }
     }
     // CR LF line ends read as LF ones.

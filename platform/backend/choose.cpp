@@ -25,13 +25,20 @@ bool ChooseBackend(const PlatformOptions& opts, const DisplayEnv& env, BackendKi
         *err = std::string(opts.root ? "-root" : "-window-id") + " names an X11 window, not one of a Wayland display";
         return false;
     }
-    if (opts.headless || opts.backend == "headless") *kind = BackendKind::Headless;
-    else if (opts.backend == "x11") *kind = BackendKind::X11;
-    else if (opts.backend == "wayland") *kind = BackendKind::Wayland;
-    else if (x11Host) *kind = BackendKind::X11;
-    else if (Set(env.wayland)) *kind = BackendKind::Wayland;
-    else if (Set(env.display)) *kind = BackendKind::X11;
-    else *kind = BackendKind::Headless;
+    if (opts.headless || opts.backend == "headless")
+        *kind = BackendKind::Headless;
+    else if (opts.backend == "x11")
+        *kind = BackendKind::X11;
+    else if (opts.backend == "wayland")
+        *kind = BackendKind::Wayland;
+    else if (x11Host)
+        *kind = BackendKind::X11;
+    else if (Set(env.wayland))
+        *kind = BackendKind::Wayland;
+    else if (Set(env.display))
+        *kind = BackendKind::X11;
+    else
+        *kind = BackendKind::Headless;
     return true;
 }
 

@@ -84,8 +84,8 @@ bool DevicePoint(const DcObj& dc, int x, int y, int* dx, int* dy) {
 
 }  // namespace
 
-BOOL WINAPI BitBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc,
-                   int nYSrc, DWORD dwRop) {
+BOOL WINAPI BitBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc, int nYSrc,
+                   DWORD dwRop) {
     DcObj* dst = GetDc(hdcDest);
     if (!dst) return FALSE;
     uint8_t code = RopCode(dwRop);
@@ -107,8 +107,8 @@ BOOL WINAPI BitBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight,
     uint32_t pat = 0;
     if (RopUsesPat(code) && !PatternOf(dst->hbr, &pat)) return TRUE;
     CopyRects r;
-    if (!ClipCopy(X + dst->origin.x, Y + dst->origin.y, W, H, DeviceClip(*dst), XS + src->origin.x,
-                  YS + src->origin.y, DeviceClip(*src), &r))
+    if (!ClipCopy(X + dst->origin.x, Y + dst->origin.y, W, H, DeviceClip(*dst), XS + src->origin.x, YS + src->origin.y,
+                  DeviceClip(*src), &r))
         return TRUE;
     MaterializePixels(*src);
     if (code != kSrcCopy || !DeferCopy(*dst, r.dst, *src, r.sx, r.sy)) {

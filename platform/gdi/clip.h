@@ -16,12 +16,12 @@ namespace nubo::gdi {
 // A copy of w x h pixels (w, h > 0) from device point (sx, sy) of a source to
 // device point (dx, dy) of a destination, clipped against both bounds.
 struct CopyRects {
-    RECT dst;  // clipped destination, device coordinates
+    RECT dst;    // clipped destination, device coordinates
     int sx, sy;  // the source pixel that lands on dst's upper-left corner
 };
 
-inline bool ClipCopy(int64_t dx, int64_t dy, int64_t w, int64_t h, const RECT& dstBound, int64_t sx,
-                     int64_t sy, const RECT& srcBound, CopyRects* out) {
+inline bool ClipCopy(int64_t dx, int64_t dy, int64_t w, int64_t h, const RECT& dstBound, int64_t sx, int64_t sy,
+                     const RECT& srcBound, CopyRects* out) {
     Span d{dx, dy, dx + w, dy + h};
     d = Intersect(d, dstBound);
     if (d.Empty()) return false;

@@ -37,7 +37,7 @@ struct Dib {
     std::size_t stride = 0;  // bytes per row, whole 32-bit words
     const uint8_t* bits = nullptr;
     uint32_t lut[256] = {};  // colour of each index (bpp <= 8); unused indices are black
-    uint64_t pairs[256];  // 4 bpp: the two pixels of each byte, first in the low half
+    uint64_t pairs[256];     // 4 bpp: the two pixels of each byte, first in the low half
 
     const uint8_t* Row(int topDownIndex) const {
         int r = topDown ? topDownIndex : height - 1 - topDownIndex;
@@ -249,7 +249,8 @@ void TrimRuns(const Runs& runs, const uint8_t* p, Index index, int px, uint32_t*
 // move its loops across the line boundaries (8-bit pictures drew at half
 // speed when it began 16 bytes into a line).
 template <class Op>
-__attribute__((aligned(64))) void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op op, const Runs* runs = nullptr) {
+__attribute__((aligned(64))) void SpanOp(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, Op op,
+                                         const Runs* runs = nullptr) {
     const uint32_t* lut = dib.lut;
     int i = 0;
     switch (dib.bpp) {
@@ -268,7 +269,9 @@ __attribute__((aligned(64))) void SpanOp(const Dib& dib, const uint8_t* row, int
         const int bytes = hi;
         if (runs)
             TrimRuns<1>(
-                *runs, p, [](uint8_t b) { return b == 0 ? 0 : b == 0xFF ? 1 : -1; }, 8, out + i, &lo, &hi);
+                *runs, p, [](uint8_t b) { return b == 0      ? 0
+                                                 : b == 0xFF ? 1
+                                                             : -1; }, 8, out + i, &lo, &hi);
         const Quad hiBits = {0x80, 0x40, 0x20, 0x10}, loBits = {0x08, 0x04, 0x02, 0x01};
         const uint32_t c0 = lut[0], flip = lut[0] ^ lut[1];
         for (int k = lo; k < hi; ++k) {
@@ -357,13 +360,16 @@ inline void SrcCopy_dib_none_xrgb(const Dib& dib, const uint8_t* row, int x, int
     ConvertSpan(dib, row, x, n, out);
 }
 inline void SrcAnd_dib_none_xrgb(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, const Runs* runs) {
-    SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & s; }, runs);
+    SpanOp(
+        dib, row, x, n, out, [](auto d, auto s) { return d & s; }, runs);
 }
 inline void SrcPaint_dib_none_xrgb(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, const Runs* runs) {
-    SpanOp(dib, row, x, n, out, [](auto d, auto s) { return (d | s) & kXrgbMask; }, runs);
+    SpanOp(
+        dib, row, x, n, out, [](auto d, auto s) { return (d | s) & kXrgbMask; }, runs);
 }
 inline void DSna_dib_none_xrgb(const Dib& dib, const uint8_t* row, int x, int n, uint32_t* out, const Runs* runs) {
-    SpanOp(dib, row, x, n, out, [](auto d, auto s) { return d & ~s & kXrgbMask; }, runs);
+    SpanOp(
+        dib, row, x, n, out, [](auto d, auto s) { return d & ~s & kXrgbMask; }, runs);
 }
 
 // The table of them by code, over ConvertSpan and RopRow (a switch, so
@@ -657,8 +663,8 @@ bool DrawThroughPendingMask(DcObj& dc, BitmapObj& bm, const Dib& dib, const RECT
 // Step 4, draw rows: each row of the clipped destination d whose source row
 // exists, through a fused fast path or converted and then combined by
 // RopRow; runs (may be null) as MakeRuns made them.
-void DrawRows(DcObj& dc, const Stretch& st, const Dib& dib, const Span& d, const Columns& c, uint8_t code,
-              uint32_t pat, const Runs* runs) {
+void DrawRows(DcObj& dc, const Stretch& st, const Dib& dib, const Span& d, const Columns& c, uint8_t code, uint32_t pat,
+              const Runs* runs) {
     std::vector<uint32_t>& tmp = scratch();
     tmp.resize(static_cast<std::size_t>(c.n));
     int64_t lastRow = -1;

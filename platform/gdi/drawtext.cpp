@@ -84,7 +84,7 @@ void BreakParagraph(const std::vector<Cell>& cells, int first, int last, int64_t
     while (true) {
         int64_t w = 0;
         int i = start;
-        int breakEnd = -1;  // end of the text before the last space run that fits
+        int breakEnd = -1;   // end of the text before the last space run that fits
         int breakNext = -1;  // first cell after that space run
         while (i < last) {
             if (space(i)) {

@@ -303,7 +303,7 @@ Face* RealizeFont(const LOGFONT& lf) {
         Family fam;
         bool fBold, fItalic;
     } const tries[] = {
-        {fam, fBold, fItalic},         {fam, fBold, false},           {fam, false, false},
+        {fam, fBold, fItalic},        {fam, fBold, false},          {fam, false, false},
         {Family::Sans, fBold, false}, {Family::Sans, false, false},
     };
     Face* first = nullptr;
@@ -364,10 +364,11 @@ bool GdiFontsAvailable(std::string* why) {
     const auto& t = Table();
     for (std::size_t i = 0; i < t.size(); ++i) {
         const FaceFile& s = t[i];
-        bool key = s.family == Family::System ||
-                   (s.family == Family::Sans && !s.fBold && !s.fItalic && s.points == 10);
+        bool key = s.family == Family::System || (s.family == Family::Sans && !s.fBold && !s.fItalic && s.points == 10);
         if (!key || LoadFace(i)) continue;
-        if (why) *why = "cannot find the font " + Cache().dir + "/" + s.file + " (install xfonts-75dpi, or set NUBO_FONT_DIR)";
+        if (why)
+            *why =
+                "cannot find the font " + Cache().dir + "/" + s.file + " (install xfonts-75dpi, or set NUBO_FONT_DIR)";
         return false;
     }
     if (why) why->clear();

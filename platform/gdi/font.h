@@ -31,10 +31,10 @@ struct Glyph {
 
 struct Face {
     std::string path;
-    std::string faceName;  // what GetTextFace tells
-    TEXTMETRIC tm{};  // tmMaxCharWidth 0 until FaceMetrics
-    int padTop = 0;  // rows of leading added above the file's own ascent
-    void* ft = nullptr;  // FT_Face
+    std::string faceName;           // what GetTextFace tells
+    TEXTMETRIC tm{};                // tmMaxCharWidth 0 until FaceMetrics
+    int padTop = 0;                 // rows of leading added above the file's own ascent
+    void* ft = nullptr;             // FT_Face
     std::array<Glyph, 256> glyphs;  // by ANSI code, rendered when first drawn
 };
 
@@ -75,8 +75,8 @@ int64_t RunWidth(Face& face, const TextRun& run);
 // pixels in the text colour, and in OPAQUE mode the cell behind them in the
 // background colour; never any other colour.  Clipped to the DC, and to
 // *clip (logical) when given.  Reports what it wrote as damage.
-void DrawRun(DcObj& dc, Face& face, const LOGFONT& lf, int64_t x, int64_t y, const TextRun& run,
-             const RECT* clip, bool fOpaque);
+void DrawRun(DcObj& dc, Face& face, const LOGFONT& lf, int64_t x, int64_t y, const TextRun& run, const RECT* clip,
+             bool fOpaque);
 
 // Drops every loaded face and glyph, and reads the font folder from the
 // environment again on next use.

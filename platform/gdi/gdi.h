@@ -32,8 +32,7 @@ namespace nubo {
 // never empty.  The DC starts like every DC: white brush, black pen, system
 // font, default palette, black text on white.  A bitmap cannot be selected
 // into it, and DeleteDC refuses it.  Returns 0 when target is null.
-HDC GdiCreateSurfaceDC(Pixmap* target, POINT origin, RECT clip,
-                       std::function<void(const RECT&)> onDamage = {});
+HDC GdiCreateSurfaceDC(Pixmap* target, POINT origin, RECT clip, std::function<void(const RECT&)> onDamage = {});
 
 // Moves a surface DC's origin and clip (for a window that moved or resized).
 bool GdiSetSurfaceDC(HDC hdc, POINT origin, RECT clip);

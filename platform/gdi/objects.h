@@ -67,9 +67,9 @@ struct PaletteObj : GdiObject {
 struct DcObj : Object {
     bool fSurface = false;  // draws into someone else's pixmap
     Pixmap* target = nullptr;
-    POINT origin{0, 0};  // the device point of logical (0,0)
+    POINT origin{0, 0};     // the device point of logical (0,0)
     RECT clip{0, 0, 0, 0};  // surface DCs only: the device clip (a memory DC clips to its bitmap)
-    HBITMAP hbm = 0;  // memory DCs only
+    HBITMAP hbm = 0;        // memory DCs only
     HBRUSH hbr = 0;
     HPEN hpen = 0;
     HFONT hfont = 0;

@@ -23,16 +23,13 @@ struct Pixmap {
     }
 
     uint32_t* Row(int y) { return px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cx); }
-    const uint32_t* Row(int y) const {
-        return px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cx);
-    }
+    const uint32_t* Row(int y) const { return px.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(cx); }
     uint32_t& At(int x, int y) { return Row(y)[x]; }
     uint32_t At(int x, int y) const { return Row(y)[x]; }
 
     // Whether px really holds cx * cy pixels (a hand-made value may not).
     bool Valid() const {
-        return cx >= 0 && cy >= 0 &&
-               px.size() == static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy);
+        return cx >= 0 && cy >= 0 && px.size() == static_cast<std::size_t>(cx) * static_cast<std::size_t>(cy);
     }
 
     bool operator==(const Pixmap&) const = default;

@@ -21,8 +21,8 @@ constexpr int kPngMaxSide = 16384;
 
 enum class PngError {
     None,
-    Unreadable,   // missing, not a PNG, damaged, empty or wider or higher than kPngMaxSide
-    TooLarge,     // more pixels than the caller takes
+    Unreadable,  // missing, not a PNG, damaged, empty or wider or higher than kPngMaxSide
+    TooLarge,    // more pixels than the caller takes
     OutOfMemory,
 };
 

@@ -16,8 +16,7 @@ inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r
 
 // The points in both (IntersectRect).
 inline RECT RectIntersect(const RECT& a, const RECT& b) {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-           std::min(a.bottom, b.bottom)};
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     return RectEmpty(r) ? RECT{0, 0, 0, 0} : r;
 }
 
@@ -31,9 +30,7 @@ inline RECT RectUnion(const RECT& a, const RECT& b) {
 
 // Coordinates wrap like the machine words they were rather than overflowing
 // (OffsetRect).
-inline int WrapAdd(int a, int b) {
-    return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
+inline int WrapAdd(int a, int b) { return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
 inline RECT RectOffset(RECT r, int dx, int dy) {
     r.left = WrapAdd(r.left, dx);
     r.right = WrapAdd(r.right, dx);

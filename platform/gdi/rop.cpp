@@ -112,16 +112,13 @@ void DstInvert_none_none_xrgb(uint32_t* d, const uint32_t*, uint32_t, int n) {
     Rows(d, n, [](auto dv) { return ~dv & kXrgbMask; });
 }
 
-#define NUBO_ROP_FAST_PATH(code, fn) {code, #fn, fn}
+#define NUBO_ROP_FAST_PATH(code, fn) \
+    { code, #fn, fn }
 constexpr RopFastPath kFastPaths[] = {
-    NUBO_ROP_FAST_PATH(kSrcCopy, SrcCopy_xrgb_none_xrgb),
-    NUBO_ROP_FAST_PATH(kSrcAnd, SrcAnd_xrgb_none_xrgb),
-    NUBO_ROP_FAST_PATH(kSrcPaint, SrcPaint_xrgb_none_xrgb),
-    NUBO_ROP_FAST_PATH(kDSna, DSna_xrgb_none_xrgb),
-    NUBO_ROP_FAST_PATH(kSrcInvert, SrcInvert_xrgb_none_xrgb),
-    NUBO_ROP_FAST_PATH(kPatCopy, PatCopy_none_none_xrgb),
-    NUBO_ROP_FAST_PATH(kBlackness, Blackness_none_none_xrgb),
-    NUBO_ROP_FAST_PATH(kWhiteness, Whiteness_none_none_xrgb),
+    NUBO_ROP_FAST_PATH(kSrcCopy, SrcCopy_xrgb_none_xrgb),     NUBO_ROP_FAST_PATH(kSrcAnd, SrcAnd_xrgb_none_xrgb),
+    NUBO_ROP_FAST_PATH(kSrcPaint, SrcPaint_xrgb_none_xrgb),   NUBO_ROP_FAST_PATH(kDSna, DSna_xrgb_none_xrgb),
+    NUBO_ROP_FAST_PATH(kSrcInvert, SrcInvert_xrgb_none_xrgb), NUBO_ROP_FAST_PATH(kPatCopy, PatCopy_none_none_xrgb),
+    NUBO_ROP_FAST_PATH(kBlackness, Blackness_none_none_xrgb), NUBO_ROP_FAST_PATH(kWhiteness, Whiteness_none_none_xrgb),
     NUBO_ROP_FAST_PATH(kDstInvert, DstInvert_none_none_xrgb),
 };
 #undef NUBO_ROP_FAST_PATH

@@ -31,10 +31,10 @@ struct FontCacheFree {
 constexpr std::size_t kMaxMaskBytes = 64 * 1024;
 
 struct PendingMask {
-    BitmapObj* bm = nullptr;  // null: none waits
-    RECT rc{};                // where, device coordinates
-    std::size_t stride = 0;   // bytes of a row below
-    bool topDown = false;     // the rows' order, as in the picture
+    BitmapObj* bm = nullptr;      // null: none waits
+    RECT rc{};                    // where, device coordinates
+    std::size_t stride = 0;       // bytes of a row below
+    bool topDown = false;         // the rows' order, as in the picture
     uint8_t rows[kMaxMaskBytes];  // the mask's rows
 
     const uint8_t* Row(int y) const {

@@ -55,8 +55,8 @@ Span DeviceSpan(const DcObj& dc, const RECT& rc) {
 
 }  // namespace
 
-void DrawRun(DcObj& dc, Face& face, const LOGFONT& lf, int64_t x, int64_t y, const TextRun& run,
-             const RECT* clip, bool fOpaque) {
+void DrawRun(DcObj& dc, Face& face, const LOGFONT& lf, int64_t x, int64_t y, const TextRun& run, const RECT* clip,
+             bool fOpaque) {
     RECT bound = DeviceClip(dc);
     if (clip) bound = ToRect(Intersect(DeviceSpan(dc, *clip), bound));
     if (bound.right <= bound.left || bound.bottom <= bound.top) return;
@@ -215,7 +215,8 @@ BOOL WINAPI ExtTextOut(HDC hdc, int nXStart, int nYStart, UINT fuOptions, const 
             RECT rc = ToRect(s);
             MaterializePixelsForRop(*dc, rc, 0xF0);  // written whole without being read, as PATCOPY does
             uint32_t bk = XrgbFromColorref(dc->crBk);
-            for (int y = rc.top; y < rc.bottom; ++y) std::fill(dc->target->Row(y) + rc.left, dc->target->Row(y) + rc.right, bk);
+            for (int y = rc.top; y < rc.bottom; ++y)
+                std::fill(dc->target->Row(y) + rc.left, dc->target->Row(y) + rc.right, bk);
             ReportDamage(*dc, rc);
         }
     }

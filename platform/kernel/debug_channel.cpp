@@ -53,8 +53,8 @@ std::string_view PlainName(std::string_view f) {
 
 // Formats and writes one line, "nubo:CHANNEL:LEVEL: SITE: TEXT", unless the
 // site (`file` and `line`) has spoken in this run.
-void Say(DebugChannel ch, const char* level, std::string_view site, std::string file, unsigned line,
-         const char* fmt, va_list ap) {
+void Say(DebugChannel ch, const char* level, std::string_view site, std::string file, unsigned line, const char* fmt,
+         va_list ap) {
     kernel::DebugChannelRun& run = Run();
     if (!DebugChannelOn(ch) || !run.spoken.emplace(std::move(file), line).second) return;
     char text[512];

@@ -69,11 +69,10 @@ void DebugChannelsReset();
 
 }  // namespace nubo
 
-#define NUBO_DEBUG_SAY_(ch, level, ...)                                                       \
-    do {                                                                                      \
-        if (::nubo::DebugChannelOn(::nubo::DebugChannel::ch))                                 \
-            ::nubo::DebugSay(::nubo::DebugChannel::ch, level, ::nubo::CallSite::current(), \
-                             __VA_ARGS__);                                                    \
+#define NUBO_DEBUG_SAY_(ch, level, ...)                                                                  \
+    do {                                                                                                 \
+        if (::nubo::DebugChannelOn(::nubo::DebugChannel::ch))                                            \
+            ::nubo::DebugSay(::nubo::DebugChannel::ch, level, ::nubo::CallSite::current(), __VA_ARGS__); \
     } while (0)
 
 // Something a program asked for that the platform does not do.

@@ -100,18 +100,18 @@ int RemoveFile(HFILE hf) {
 UINT DosError(int err) {
     switch (err) {
     case 0: return 0;
-    case ENOENT: return 2;       // file not found
+    case ENOENT: return 2;  // file not found
     case ENOTDIR:
     case ENAMETOOLONG: return 3;  // path not found
     case EMFILE:
-    case ENFILE: return 4;       // too many open files
+    case ENFILE: return 4;  // too many open files
     case EACCES:
     case EPERM:
     case EISDIR:
     case EROFS:
-    case ETXTBSY: return 5;      // access denied
-    case EEXIST: return 80;      // file exists
-    default: return 31;          // general failure
+    case ETXTBSY: return 5;  // access denied
+    case EEXIST: return 80;  // file exists
+    default: return 31;      // general failure
     }
 }
 
@@ -400,8 +400,7 @@ LONG WINAPI _llseek(HFILE hf, LONG lOffset, int nOrigin) {
     if (pos > INT32_MAX) {
         // The new position does not fit a LONG: stay where the file was.
         ::lseek(fd, before, SEEK_SET);
-        NUBO_WARN(kernel, "offset %ld from origin %d lies past what a LONG holds", static_cast<long>(lOffset),
-                  nOrigin);
+        NUBO_WARN(kernel, "offset %ld from origin %d lies past what a LONG holds", static_cast<long>(lOffset), nOrigin);
         return HFILE_ERROR;
     }
     return static_cast<LONG>(pos);

@@ -24,9 +24,9 @@ Table& Handles() { return kernel::ProcessState().lasting.handles; }
 }  // namespace
 
 const char* KindName(Kind kind) {
-    static const char* const names[] = {"none",   "global", "resource", "resinfo", "module",
-                                        "dc",     "bitmap", "palette",  "brush",   "pen",
-                                        "font",   "window", "icon",     "cursor",  "menu"};
+    static const char* const names[] = {"none", "global", "resource", "resinfo", "module",
+                                        "dc",   "bitmap", "palette",  "brush",   "pen",
+                                        "font", "window", "icon",     "cursor",  "menu"};
     auto i = static_cast<std::size_t>(kind);
     return i < sizeof names / sizeof names[0] ? names[i] : "?";
 }

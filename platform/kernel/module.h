@@ -93,8 +93,7 @@ HRSRC ModuleResourceInfo(HINSTANCE hinst, std::size_t index);
 
 // The resource a resource info names, when it is live and belongs to hinst;
 // otherwise nullptr, and the call at `where` says why (debug channel).
-const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc,
-                                      CallSite where = CallSite::current());
+const ResourceEntry* ModuleResourceOf(HINSTANCE hinst, HRSRC hrsrc, CallSite where = CallSite::current());
 
 // Module, export and resource names compare as Windows compares them: ASCII
 // letters ignoring case, every other byte as it is.

@@ -15,12 +15,12 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 enum class LineKind { Blank, Comment, Section, Entry, Other };
 
 struct Line {
-    std::size_t begin = 0;  // first byte of the line
-    std::size_t end = 0;    // end of its content, before CR LF or LF
-    std::size_t next = 0;   // first byte of the next line (the text's size at the end)
+    std::size_t begin = 0;    // first byte of the line
+    std::size_t end = 0;      // end of its content, before CR LF or LF
+    std::size_t next = 0;     // first byte of the next line (the text's size at the end)
     bool terminated = false;  // ends with LF
     LineKind kind = LineKind::Other;
-    std::string_view name;  // section name or key, trimmed
+    std::string_view name;       // section name or key, trimmed
     std::size_t afterEq = 0;     // entries: just after the '='
     std::size_t valueBegin = 0;  // entries: where the value starts, after '=' and blanks
     std::string_view value;      // entries: the value, trimmed
@@ -270,8 +270,10 @@ bool Reader::Feed(std::string_view bytes) {
         case State::Key:
             take('=', '\n');
             if (i < n) {
-                if (bytes[i] == '=') EndKey();
-                else state_ = State::LineStart;  // no '=': not an entry
+                if (bytes[i] == '=')
+                    EndKey();
+                else
+                    state_ = State::LineStart;  // no '=': not an entry
                 ++i;
             }
             break;
@@ -336,8 +338,7 @@ const char* WriteRefusal(std::string_view section, std::optional<std::string_vie
     return nullptr;
 }
 
-bool CanWrite(std::string_view section, std::optional<std::string_view> key,
-              std::optional<std::string_view> value) {
+bool CanWrite(std::string_view section, std::optional<std::string_view> key, std::optional<std::string_view> value) {
     return WriteRefusal(section, key, value) == nullptr;
 }
 

@@ -109,8 +109,7 @@ uint16_t ReadInt(std::string_view value);
 // other line: no CR or LF anywhere, no ']' in the section, and a key that is
 // not blank, holds no '=' and does not start with '[' or ';'.  A missing key
 // or value (a deletion) needs no check.
-bool CanWrite(std::string_view section, std::optional<std::string_view> key,
-              std::optional<std::string_view> value);
+bool CanWrite(std::string_view section, std::optional<std::string_view> key, std::optional<std::string_view> value);
 
 // The rule such a write breaks, in a few words ("a line break in the
 // value"), or nullptr when CanWrite allows it.  It names the part, never

@@ -66,10 +66,14 @@ ReadResult ReadInPieces(const std::string& path, int& err, OnOpen onOpen, OnByte
         return err == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0) err = errno;
-    else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    else if (!S_ISREG(st.st_mode)) err = EINVAL;
-    else if (st.st_size > kMaxProfileBytes) err = EFBIG;
+    if (::fstat(fd, &st) != 0)
+        err = errno;
+    else if (S_ISDIR(st.st_mode))
+        err = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        err = EINVAL;
+    else if (st.st_size > kMaxProfileBytes)
+        err = EFBIG;
     if (err) {
         ::close(fd);
         return ReadResult::Failed;
@@ -109,8 +113,8 @@ bool ReadProfile(LPCSTR lpszFilename, nubo::profile::Reader& reader) {
             return false;
         });
     if (r == ReadResult::Failed)
-        nubo::WarnOnce(nubo::Warning::ProfileRead, "cannot read " + Quoted(path) + " (" + ReasonText(err) +
-                                                       "); settings take their defaults");
+        nubo::WarnOnce(nubo::Warning::ProfileRead,
+                       "cannot read " + Quoted(path) + " (" + ReasonText(err) + "); settings take their defaults");
     return r == ReadResult::Ok;
 }
 
@@ -315,8 +319,8 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     LockFile lock(name);
     if (!lock.Held()) {
         if (lock.Error() == EWOULDBLOCK)
-            nubo::WarnOnce(nubo::Warning::ProfileLock, Quoted(name + ".lock") +
-                                                           " is held by another program; a setting is not saved");
+            nubo::WarnOnce(nubo::Warning::ProfileLock,
+                           Quoted(name + ".lock") + " is held by another program; a setting is not saved");
         else
             nubo::WarnOnce(nubo::Warning::ProfileWrite, "cannot lock " + Quoted(name + ".lock") + " (" +
                                                             std::strerror(lock.Error()) + "); a setting is not saved");
@@ -343,8 +347,8 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     }
     if (!ReplaceFile(path, updated, err)) {
         if (err)
-            nubo::WarnOnce(nubo::Warning::ProfileWrite, "cannot write " + Quoted(path) + " (" +
-                                                            std::strerror(err) + "); a setting is not saved");
+            nubo::WarnOnce(nubo::Warning::ProfileWrite,
+                           "cannot write " + Quoted(path) + " (" + std::strerror(err) + "); a setting is not saved");
         return FALSE;
     }
     return TRUE;
@@ -362,11 +366,10 @@ UINT WINAPI GetPrivateProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefa
     return static_cast<UINT>(nDefault);
 }
 
-int WINAPI GetPrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault,
-                                   LPSTR lpszReturnBuffer, int cbReturnBuffer, LPCSTR lpszFilename) {
+int WINAPI GetPrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault, LPSTR lpszReturnBuffer,
+                                   int cbReturnBuffer, LPCSTR lpszFilename) {
     std::string_view def = lpszDefault ? lpszDefault : "";
-    if (!lpszSection || !lpszReturnBuffer || cbReturnBuffer <= 0)
-        return CopyOut(def, lpszReturnBuffer, cbReturnBuffer);
+    if (!lpszSection || !lpszReturnBuffer || cbReturnBuffer <= 0) return CopyOut(def, lpszReturnBuffer, cbReturnBuffer);
     auto cb = static_cast<std::size_t>(cbReturnBuffer);
     try {
         if (!lpszEntry) {
@@ -383,8 +386,7 @@ int WINAPI GetPrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR 
     return CopyOut(def, lpszReturnBuffer, cbReturnBuffer);
 }
 
-BOOL WINAPI WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString,
-                                      LPCSTR lpszFilename) {
+BOOL WINAPI WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCSTR lpszFilename) {
     // With everything null Windows flushes its cache of the file; there is
     // none here, every write is on disk when it returns.
     if (!lpszSection) return !lpszEntry && !lpszString ? TRUE : FALSE;

@@ -46,11 +46,11 @@ std::size_t Utf8At(std::string_view s, std::size_t i, uint32_t* cp) {
 
 // Code points that change how a terminal shows what follows them.
 bool IsInvisibleControl(uint32_t cp) {
-    return (cp >= 0x80 && cp <= 0x9F) ||        // C1 controls (0x9B is CSI)
-           cp == 0x200E || cp == 0x200F ||      // left-to-right and right-to-left marks
-           cp == 0x2028 || cp == 0x2029 ||      // line and paragraph separators
-           (cp >= 0x202A && cp <= 0x202E) ||    // embeddings and overrides
-           (cp >= 0x2066 && cp <= 0x2069);      // isolates
+    return (cp >= 0x80 && cp <= 0x9F) ||      // C1 controls (0x9B is CSI)
+           cp == 0x200E || cp == 0x200F ||    // left-to-right and right-to-left marks
+           cp == 0x2028 || cp == 0x2029 ||    // line and paragraph separators
+           (cp >= 0x202A && cp <= 0x202E) ||  // embeddings and overrides
+           (cp >= 0x2066 && cp <= 0x2069);    // isolates
 }
 
 }  // namespace
@@ -67,13 +67,18 @@ std::string Quoted(std::string_view text) {
             ++i;
             continue;
         }
-        if (cp == '\t') out += "\\t";
-        else if (cp == '\n') out += "\\n";
-        else if (cp == '\r') out += "\\r";
-        else if (cp == '\\') out += "\\\\";
+        if (cp == '\t')
+            out += "\\t";
+        else if (cp == '\n')
+            out += "\\n";
+        else if (cp == '\r')
+            out += "\\r";
+        else if (cp == '\\')
+            out += "\\\\";
         else if (cp < 0x20 || cp == 0x7F || IsInvisibleControl(cp))
             for (std::size_t k = 0; k < n; ++k) AppendHex(&out, uint8_t(text[i + k]));
-        else out.append(text.substr(i, n));
+        else
+            out.append(text.substr(i, n));
         i += n;
     }
     out += '\'';

@@ -119,9 +119,7 @@ LPSTR WINAPI lstrcat(LPSTR lpszString1, LPCSTR lpszString2) {
     return std::strcat(lpszString1, lpszString2);
 }
 
-int WINAPI lstrlen(LPCSTR lpszString) {
-    return lpszString ? static_cast<int>(std::strlen(lpszString)) : 0;
-}
+int WINAPI lstrlen(LPCSTR lpszString) { return lpszString ? static_cast<int>(std::strlen(lpszString)) : 0; }
 
 namespace {
 

@@ -21,5 +21,4 @@ void WarnOnce(Warning cause, const std::string& text);
 // Forgets what was said (for tests).
 void WarnReset();
 
-
 }  // namespace nubo

@@ -109,10 +109,14 @@ void PutNumber(Out& out, const Spec& s, char type, va_list& ap) {
 Spec ReadSpec(LPCSTR& p) {
     Spec s;
     for (;; ++p) {
-        if (*p == '-') s.left = true;
-        else if (*p == '#') s.alt = true;
-        else if (*p == '0') s.zero = true;
-        else break;
+        if (*p == '-')
+            s.left = true;
+        else if (*p == '#')
+            s.alt = true;
+        else if (*p == '0')
+            s.zero = true;
+        else
+            break;
     }
     s.width = ReadNumber(p);
     if (*p == '.') {
@@ -136,9 +140,7 @@ bool PutConversion(Out& out, const Spec& s, char type, va_list& ap) {
     case 'i':
     case 'u':
     case 'x':
-    case 'X':
-        PutNumber(out, s, type, ap);
-        break;
+    case 'X': PutNumber(out, s, type, ap); break;
     case 'c': {
         char c = static_cast<char>(va_arg(ap, int));
         Spec cs = s;

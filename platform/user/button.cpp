@@ -20,8 +20,8 @@ namespace nubo::user {
 
 namespace {
 
-constexpr int kCheckBox = 13;   // the check box's square
-constexpr int kCheckGap = 4;    // between the square and the text
+constexpr int kCheckBox = 13;    // the check box's square
+constexpr int kCheckGap = 4;     // between the square and the text
 constexpr int kGroupIndent = 8;  // the group box's text from its left edge
 
 UINT StyleOf(HWND hwnd) { return static_cast<UINT>(GetWindowLong(hwnd, GWL_STYLE) & 0x0F); }
@@ -251,20 +251,13 @@ void DrawDottedFocus(HDC hdc, const RECT& rc) {
 
 LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_NCCREATE:
-        Ctl().buttons[hwnd] = ButtonData{};
-        return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY:
-        Ctl().buttons.erase(hwnd);
-        return 0;
+    case WM_NCCREATE: Ctl().buttons[hwnd] = ButtonData{}; return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_NCDESTROY: Ctl().buttons.erase(hwnd); return 0;
     case WM_NCHITTEST:
         if (StyleOf(hwnd) == BS_GROUPBOX) return HTTRANSPARENT;
         return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_ERASEBKGND:
-        return 1;  // the painters cover what they own
-    case WM_PAINT:
-        Paint(hwnd);
-        return 0;
+    case WM_ERASEBKGND: return 1;  // the painters cover what they own
+    case WM_PAINT: Paint(hwnd); return 0;
     case WM_GETDLGCODE:
         switch (StyleOf(hwnd)) {
         case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
@@ -362,9 +355,7 @@ LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         if (!d) return 0;
         return static_cast<LRESULT>(d->check | (d->fPushed ? BST_PUSHED : 0) | (d->fFocus ? BST_FOCUS : 0));
     }
-    case BM_SETSTATE:
-        SetPushed(hwnd, wParam != 0);
-        return 0;
+    case BM_SETSTATE: SetPushed(hwnd, wParam != 0); return 0;
     case BM_SETSTYLE: {
         Window* w = WindowFromHandle(hwnd);
         if (!w) return 0;

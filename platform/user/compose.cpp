@@ -97,7 +97,8 @@ void CopyRect(Pixmap& dst, const Pixmap& src, int sx, int sy, const RECT& rc) {
     // rc in dst coordinates; src pixel (x - sx, y - sy).
     int w = rc.right - rc.left;
     for (int y = rc.top; y < rc.bottom; ++y)
-        std::memcpy(dst.Row(y) + rc.left, src.Row(y - sy) + (rc.left - sx), static_cast<std::size_t>(w) * sizeof(uint32_t));
+        std::memcpy(dst.Row(y) + rc.left, src.Row(y - sy) + (rc.left - sx),
+                    static_cast<std::size_t>(w) * sizeof(uint32_t));
 }
 
 void Recompose(const RECT& rc) {

@@ -59,17 +59,13 @@ LRESULT ControlDefProc(HWND hwnd, HFONT* font, UINT msg, WPARAM wParam, LPARAM l
         RedrawControl(hwnd);
         return r;
     }
-    case WM_ENABLE:
-        RedrawControl(hwnd);
-        return 0;
+    case WM_ENABLE: RedrawControl(hwnd); return 0;
     case WM_SETFONT:
         if (font) *font = static_cast<HFONT>(wParam);
         if (LOWORD(lParam)) RedrawControl(hwnd);
         return 0;
-    case WM_GETFONT:
-        return font ? *font : 0;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_GETFONT: return font ? *font : 0;
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -83,8 +79,7 @@ HBRUSH ControlColor(HWND hwnd, HDC hdc, int type) {
     SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
     Window* w = WindowFromHandle(hwnd);
     HBRUSH hbr = 0;
-    if (w && w->parent)
-        hbr = static_cast<HBRUSH>(SendMessage(w->parent, WM_CTLCOLOR, hdc, MAKELONG(hwnd, type)));
+    if (w && w->parent) hbr = static_cast<HBRUSH>(SendMessage(w->parent, WM_CTLCOLOR, hdc, MAKELONG(hwnd, type)));
     if (!hbr || HandleKind(hbr) != Kind::Brush) hbr = GetSysColorBrush(COLOR_WINDOW);
     return hbr;
 }

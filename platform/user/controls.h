@@ -27,9 +27,9 @@ struct ButtonData {
     UINT check = BST_UNCHECKED;  // BM_SETCHECK
     bool fPushed = false;        // drawn pressed (BM_SETSTATE, mouse or Space)
     bool fFocus = false;
-    bool fTracking = false;      // the left button went down on it and is held (capture)
-    bool fSpace = false;         // Space went down on it and is held
-    HFONT hfont = 0;             // WM_SETFONT; 0 draws with SYSTEM_FONT
+    bool fTracking = false;  // the left button went down on it and is held (capture)
+    bool fSpace = false;     // Space went down on it and is held
+    HFONT hfont = 0;         // WM_SETFONT; 0 draws with SYSTEM_FONT
 };
 
 // A static control (static.cpp).
@@ -45,22 +45,22 @@ struct EditData {
     char* text = nullptr;  // NUL-terminated, capacity `cap` bytes, in heap memory that only edit.cpp touches
     int cap = 0;
     int len = 0;
-    int limit = 30000;  // EM_LIMITTEXT (0 there means the largest)
-    int selStart = 0;   // the anchor: where the selection began
-    int selEnd = 0;     // the caret: where it ends
+    int limit = 30000;     // EM_LIMITTEXT (0 there means the largest)
+    int selStart = 0;      // the anchor: where the selection began
+    int selEnd = 0;        // the caret: where it ends
     int firstVisible = 0;  // the first character shown (horizontal scroll)
     bool fFocus = false;
-    bool fBorder = false;  // WS_BORDER taken from the style and drawn inside
+    bool fBorder = false;    // WS_BORDER taken from the style and drawn inside
     bool fTracking = false;  // selecting with the mouse
     HFONT hfont = 0;
 };
 
 // The caret (caret.cpp): one for the whole system, as in Windows.
 struct Caret {
-    HWND hwnd = 0;    // its owner; 0 when there is none
+    HWND hwnd = 0;  // its owner; 0 when there is none
     int cx = 0, cy = 0;
-    POINT pos{};      // client coordinates of the owner
-    int hideCount = 1;  // shown while 0; CreateCaret makes it hidden
+    POINT pos{};          // client coordinates of the owner
+    int hideCount = 1;    // shown while 0; CreateCaret makes it hidden
     bool fDrawn = false;  // its pixels are inverted on the screen now
     UINT blinkMs = 0;     // SetCaretBlinkTime (0: the default); it does not blink
 };
@@ -70,7 +70,7 @@ struct ControlState {
     std::map<HWND, StaticData> statics;
     std::map<HWND, EditData> edits;
     Caret caret;
-    HWND hwndHelp = 0;  // the help viewer, while it is open
+    HWND hwndHelp = 0;           // the help viewer, while it is open
     std::shared_ptr<void> help;  // what it shows and its fonts (help.cpp)
 };
 

@@ -21,10 +21,8 @@ bool AnswerIsResult(UINT msg) {
     case WM_COMPAREITEM:
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM:
-    case WM_QUERYDRAGICON:
-        return true;
-    default:
-        return false;
+    case WM_QUERYDRAGICON: return true;
+    default: return false;
     }
 }
 
@@ -41,8 +39,7 @@ void SaveFocus(HWND hDlg) {
 void RestoreFocus(HWND hDlg) {
     DialogRec* d = DialogOf(hDlg);
     HWND f = d ? d->hwndFocus : 0;
-    if (!f || !IsWindow(f) || !IsChild(hDlg, f) || !IsWindowEnabled(f) ||
-        !(GetWindowLong(f, GWL_STYLE) & WS_VISIBLE))
+    if (!f || !IsWindow(f) || !IsChild(hDlg, f) || !IsWindowEnabled(f) || !(GetWindowLong(f, GWL_STYLE) & WS_VISIBLE))
         f = GetNextDlgTabItem(hDlg, 0, FALSE);
     if (f) DlgSetFocus(hDlg, f);
 }
@@ -81,9 +78,7 @@ LRESULT DefDialogHandling(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         else
             RestoreFocus(hDlg);
         return 0;
-    case WM_SETFOCUS:
-        RestoreFocus(hDlg);
-        return 0;
+    case WM_SETFOCUS: RestoreFocus(hDlg); return 0;
     case WM_SHOWWINDOW:
         if (!wParam) SaveFocus(hDlg);
         return DefWindowProc(hDlg, msg, wParam, lParam);
@@ -133,8 +128,7 @@ LRESULT DefDialogHandling(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
             }
         return DefWindowProc(hDlg, msg, wParam, lParam);
     }
-    default:
-        return DefWindowProc(hDlg, msg, wParam, lParam);
+    default: return DefWindowProc(hDlg, msg, wParam, lParam);
     }
 }
 
@@ -170,7 +164,8 @@ LRESULT WINAPI DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
 BOOL WINAPI IsChild(HWND hwndParent, HWND hwnd) {
     Window* w = WindowFromHandle(hwnd);
     if (!w || !WindowFromHandle(hwndParent)) return FALSE;
-    for (w = w->parent ? WindowFromHandle(w->parent) : nullptr; w; w = w->parent ? WindowFromHandle(w->parent) : nullptr)
+    for (w = w->parent ? WindowFromHandle(w->parent) : nullptr; w;
+         w = w->parent ? WindowFromHandle(w->parent) : nullptr)
         if (w->hwnd == hwndParent) return TRUE;
     return FALSE;
 }

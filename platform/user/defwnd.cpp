@@ -19,7 +19,7 @@ int HitTest(Window* w, POINT pt) {
     RECT rc{o.x, o.y, o.x + (w->rcClient.right - w->rcClient.left), o.y + (w->rcClient.bottom - w->rcClient.top)};
     if (RectHasPoint(rc, pt)) return HTCLIENT;
     if ((w->style & WS_CAPTION) == WS_CAPTION && pt.y < rc.top && pt.y >= rw.top) {
-        int b = (w->style & WS_THICKFRAME) ? GetSystemMetrics(SM_CXFRAME)
+        int b = (w->style & WS_THICKFRAME)           ? GetSystemMetrics(SM_CXFRAME)
                 : (w->exStyle & WS_EX_DLGMODALFRAME) ? GetSystemMetrics(SM_CXDLGFRAME)
                                                      : GetSystemMetrics(SM_CXBORDER);
         if (pt.y >= rw.top + b && pt.x >= rw.left + b && pt.x < rw.right - b) {
@@ -84,8 +84,7 @@ LRESULT DefEraseBackground(HWND hwnd, Window* w, HDC hdc) {
 
 LRESULT DefSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     switch (wParam & 0xFFF0) {
-    case SC_CLOSE:
-        return SendMessage(hwnd, WM_CLOSE, 0, 0);
+    case SC_CLOSE: return SendMessage(hwnd, WM_CLOSE, 0, 0);
     case SC_MOVE: {
         // Dragged by the caption: a display that shows the window on its own
         // moves it (WindowMoved follows); elsewhere it stays.
@@ -95,8 +94,7 @@ LRESULT DefSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
             b->BeginMove(hwnd, static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         return 0;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 
@@ -167,9 +165,7 @@ LRESULT WINAPI DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 0;
     }
     case WM_ERASEBKGND: return DefEraseBackground(hwnd, w, static_cast<HDC>(wParam));
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_SYSCOMMAND: return DefSysCommand(hwnd, wParam, lParam);
     case WM_SYSKEYDOWN: return DefSysKeyDown(w, wParam, lParam);
     case WM_SETTEXT: {

@@ -50,4 +50,3 @@ void WINAPI SetDlgItemText(HWND hwndDlg, int idControl, LPCSTR lpsz) {
     HWND h = GetDlgItem(hwndDlg, idControl);
     if (h) SetWindowText(h, lpsz);
 }
-

@@ -73,7 +73,7 @@ HFONT DialogFont(HWND hDlg);
 // caption with its text and the system-menu box, drawn into the window's
 // store, active or not.
 void DrawNonClient(Window* w, bool active);
-bool CloseGreyed(HWND hwnd);  // the system menu's Close is greyed
+bool CloseGreyed(HWND hwnd);         // the system menu's Close is greyed
 bool HasNonClient(const Window* w);  // a top-level window with a frame or caption
 
 }  // namespace nubo::user

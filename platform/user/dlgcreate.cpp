@@ -243,8 +243,7 @@ int WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPRO
     return DialogBoxParam(hinst, lpszDlgTemp, hwndOwner, dlgprc, 0);
 }
 
-HWND WINAPI CreateDialogParam(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc,
-                              LPARAM lParamInit) {
+HWND WINAPI CreateDialogParam(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc, LPARAM lParamInit) {
     DlgTemplate t;
     if (!LoadTemplate(hinst, lpszDlgTemp, &t)) return 0;
     return CreateDialogFrom(hinst, t, hwndOwner, dlgprc, lParamInit);

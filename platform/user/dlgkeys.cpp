@@ -205,7 +205,8 @@ BOOL WINAPI IsDialogMessage(HWND hwndDlg, MSG FAR* lpmsg) {
             return TRUE;
         }
         case VK_RETURN: {
-            HWND btn = (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) ? ControlOf(hwndDlg, h) : DefaultButton(hwndDlg);
+            HWND btn =
+                (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) ? ControlOf(hwndDlg, h) : DefaultButton(hwndDlg);
             if (btn && !IsWindowEnabled(btn)) {
                 MessageBeep(0);
                 return TRUE;
@@ -219,8 +220,7 @@ BOOL WINAPI IsDialogMessage(HWND hwndDlg, MSG FAR* lpmsg) {
         case VK_ESCAPE:
             SendMessage(hwndDlg, WM_COMMAND, IDCANCEL, MAKELONG(GetDlgItem(hwndDlg, IDCANCEL), BN_CLICKED));
             return TRUE;
-        default:
-            return dispatch();
+        default: return dispatch();
         }
     case WM_CHAR:
         if (wantsAll || (code & DLGC_WANTCHARS)) return dispatch();
@@ -231,7 +231,6 @@ BOOL WINAPI IsDialogMessage(HWND hwndDlg, MSG FAR* lpmsg) {
     case WM_SYSCHAR:
         if (Mnemonic(hwndDlg, static_cast<char>(lpmsg->wParam))) return TRUE;
         return dispatch();
-    default:
-        return dispatch();
+    default: return dispatch();
     }
 }

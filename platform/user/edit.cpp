@@ -89,9 +89,9 @@ int SelMax(const EditData& d) { return std::max(d.selStart, d.selEnd); }
 struct Layout {
     HDC hdc = 0;
     HGDIOBJ oldFont = 0;
-    RECT rcText{};   // where text is drawn (client coordinates)
+    RECT rcText{};  // where text is drawn (client coordinates)
     int lineHeight = 0;
-    int y = 0;       // the text's top
+    int y = 0;  // the text's top
 };
 
 // What is shown for characters [from, from + n): the text, or asterisks.
@@ -276,8 +276,10 @@ void ReplaceSel(HWND hwnd, EditData& d, const char* s, int n, bool notify) {
         return;
     }
     d.selStart = d.selEnd = from + n;
-    if (notify) Changed(hwnd);
-    else Refresh(hwnd);
+    if (notify)
+        Changed(hwnd);
+    else
+        Refresh(hwnd);
     if (refused) NotifyParent(hwnd, EN_MAXTEXT);
 }
 
@@ -328,8 +330,10 @@ void OnChar(HWND hwnd, EditData& d, WPARAM wParam) {
     if (ch < 0x20 || ch == 0x7F) return;  // Tab, Enter, Escape and the other controls are not text
     char c[2] = {static_cast<char>(ch), 0};
     DWORD st = StyleOf(hwnd);
-    if (st & ES_UPPERCASE) AnsiUpper(c);
-    else if (st & ES_LOWERCASE) AnsiLower(c);
+    if (st & ES_UPPERCASE)
+        AnsiUpper(c);
+    else if (st & ES_LOWERCASE)
+        AnsiLower(c);
     ReplaceSel(hwnd, d, c, 1, true);
     explicit_bzero(c, sizeof c);  // a character of a password
 }
@@ -396,13 +400,9 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         }
         return 0;
     }
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        Paint(hwnd);
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETTEXT: {
         EditData* d = Data(hwnd);
         if (!d) return FALSE;
@@ -521,8 +521,7 @@ LRESULT CALLBACK EditWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case EM_LIMITTEXT:
         if (EditData* d = Data(hwnd)) d->limit = wParam == 0 ? kMaxLimit : std::min<int>(wParam, kMaxLimit);
         return 0;
-    case EM_GETLINECOUNT:
-        return 1;
+    case EM_GETLINECOUNT: return 1;
     default: {
         EditData* d = Data(hwnd);
         return ControlDefProc(hwnd, d ? &d->hfont : nullptr, msg, wParam, lParam);

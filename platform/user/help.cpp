@@ -72,7 +72,7 @@ bool ReadWhole(const std::string& path, std::string* out) {
 // Writes the built-in file where it is missing; the temporary name is
 // unique to the process, and a file that appeared meanwhile is kept.
 void InstallBuiltin(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return;
     std::string tmp = path + ".new." + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -82,7 +82,8 @@ void InstallBuiltin(const std::string& path) {
     bool ok = true;
     while (ok && left) {
         ssize_t n = ::write(fd, p, left);
-        if (n <= 0) ok = false;
+        if (n <= 0)
+            ok = false;
         else {
             p += n;
             left -= static_cast<std::size_t>(n);
@@ -248,7 +249,8 @@ void PaintViewer(HWND hwnd) {
         RECT p = r;
         DrawText(hdc, para.c_str(), static_cast<int>(para.size()), &p, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
         RECT draw{r.left, r.top, r.right, p.bottom};
-        if (p.bottom <= clipBottom) DrawText(hdc, para.c_str(), static_cast<int>(para.size()), &draw, DT_WORDBREAK | DT_NOPREFIX);
+        if (p.bottom <= clipBottom)
+            DrawText(hdc, para.c_str(), static_cast<int>(para.size()), &draw, DT_WORDBREAK | DT_NOPREFIX);
         r.top = p.bottom + tm.tmHeight / 2;
         if (end == std::string::npos) break;
         at = end + 2;
@@ -277,8 +279,8 @@ bool ShowPage(HelpPage page) {
                             (cx - w) / 2, (cy - h) / 2, w, h, 0, 0, 0, nullptr);
         if (!hwnd) return false;
         c.hwndHelp = hwnd;
-        HWND btn = CreateWindow("BUTTON", "Close", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
-                                hwnd, static_cast<HMENU>(kCloseId), 0, nullptr);
+        HWND btn = CreateWindow("BUTTON", "Close", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, hwnd,
+                                static_cast<HMENU>(kCloseId), 0, nullptr);
         if (!btn) {
             DestroyWindow(hwnd);
             return false;
@@ -302,11 +304,8 @@ bool ShowPage(HelpPage page) {
 
 LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        PaintViewer(hwnd);
-        return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: PaintViewer(hwnd); return 0;
     case WM_SIZE:
         LayoutButton(hwnd);
         InvalidateRect(hwnd, nullptr, TRUE);
@@ -339,8 +338,7 @@ LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         if (c.help) FreeFonts(V());
         return 0;
     }
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -360,11 +358,8 @@ BOOL WINAPI WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData
         Ctl().hwndHelp = 0;
         return TRUE;
     }
-    case HELP_CONTEXT:
-        return ShowPage(MakePage(file, dwData, false)) ? TRUE : FALSE;
-    case HELP_INDEX:
-        return ShowPage(MakePage(file, 0, true)) ? TRUE : FALSE;
-    default:
-        return FALSE;
+    case HELP_CONTEXT: return ShowPage(MakePage(file, dwData, false)) ? TRUE : FALSE;
+    case HELP_INDEX: return ShowPage(MakePage(file, 0, true)) ? TRUE : FALSE;
+    default: return FALSE;
     }
 }

@@ -19,7 +19,8 @@ bool Live(int idHook, HOOKPROC proc) {
 }
 
 bool LiveAny(HOOKPROC proc) {
-    return std::any_of(UserState().hooks.begin(), UserState().hooks.end(), [&](const Hook& h) { return h.proc == proc; });
+    return std::any_of(UserState().hooks.begin(), UserState().hooks.end(),
+                       [&](const Hook& h) { return h.proc == proc; });
 }
 
 }  // namespace

@@ -226,7 +226,9 @@ struct Locked {
 };
 
 WORD Word(const BYTE* p) { return static_cast<WORD>(p[0] | (p[1] << 8)); }
-DWORD Dword(const BYTE* p) { return static_cast<DWORD>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<DWORD>(p[3]) << 24); }
+DWORD Dword(const BYTE* p) {
+    return static_cast<DWORD>(p[0] | (p[1] << 8) | (p[2] << 16)) | (static_cast<DWORD>(p[3]) << 24);
+}
 
 // The entry of an icon directory that suits a 32 x 32 VGA icon best.
 int PickEntry(const BYTE* dir, std::size_t n, std::size_t entrySize) {
@@ -296,8 +298,8 @@ HICON WINAPI LoadIcon(HINSTANCE hinst, LPCSTR lpszIcon) {
         if (id < 32512 || id > 32516) return 0;
         return Stock(id, false);
     }
-    std::string key = IS_INTRESOURCE(lpszIcon) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(lpszIcon))
-                                               : std::string(lpszIcon);
+    std::string key =
+        IS_INTRESOURCE(lpszIcon) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(lpszIcon)) : std::string(lpszIcon);
     // The same icon every time: a loaded icon is shared.
     auto& icons = UserState().icons;
     for (auto& k : icons)
@@ -319,8 +321,7 @@ BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON hicon) {
     if (!hdc) return FALSE;
     auto* andInfo = reinterpret_cast<const BITMAPINFO*>(ic->andInfo.data());
     auto* xorInfo = reinterpret_cast<const BITMAPINFO*>(ic->xorInfo.data());
-    StretchDIBits(hdc, x, y, ic->cx, ic->cy, 0, 0, ic->cx, ic->cy, ic->andBits.data(), andInfo, DIB_RGB_COLORS,
-                  SRCAND);
+    StretchDIBits(hdc, x, y, ic->cx, ic->cy, 0, 0, ic->cx, ic->cy, ic->andBits.data(), andInfo, DIB_RGB_COLORS, SRCAND);
     StretchDIBits(hdc, x, y, ic->cx, ic->cy, 0, 0, ic->cx, ic->cy, ic->xorBits.data(), xorInfo, DIB_RGB_COLORS,
                   SRCINVERT);
     return TRUE;

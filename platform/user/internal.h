@@ -70,10 +70,10 @@ struct Window : Object {
 // A message waiting in the queue.
 struct QMsg {
     MSG msg{};
-    bool input = false;    // from the backend (or SetCursorPos): mouse/keys
-    bool mouse = false;    // a mouse message, hit-tested when it is taken
-    POINT screenPt{};      // where the mouse was
-    int keyVk = -1;        // a key or button that changes state on retrieval
+    bool input = false;  // from the backend (or SetCursorPos): mouse/keys
+    bool mouse = false;  // a mouse message, hit-tested when it is taken
+    POINT screenPt{};    // where the mouse was
+    int keyVk = -1;      // a key or button that changes state on retrieval
     bool keyDown = false;
 };
 
@@ -105,14 +105,14 @@ struct ControlState;  // the controls' records, the caret, the help viewer (cont
 struct DialogRec {
     HWND hwnd = 0;
     DLGPROC proc = nullptr;
-    HFONT hFont = 0;         // the DS_SETFONT font, made for this dialog
+    HFONT hFont = 0;             // the DS_SETFONT font, made for this dialog
     int cxUnit = 0, cyUnit = 0;  // dialog base units of its font, in pixels
-    HWND hwndFocus = 0;      // the control that had the focus when it was deactivated
-    WORD idDefault = 0;      // DM_SETDEFID's id, when fDefSet
+    HWND hwndFocus = 0;          // the control that had the focus when it was deactivated
+    WORD idDefault = 0;          // DM_SETDEFID's id, when fDefSet
     bool fDefSet = false;
-    bool fEnded = false;     // EndDialog was called
+    bool fEnded = false;  // EndDialog was called
     int nResult = 0;
-    bool fModal = false;     // DialogBox runs its loop
+    bool fModal = false;  // DialogBox runs its loop
 };
 
 struct DcEntry {
@@ -160,8 +160,8 @@ struct State {
     LPARAM nextTimerToken = 1;
     UINT systemTick = 55;
 
-    std::vector<Hook> hooks;  // newest first
-    int hookDepth = 0;        // hooks calling hooks (DefHookProc), bounded
+    std::vector<Hook> hooks;              // newest first
+    int hookDepth = 0;                    // hooks calling hooks (DefHookProc), bounded
     std::vector<std::string> registered;  // RegisterWindowMessage names
 
     HWND keyTarget = 0;   // where the last key went down: its characters follow it
@@ -179,13 +179,13 @@ struct State {
     std::vector<TopLevel> tops;
     std::vector<std::string> topTitles;
 
-    std::vector<RECT> composeDamage;  // screen rectangles to recompose
-    std::vector<RECT> presentDamage;  // screen rectangles to show
-    std::vector<DcEntry> dcs;         // DCs handed out by GetDC/BeginPaint
-    std::shared_ptr<ControlState> controls;  // made by RegisterControlClasses
+    std::vector<RECT> composeDamage;                  // screen rectangles to recompose
+    std::vector<RECT> presentDamage;                  // screen rectangles to show
+    std::vector<DcEntry> dcs;                         // DCs handed out by GetDC/BeginPaint
+    std::shared_ptr<ControlState> controls;           // made by RegisterControlClasses
     std::vector<std::unique_ptr<DialogRec>> dialogs;  // live dialog boxes (dialog*.cpp)
 
-    int cascade = 0;  // where the next CW_USEDEFAULT top-level window goes
+    int cascade = 0;                  // where the next CW_USEDEFAULT top-level window goes
     std::vector<WNDPROC> procTokens;  // GWL_WNDPROC tokens handed out (window.cpp)
     std::vector<LoadedIcon> icons;    // icons loaded from modules (icon.cpp)
 };
@@ -207,11 +207,11 @@ Window* WindowArgument(HWND hwnd, const char* site);
 
 // ---- windows (window.cpp) ----
 Window* WindowFromHandle(HWND hwnd);  // a live window, or nullptr (silently)
-Window* TopOf(Window* w);     // the top-level window a window lies in
-bool ReallyVisible(Window* w);  // it and its parents are visible
-POINT ClientToStore(Window* w);  // client (0,0) in its top-level's store
-RECT ClientRectInStore(Window* w);  // the visible client area in store coordinates
-POINT ClientToScreenPt(Window* w);  // client (0,0) on the screen
+Window* TopOf(Window* w);             // the top-level window a window lies in
+bool ReallyVisible(Window* w);        // it and its parents are visible
+POINT ClientToStore(Window* w);       // client (0,0) in its top-level's store
+RECT ClientRectInStore(Window* w);    // the visible client area in store coordinates
+POINT ClientToScreenPt(Window* w);    // client (0,0) on the screen
 // Calls the window's procedure now (SendMessage without the broadcast).
 LRESULT SendToWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void DestroyAllWindows();
@@ -240,9 +240,9 @@ bool NeedsPaint(Window* w);
 void InvalidateScreenRect(const RECT& rcScreen);
 // The composition there is right (a screen DC drew on it): present it only.
 void InvalidatePresentedRect(const RECT& rcScreen);
-void ComposeScreenDamage();  // recomposes what is out of date
-void PresentScreenDamage();  // recomposes, then shows the backend what changed
-Pixmap* ScreenForDC();  // the composition as a pixmap to draw on (the screen DC)
+void ComposeScreenDamage();        // recomposes what is out of date
+void PresentScreenDamage();        // recomposes, then shows the backend what changed
+Pixmap* ScreenForDC();             // the composition as a pixmap to draw on (the screen DC)
 void ScreenDrawn(const RECT& rc);  // a screen DC drew there
 // Tells the backend where the top-level windows are, when that changed.
 void ReportTopLevels();

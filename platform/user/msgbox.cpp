@@ -66,8 +66,7 @@ BOOL CALLBACK MessageBoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) 
         if (GetDlgItem(hDlg, id)) EndDialog(hDlg, id);
         return TRUE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

@@ -121,10 +121,14 @@ void WINAPI ValidateRect(HWND hwnd, const RECT FAR* lprc) {
     }
     bool spansX = v.left <= u.left && v.right >= u.right;
     bool spansY = v.top <= u.top && v.bottom >= u.bottom;
-    if (spansX && v.top <= u.top && v.bottom > u.top) u.top = v.bottom;
-    else if (spansX && v.bottom >= u.bottom && v.top < u.bottom) u.bottom = v.top;
-    else if (spansY && v.left <= u.left && v.right > u.left) u.left = v.right;
-    else if (spansY && v.right >= u.right && v.left < u.right) u.right = v.left;
+    if (spansX && v.top <= u.top && v.bottom > u.top)
+        u.top = v.bottom;
+    else if (spansX && v.bottom >= u.bottom && v.top < u.bottom)
+        u.bottom = v.top;
+    else if (spansY && v.left <= u.left && v.right > u.left)
+        u.left = v.right;
+    else if (spansY && v.right >= u.right && v.left < u.right)
+        u.right = v.left;
     w->rcUpdate = RectEmpty(u) ? RECT{0, 0, 0, 0} : u;
 }
 

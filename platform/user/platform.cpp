@@ -90,8 +90,8 @@ LowArena& LowMemory() {
 #endif
         // Elsewhere, ask for an address low enough, and check what we got.
         for (uintptr_t hint = 0x10000000u; p == MAP_FAILED && hint < 0x70000000u; hint += 0x08000000u) {
-            void* q = mmap(reinterpret_cast<void*>(hint), kLowSize, PROT_READ | PROT_WRITE,
-                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            void* q = mmap(reinterpret_cast<void*>(hint), kLowSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                           -1, 0);
             if (q == MAP_FAILED) continue;
             if (reinterpret_cast<uintptr_t>(q) + kLowSize <= 0x7FFFFFFFu) {
                 p = q;

@@ -416,24 +416,18 @@ void PostButton(const InputEvent& ev) {
 void PostInput(const InputEvent& ev) {
     switch (ev.type) {
     case InputEvent::Type::KeyDown:
-    case InputEvent::Type::KeyUp:
-        PostKey(ev);
-        break;
-    case InputEvent::Type::Char:
-        PostChar(ev);
-        break;
+    case InputEvent::Type::KeyUp: PostKey(ev); break;
+    case InputEvent::Type::Char: PostChar(ev); break;
     case InputEvent::Type::MouseMove:
         UserState().cursor = OnScreen(ev.x, ev.y);
         QueueMouse(WM_MOUSEMOVE, -1, false, false);
         break;
     case InputEvent::Type::ButtonDown:
-    case InputEvent::Type::ButtonUp:
-        PostButton(ev);
-        break;
+    case InputEvent::Type::ButtonUp: PostButton(ev); break;
     case InputEvent::Type::WindowMoved:
         // The display moved a top-level window: it is where it shows.
-        if (Window* w = WindowFromHandle(static_cast<HWND>(ev.window)); w && !w->parent &&
-            (w->rcWindow.left != ev.x || w->rcWindow.top != ev.y))
+        if (Window* w = WindowFromHandle(static_cast<HWND>(ev.window));
+            w && !w->parent && (w->rcWindow.left != ev.x || w->rcWindow.top != ev.y))
             SetWindowPos(w->hwnd, 0, ev.x, ev.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     case InputEvent::Type::WindowClose:

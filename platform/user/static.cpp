@@ -116,20 +116,12 @@ LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
             SetIcon(hwnd, h);
         }
         return 0;
-    case WM_NCDESTROY:
-        Ctl().statics.erase(hwnd);
-        return 0;
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        Paint(hwnd);
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_STATIC;
-    case STM_SETICON:
-        return SetIcon(hwnd, static_cast<HICON>(wParam));
+    case WM_NCDESTROY: Ctl().statics.erase(hwnd); return 0;
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(hwnd); return 0;
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case STM_SETICON: return SetIcon(hwnd, static_cast<HICON>(wParam));
     case STM_GETICON: {
         StaticData* d = Data(hwnd);
         return d ? d->hicon : 0;

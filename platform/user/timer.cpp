@@ -113,8 +113,8 @@ UINT WINAPI SetTimer(HWND hwnd, UINT idTimer, UINT uTimeout, TIMERPROC tmprc) {
             UINT c = s.nextTimerId++;
             if (s.nextTimerId == 0) s.nextTimerId = 1;
             if (c == 0) continue;
-            bool used = std::any_of(s.timers.begin(), s.timers.end(),
-                                    [c](const Timer& o) { return o.hwnd == 0 && o.id == c; });
+            bool used =
+                std::any_of(s.timers.begin(), s.timers.end(), [c](const Timer& o) { return o.hwnd == 0 && o.id == c; });
             if (!used) {
                 id = c;
                 break;

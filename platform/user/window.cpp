@@ -33,7 +33,8 @@ bool ReallyVisible(Window* w) {
 
 POINT ClientToScreenPt(Window* w) {
     POINT p{w->rcClient.left, w->rcClient.top};
-    for (Window* p2 = w->parent ? WindowFromHandle(w->parent) : nullptr; p2; p2 = p2->parent ? WindowFromHandle(p2->parent) : nullptr) {
+    for (Window* p2 = w->parent ? WindowFromHandle(w->parent) : nullptr; p2;
+         p2 = p2->parent ? WindowFromHandle(p2->parent) : nullptr) {
         p.x += p2->rcClient.left;
         p.y += p2->rcClient.top;
     }
@@ -51,7 +52,8 @@ RECT ClientRectInStore(Window* w) {
     POINT o = ClientToStore(w);
     RECT rc{o.x, o.y, o.x + (w->rcClient.right - w->rcClient.left), o.y + (w->rcClient.bottom - w->rcClient.top)};
     // A child draws only inside its ancestors' client areas.
-    for (Window* p = w->parent ? WindowFromHandle(w->parent) : nullptr; p; p = p->parent ? WindowFromHandle(p->parent) : nullptr) {
+    for (Window* p = w->parent ? WindowFromHandle(w->parent) : nullptr; p;
+         p = p->parent ? WindowFromHandle(p->parent) : nullptr) {
         if (!(p->style & WS_VISIBLE) && p != top) return RECT{0, 0, 0, 0};
         POINT po = ClientToStore(p);
         RECT prc{po.x, po.y, po.x + (p->rcClient.right - p->rcClient.left),
@@ -227,8 +229,8 @@ void FillStoreFromScreen(Window* w) {
         }
         std::fill(row, row + x0, 0u);
         std::fill(row + x1, row + st.cx, 0u);
-        DesktopCopy(s.desktop, RECT{w->rcWindow.left + x0, sy, w->rcWindow.left + x1, sy + 1}, st,
-                    -w->rcWindow.left, -w->rcWindow.top);
+        DesktopCopy(s.desktop, RECT{w->rcWindow.left + x0, sy, w->rcWindow.left + x1, sy + 1}, st, -w->rcWindow.left,
+                    -w->rcWindow.top);
         // Bottom-most first, so that higher windows win.
         for (auto it = below.rbegin(); it != below.rend(); ++it) {
             Window* o = *it;
@@ -452,8 +454,8 @@ bool SendCreateMessages(HWND hwnd, const CREATESTRUCT& create) {
 // its siblings, the creation messages, then WM_SIZE, WM_MOVE and showing it.
 // A procedure may destroy the window at any message: each step after one
 // checks that it is still there.
-HWND WINAPI CreateWindowEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x,
-                           int y, int nWidth, int nHeight, HWND hwndParent, HMENU hmenu, HINSTANCE hinst,
+HWND WINAPI CreateWindowEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                           int nWidth, int nHeight, HWND hwndParent, HMENU hmenu, HINSTANCE hinst,
                            void FAR* lpvCreateParams) {
     if (FailHere("CreateWindowEx")) return 0;
     auto cls = FindClass(lpszClassName);
@@ -606,17 +608,11 @@ BOOL WINAPI ShowWindow(HWND hwnd, int nCmdShow) {
     if (!w) return FALSE;
     BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
     switch (nCmdShow) {
-    case SW_HIDE:
-        ShowInternal(w, false, false);
-        break;
+    case SW_HIDE: ShowInternal(w, false, false); break;
     case SW_SHOWNOACTIVATE:
     case SW_SHOWMINNOACTIVE:
-    case SW_SHOWNA:
-        ShowInternal(w, true, false);
-        break;
-    default:
-        ShowInternal(w, true, true);
-        break;
+    case SW_SHOWNA: ShowInternal(w, true, false); break;
+    default: ShowInternal(w, true, true); break;
     }
     return was;
 }
@@ -672,7 +668,7 @@ BOOL MoveInternal(Window* w, int x, int y, int cx, int cy, bool move, bool size,
     }
     if (sized)
         SendToWindow(hwnd, WM_SIZE, 0,
-             MAKELONG(w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top));
+                     MAKELONG(w->rcClient.right - w->rcClient.left, w->rcClient.bottom - w->rcClient.top));
     if (!(w = WindowFromHandle(hwnd))) return TRUE;
     if (w->rcClient.left != oldClient.left || w->rcClient.top != oldClient.top)
         SendToWindow(hwnd, WM_MOVE, 0, MAKELONG(w->rcClient.left, w->rcClient.top));
@@ -703,7 +699,8 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND hwndInsertAfter, int x, int y, int cx, 
         } else if (hwndInsertAfter == HWND_BOTTOM) {
             RemoveFromZ(hwnd);
             UserState().topLevel.push_back(hwnd);
-            std::stable_partition(UserState().topLevel.begin(), UserState().topLevel.end(), [](HWND h) { return IsTopmost(h); });
+            std::stable_partition(UserState().topLevel.begin(), UserState().topLevel.end(),
+                                  [](HWND h) { return IsTopmost(h); });
         } else if (WindowFromHandle(hwndInsertAfter) && hwndInsertAfter != hwnd) {
             InsertAfter(hwnd, hwndInsertAfter);
         }
@@ -783,14 +780,10 @@ LONG WINAPI GetWindowLong(HWND hwnd, int nOffset) {
     Window* w = WindowArgument(hwnd, "GetWindowLong");
     if (!w) return 0;
     switch (nOffset) {
-    case GWL_STYLE:
-        return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE:
-        return static_cast<LONG>(w->exStyle);
-    case GWL_WNDPROC:
-        return TokenFromProc(w->proc);
-    default:
-        break;
+    case GWL_STYLE: return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+    case GWL_WNDPROC: return TokenFromProc(w->proc);
+    default: break;
     }
     if (nOffset < 0 || static_cast<std::size_t>(nOffset) + 4 > w->extra.size()) return 0;
     LONG v;
@@ -811,17 +804,14 @@ LONG WINAPI SetWindowLong(HWND hwnd, int nOffset, LONG nVal) {
             CalcClient(w->style, w->exStyle, w->rcWindow, &w->rcClient);
         return old;
     }
-    case GWL_EXSTYLE:
-        w->exStyle = static_cast<DWORD>(nVal);
-        return old;
+    case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(nVal); return old;
     case GWL_WNDPROC: {
         WNDPROC p = ProcFromToken(static_cast<uintptr_t>(static_cast<DWORD>(nVal)));
         if (!p) return 0;
         w->proc = p;
         return old;
     }
-    default:
-        break;
+    default: break;
     }
     if (nOffset < 0 || static_cast<std::size_t>(nOffset) + 4 > w->extra.size()) return 0;
     std::memcpy(w->extra.data() + nOffset, &nVal, 4);
@@ -832,14 +822,10 @@ WORD WINAPI GetWindowWord(HWND hwnd, int nOffset) {
     Window* w = WindowArgument(hwnd, "GetWindowWord");
     if (!w) return 0;
     switch (nOffset) {
-    case GWW_HINSTANCE:
-        return w->hInstance;
-    case GWW_HWNDPARENT:
-        return w->parent ? w->parent : w->owner;
-    case GWW_ID:
-        return w->id;
-    default:
-        break;
+    case GWW_HINSTANCE: return w->hInstance;
+    case GWW_HWNDPARENT: return w->parent ? w->parent : w->owner;
+    case GWW_ID: return w->id;
+    default: break;
     }
     if (nOffset < 0 || static_cast<std::size_t>(nOffset) + 2 > w->extra.size()) return 0;
     WORD v;
@@ -852,17 +838,12 @@ WORD WINAPI SetWindowWord(HWND hwnd, int nOffset, WORD nVal) {
     if (!w) return 0;
     WORD old = GetWindowWord(hwnd, nOffset);
     switch (nOffset) {
-    case GWW_HINSTANCE:
-        w->hInstance = nVal;
-        return old;
-    case GWW_ID:
-        w->id = nVal;
-        return old;
+    case GWW_HINSTANCE: w->hInstance = nVal; return old;
+    case GWW_ID: w->id = nVal; return old;
     case GWW_HWNDPARENT:
         if (!w->parent && (nVal == 0 || WindowFromHandle(nVal))) w->owner = nVal;
         return old;
-    default:
-        break;
+    default: break;
     }
     if (nOffset < 0 || static_cast<std::size_t>(nOffset) + 2 > w->extra.size()) return 0;
     std::memcpy(w->extra.data() + nOffset, &nVal, 2);

@@ -35,8 +35,7 @@ void PrintTo(const Command& c, std::ostream* os) {
 namespace {
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_COMMAND && ControlsTest::commands_ != nullptr)
-    {
+    if (msg == WM_COMMAND && ControlsTest::commands_ != nullptr) {
         ControlsTest::commands_->push_back(Command{wParam, static_cast<HWND>(LOWORD(lParam)), HIWORD(lParam)});
         ControlsTest::checkAtCommand_ = SendMessage(static_cast<HWND>(LOWORD(lParam)), BM_GETCHECK, 0, 0);
     }
@@ -62,8 +61,8 @@ void ControlsTest::SetUp() {
     wc.lpfnWndProc = ParentProc;
     wc.lpszClassName = "ControlsTestParent";
     ASSERT_TRUE(RegisterClass(&wc));
-    parent_ = CreateWindowEx(0, "ControlsTestParent", "", WS_POPUP | WS_VISIBLE, 0, 0, kScreenW, kScreenH, 0, 0, 0,
-                             nullptr);
+    parent_ =
+        CreateWindowEx(0, "ControlsTestParent", "", WS_POPUP | WS_VISIBLE, 0, 0, kScreenW, kScreenH, 0, 0, 0, nullptr);
     ASSERT_NE(parent_, 0);
     // The dialog font: "Helv" 8 points at 96 dpi.
     font_ = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
@@ -83,8 +82,8 @@ void ControlsTest::TearDown() {
 }
 
 HWND ControlsTest::Make(const char* cls, const char* text, DWORD style, int x, int y, int cx, int cy, int id) {
-    HWND h = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, parent_,
-                            static_cast<HMENU>(id), 0, nullptr);
+    HWND h = CreateWindowEx(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, cx, cy, parent_, static_cast<HMENU>(id),
+                            0, nullptr);
     if (h) SendMessage(h, WM_SETFONT, font_, MAKELONG(TRUE, 0));
     Pump();
     got_.clear();

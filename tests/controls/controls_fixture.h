@@ -27,8 +27,7 @@ void PrintTo(const Command& c, std::ostream* os);
 const char* CodeName(WORD code);
 
 // The Windows 3.1 colours the controls use.
-constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kFace = 0xC0C0C0, kShadow = 0x808080,
-                   kHighlight = 0x000080;
+constexpr uint32_t kWhite = 0xFFFFFF, kBlack = 0x000000, kFace = 0xC0C0C0, kShadow = 0x808080, kHighlight = 0x000080;
 
 class ControlsTest : public ::testing::Test {
 protected:
@@ -71,7 +70,7 @@ protected:
 
 public:
     static std::vector<Command>* commands_;  // where the parent's procedure logs
-    static UINT checkAtCommand_;  // BM_GETCHECK of the control, asked as its WM_COMMAND came
+    static UINT checkAtCommand_;             // BM_GETCHECK of the control, asked as its WM_COMMAND came
 };
 
 }  // namespace ctltest

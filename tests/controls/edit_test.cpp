@@ -27,7 +27,7 @@ protected:
 // What keys do to the text "abcdef" with the caret where a row puts it.
 struct KeyRow {
     const char* name;
-    int selFrom, selTo;  // EM_SETSEL before the keys
+    int selFrom, selTo;      // EM_SETSEL before the keys
     std::vector<WORD> keys;  // VK_SHIFT in the list holds Shift for the keys after it
     const char* text;        // the text after
     int wantFrom, wantTo;    // EM_GETSEL after
@@ -55,35 +55,34 @@ TEST_P(EditKeys, ChangeTextAndSelection) {
     EXPECT_EQ(HIWORD(Sel()), r.wantTo);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, EditKeys,
-    ::testing::Values(
-        // 1: Backspace removes the character before the caret
-        KeyRow{"BackspaceBeforeCaret", 3, 3, {VK_BACK}, "abdef", 2, 2},
-        // 2: Backspace at the start does nothing
-        KeyRow{"BackspaceAtStart", 0, 0, {VK_BACK}, "abcdef", 0, 0},
-        // 3: Delete removes the character after the caret
-        KeyRow{"DeleteAfterCaret", 3, 3, {VK_DELETE}, "abcef", 3, 3},
-        // 4: Delete at the end does nothing
-        KeyRow{"DeleteAtEnd", 6, 6, {VK_DELETE}, "abcdef", 6, 6},
-        // 5: Backspace and Delete remove a selection whole
-        KeyRow{"BackspaceSelection", 1, 4, {VK_BACK}, "aef", 1, 1},
-        KeyRow{"DeleteSelection", 1, 4, {VK_DELETE}, "aef", 1, 1},
-        // 6: Home and End move the caret and drop the selection
-        KeyRow{"Home", 2, 4, {VK_HOME}, "abcdef", 0, 0},
-        KeyRow{"End", 2, 4, {VK_END}, "abcdef", 6, 6},
-        // 7: Left and Right move by one from the caret, stopping at the ends
-        KeyRow{"LeftTwice", 3, 3, {VK_LEFT, VK_LEFT}, "abcdef", 1, 1},
-        KeyRow{"LeftAtStart", 0, 0, {VK_LEFT}, "abcdef", 0, 0},
-        KeyRow{"RightAtEnd", 6, 6, {VK_RIGHT}, "abcdef", 6, 6},
-        // 8: Shift extends from the anchor, either way
-        KeyRow{"ShiftLeft", 4, 4, {VK_SHIFT, VK_LEFT, VK_LEFT}, "abcdef", 2, 4},
-        KeyRow{"ShiftRight", 1, 1, {VK_SHIFT, VK_RIGHT, VK_RIGHT}, "abcdef", 1, 3},
-        KeyRow{"ShiftHome", 3, 3, {VK_SHIFT, VK_HOME}, "abcdef", 0, 3},
-        KeyRow{"ShiftEnd", 3, 3, {VK_SHIFT, VK_END}, "abcdef", 3, 6},
-        // 9: Shift+Right from the start selects the first characters
-        KeyRow{"ShiftRightFromStart", 0, 0, {VK_SHIFT, VK_RIGHT, VK_RIGHT}, "abcdef", 0, 2}),
-    [](const ::testing::TestParamInfo<KeyRow>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, EditKeys,
+                         ::testing::Values(
+                             // 1: Backspace removes the character before the caret
+                             KeyRow{"BackspaceBeforeCaret", 3, 3, {VK_BACK}, "abdef", 2, 2},
+                             // 2: Backspace at the start does nothing
+                             KeyRow{"BackspaceAtStart", 0, 0, {VK_BACK}, "abcdef", 0, 0},
+                             // 3: Delete removes the character after the caret
+                             KeyRow{"DeleteAfterCaret", 3, 3, {VK_DELETE}, "abcef", 3, 3},
+                             // 4: Delete at the end does nothing
+                             KeyRow{"DeleteAtEnd", 6, 6, {VK_DELETE}, "abcdef", 6, 6},
+                             // 5: Backspace and Delete remove a selection whole
+                             KeyRow{"BackspaceSelection", 1, 4, {VK_BACK}, "aef", 1, 1},
+                             KeyRow{"DeleteSelection", 1, 4, {VK_DELETE}, "aef", 1, 1},
+                             // 6: Home and End move the caret and drop the selection
+                             KeyRow{"Home", 2, 4, {VK_HOME}, "abcdef", 0, 0},
+                             KeyRow{"End", 2, 4, {VK_END}, "abcdef", 6, 6},
+                             // 7: Left and Right move by one from the caret, stopping at the ends
+                             KeyRow{"LeftTwice", 3, 3, {VK_LEFT, VK_LEFT}, "abcdef", 1, 1},
+                             KeyRow{"LeftAtStart", 0, 0, {VK_LEFT}, "abcdef", 0, 0},
+                             KeyRow{"RightAtEnd", 6, 6, {VK_RIGHT}, "abcdef", 6, 6},
+                             // 8: Shift extends from the anchor, either way
+                             KeyRow{"ShiftLeft", 4, 4, {VK_SHIFT, VK_LEFT, VK_LEFT}, "abcdef", 2, 4},
+                             KeyRow{"ShiftRight", 1, 1, {VK_SHIFT, VK_RIGHT, VK_RIGHT}, "abcdef", 1, 3},
+                             KeyRow{"ShiftHome", 3, 3, {VK_SHIFT, VK_HOME}, "abcdef", 0, 3},
+                             KeyRow{"ShiftEnd", 3, 3, {VK_SHIFT, VK_END}, "abcdef", 3, 6},
+                             // 9: Shift+Right from the start selects the first characters
+                             KeyRow{"ShiftRightFromStart", 0, 0, {VK_SHIFT, VK_RIGHT, VK_RIGHT}, "abcdef", 0, 2}),
+                         [](const ::testing::TestParamInfo<KeyRow>& i) { return std::string(i.param.name); });
 
 TEST_F(Edit, TypedCharactersReplaceTheSelection) {
     Type("hello world");

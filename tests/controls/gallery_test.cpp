@@ -32,8 +32,8 @@ TEST_F(Gallery, EveryLookDrawsAndStaysPut) {
     HWND edit = Make("EDIT", "Some text", WS_BORDER | WS_TABSTOP, 120, y, 110, 22, 22);
     HWND pwd = Make("EDIT", "", WS_BORDER | WS_TABSTOP | ES_PASSWORD, 240, y, 110, 22, 23);
     y += 28;
-    Make("STATIC", "Incorrect password;\n\nCheck your screen saver password and try again.", SS_LEFT, 48, y, 180,
-         60, 24);
+    Make("STATIC", "Incorrect password;\n\nCheck your screen saver password and try again.", SS_LEFT, 48, y, 180, 60,
+         24);
     HWND icon = Make("STATIC", "", SS_ICON, 8, y, 0, 0, 25);
     HWND edis = Make("EDIT", "Disabled", WS_BORDER | WS_DISABLED, 240, y, 110, 22, 26);
     (void)push;

@@ -30,9 +30,7 @@ protected:
         return 0;
     }
     std::string Caption(HWND h) const { return Text(h); }
-    void WriteFile(const char* name, const std::string& text) const {
-        std::ofstream(dir_ + "/" + name) << text;
-    }
+    void WriteFile(const char* name, const std::string& text) const { std::ofstream(dir_ + "/" + name) << text; }
     std::string ReadFile(const char* name) const {
         std::ifstream f(dir_ + "/" + name);
         std::stringstream ss;

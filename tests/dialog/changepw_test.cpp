@@ -72,18 +72,21 @@ TEST_F(ChangePassword, WithAStoredPasswordTheNewOnesWaitForTheOldOne) {
     Open("old");
     Probe([] {
         EXPECT_TRUE(Enabled(IDC_OLDPASSWORD));
-        for (int id : {IDC_NEWPASSWORD, IDC_NEWLABEL, IDC_RETYPEPASSWORD, IDC_RETYPELABEL}) EXPECT_FALSE(Enabled(id)) << id;
+        for (int id : {IDC_NEWPASSWORD, IDC_NEWLABEL, IDC_RETYPEPASSWORD, IDC_RETYPELABEL})
+            EXPECT_FALSE(Enabled(id)) << id;
         EXPECT_TRUE(Enabled(IDOK));
         EXPECT_EQ(SendMessage(Active(), DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_OLDPASSWORD);
     });
     Type("x");
     Probe([] {
-        for (int id : {IDC_NEWPASSWORD, IDC_NEWLABEL, IDC_RETYPEPASSWORD, IDC_RETYPELABEL}) EXPECT_TRUE(Enabled(id)) << id;
+        for (int id : {IDC_NEWPASSWORD, IDC_NEWLABEL, IDC_RETYPEPASSWORD, IDC_RETYPELABEL})
+            EXPECT_TRUE(Enabled(id)) << id;
     });
     Type("\b");
     Probe([] {
-        for (int id : {IDC_NEWPASSWORD, IDC_NEWLABEL, IDC_RETYPEPASSWORD, IDC_RETYPELABEL}) EXPECT_FALSE(Enabled(id)) << id;
+        for (int id : {IDC_NEWPASSWORD, IDC_NEWLABEL, IDC_RETYPEPASSWORD, IDC_RETYPELABEL})
+            EXPECT_FALSE(Enabled(id)) << id;
         EXPECT_TRUE(Enabled(IDOK));
     });
     EXPECT_EQ(Finish(), 1);
@@ -101,7 +104,8 @@ TEST_F(ChangePassword, AWrongOldPasswordEmptiesAllThreeAndKeepsTheDialog) {
     Key(VK_RETURN);  // ... and goes
     Probe([] {
         EXPECT_EQ(Caption(Active()), "Change Password");
-        for (int id : {IDC_OLDPASSWORD, IDC_NEWPASSWORD, IDC_RETYPEPASSWORD}) EXPECT_EQ(ItemText(Active(), id), "") << id;
+        for (int id : {IDC_OLDPASSWORD, IDC_NEWPASSWORD, IDC_RETYPEPASSWORD})
+            EXPECT_EQ(ItemText(Active(), id), "") << id;
         EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_OLDPASSWORD);
     });
     EXPECT_EQ(Finish(), 1);
@@ -212,19 +216,18 @@ TEST_P(ChangePasswordHelp, HelpIsAskedForAndQuitOnlyAfterItStarted) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ChangePasswordHelp,
-    ::testing::Values(
-        // 1. F1 reaches the dialog as its help request
-        HelpCase{"F1Started", {TRUE}, false, true, 0},
-        // 2. the Help button does the same
-        HelpCase{"ButtonStarted", {TRUE}, true, true, 0},
-        // 3. help that cannot start says so; nothing to quit
-        HelpCase{"F1Failed", {FALSE}, false, false, 1},
-        // 4. a failed second request forgets the first: no HELP_QUIT
-        HelpCase{"SecondFails", {TRUE, FALSE}, false, false, 1},
-        // 5. OK with a new password quits a started help too ...
-        HelpCase{"StartedThenOk", {TRUE}, false, true, 0, true},
-        // 6. ... and a failed one not
-        HelpCase{"FailedThenOk", {FALSE}, true, false, 1, true}),
-    [](const ::testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ChangePasswordHelp,
+                         ::testing::Values(
+                             // 1. F1 reaches the dialog as its help request
+                             HelpCase{"F1Started", {TRUE}, false, true, 0},
+                             // 2. the Help button does the same
+                             HelpCase{"ButtonStarted", {TRUE}, true, true, 0},
+                             // 3. help that cannot start says so; nothing to quit
+                             HelpCase{"F1Failed", {FALSE}, false, false, 1},
+                             // 4. a failed second request forgets the first: no HELP_QUIT
+                             HelpCase{"SecondFails", {TRUE, FALSE}, false, false, 1},
+                             // 5. OK with a new password quits a started help too ...
+                             HelpCase{"StartedThenOk", {TRUE}, false, true, 0, true},
+                             // 6. ... and a failed one not
+                             HelpCase{"FailedThenOk", {FALSE}, true, false, 1, true}),
+                         [](const ::testing::TestParamInfo<HelpCase>& info) { return std::string(info.param.name); });

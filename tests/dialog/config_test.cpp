@@ -52,9 +52,9 @@ TEST_F(SaverDialogTest, SetPasswordIsEnabledOnlyWhileProtected) {
 
 struct ToggleCase {
     const char* name;
-    const char* ini;   // control.ini before
-    const char* keys;  // P alt+P, C alt+C, T Tab, E Enter, X Escape
-    const char* pw;    // PWProtected after
+    const char* ini;    // control.ini before
+    const char* keys;   // P alt+P, C alt+C, T Tab, E Enter, X Escape
+    const char* pw;     // PWProtected after
     const char* clear;  // Clear after
 };
 
@@ -66,10 +66,14 @@ TEST_P(ConfigToggles, OkWritesBothKeysEveryTimeAndCancelNeither) {
     const ToggleCase& c = GetParam();
     WriteIni(c.ini);
     for (const char* k = c.keys; *k; ++k) {
-        if (*k == 'E') Key(VK_RETURN);
-        else if (*k == 'T') Key(VK_TAB);
-        else if (*k == 'X') Key(VK_ESCAPE);
-        else Key(WORD(*k), true);
+        if (*k == 'E')
+            Key(VK_RETURN);
+        else if (*k == 'T')
+            Key(VK_TAB);
+        else if (*k == 'X')
+            Key(VK_ESCAPE);
+        else
+            Key(WORD(*k), true);
     }
     EXPECT_EQ(Run("/c"), 1);
     EXPECT_EQ(Ini(kSection, "PWProtected"), c.pw);
@@ -104,7 +108,7 @@ TEST_F(SaverDialogTest, AfterTheChangePasswordDialogTheFocusIsOnOk) {
     Probe([config] {
         HWND dlg = Active();
         EXPECT_EQ(Caption(dlg), "Change Password");
-        EXPECT_EQ(GetParent(dlg), *config);  // owned by the configuration dialog,
+        EXPECT_EQ(GetParent(dlg), *config);      // owned by the configuration dialog,
         EXPECT_FALSE(IsWindowEnabled(*config));  // which waits, disabled
     });
     Key(VK_ESCAPE);

@@ -89,8 +89,7 @@ TEST_F(DialogTest, DialogUnitsComeFromTheBoldDialogFont) {
     RECT rw;
     GetWindowRect(hDlg, &rw);
     EXPECT_EQ(rw.right - rw.left, rc.right + 2 * GetSystemMetrics(SM_CXDLGFRAME));
-    EXPECT_EQ(rw.bottom - rw.top,
-              rc.bottom + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION) - 1);
+    EXPECT_EQ(rw.bottom - rw.top, rc.bottom + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION) - 1);
     EXPECT_EQ(rw.left + GetSystemMetrics(SM_CXDLGFRAME), (10 * cx + 2) / 4);
     GetWindowRect(GetDlgItem(hDlg, IDOK), &rw);
     POINT o{0, 0};
@@ -140,9 +139,9 @@ TEST_F(DialogTest, DialogBoxFailsWithMinusOneAndLeavesNothing) {
 
 struct KeyCase {
     const char* name;
-    int startId;      // the control with the focus before
+    int startId;       // the control with the focus before
     const char* keys;  // T tab, S shift+tab, D down, U up, E enter, X escape, a-z typed, A-Z alt+letter, ' ' space
-    int focusId;      // the focus after
+    int focusId;       // the focus after
     std::vector<int> commands;  // WM_COMMAND ids, in order
     const char* editText;       // the edit's text after
 };
@@ -181,36 +180,35 @@ TEST_P(DialogKeys, MoveTheFocusAndPressButtons) {
     EXPECT_STREQ(text, c.editText);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DialogKeys,
-    ::testing::Values(
-        // 1. Tab goes round the tab stops, skipping the disabled one
-        KeyCase{"TabRound", 11, "TTTT", 11, {}, ""},
-        // 2. Shift+Tab goes back, from the first to the last
-        KeyCase{"ShiftTabBack", 11, "S", IDCANCEL, {}, ""},
-        // 3. arrows stay in the group and skip the disabled box
-        KeyCase{"ArrowsInGroup", 12, "DD", 12, {}, ""},
-        // 4. up from the first of the group wraps to its last usable one
-        KeyCase{"UpWraps", 12, "U", 13, {}, ""},
-        // 5. Enter in the edit presses the default button
-        KeyCase{"EnterDefault", 11, "E", 11, {IDOK}, ""},
-        // 6. Enter on a push button presses that one
-        KeyCase{"EnterFocusedButton", IDCANCEL, "E", IDCANCEL, {IDCANCEL}, ""},
-        // 7. Escape is Cancel wherever the focus is
-        KeyCase{"Escape", 12, "X", 12, {IDCANCEL}, ""},
-        // 8. a label's mnemonic takes the focus to the control after it
-        KeyCase{"LabelMnemonic", IDOK, "N", 11, {}, ""},
-        // 9. Alt+letter of a check box: focus and a click
-        KeyCase{"AltCheckBox", 11, "B", 13, {13}, ""},
-        // 10. a disabled control's mnemonic does nothing
-        KeyCase{"DisabledMnemonic", 11, "DG", 11, {}, ""},
-        // 11. a plain letter is a mnemonic where the focus takes no characters
-        KeyCase{"PlainLetterOnButton", IDOK, "a", 12, {12}, ""},
-        // 12. ... and typed text in the edit
-        KeyCase{"PlainLetterInEdit", 11, "ab", 11, {11, 11, 11, 11}, "ab"},
-        // 13. Space presses the focused button
-        KeyCase{"SpacePresses", IDCANCEL, " ", IDCANCEL, {IDCANCEL}, ""}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, DialogKeys,
+                         ::testing::Values(
+                             // 1. Tab goes round the tab stops, skipping the disabled one
+                             KeyCase{"TabRound", 11, "TTTT", 11, {}, ""},
+                             // 2. Shift+Tab goes back, from the first to the last
+                             KeyCase{"ShiftTabBack", 11, "S", IDCANCEL, {}, ""},
+                             // 3. arrows stay in the group and skip the disabled box
+                             KeyCase{"ArrowsInGroup", 12, "DD", 12, {}, ""},
+                             // 4. up from the first of the group wraps to its last usable one
+                             KeyCase{"UpWraps", 12, "U", 13, {}, ""},
+                             // 5. Enter in the edit presses the default button
+                             KeyCase{"EnterDefault", 11, "E", 11, {IDOK}, ""},
+                             // 6. Enter on a push button presses that one
+                             KeyCase{"EnterFocusedButton", IDCANCEL, "E", IDCANCEL, {IDCANCEL}, ""},
+                             // 7. Escape is Cancel wherever the focus is
+                             KeyCase{"Escape", 12, "X", 12, {IDCANCEL}, ""},
+                             // 8. a label's mnemonic takes the focus to the control after it
+                             KeyCase{"LabelMnemonic", IDOK, "N", 11, {}, ""},
+                             // 9. Alt+letter of a check box: focus and a click
+                             KeyCase{"AltCheckBox", 11, "B", 13, {13}, ""},
+                             // 10. a disabled control's mnemonic does nothing
+                             KeyCase{"DisabledMnemonic", 11, "DG", 11, {}, ""},
+                             // 11. a plain letter is a mnemonic where the focus takes no characters
+                             KeyCase{"PlainLetterOnButton", IDOK, "a", 12, {12}, ""},
+                             // 12. ... and typed text in the edit
+                             KeyCase{"PlainLetterInEdit", 11, "ab", 11, {11, 11, 11, 11}, "ab"},
+                             // 13. Space presses the focused button
+                             KeyCase{"SpacePresses", IDCANCEL, " ", IDCANCEL, {IDCANCEL}, ""}),
+                         [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DialogTest, TabOrderSkipsHiddenControlsToo) {
     HWND hDlg = Make(kKeys);
@@ -309,8 +307,8 @@ HWND MakeOwner() {
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "TestOwner";
     RegisterClass(&wc);
-    return CreateWindow("TestOwner", "Owner", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_BORDER, 0, 0, 400, 300, 0, 0,
-                        0, nullptr);
+    return CreateWindow("TestOwner", "Owner", WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_BORDER, 0, 0, 400, 300, 0, 0, 0,
+                        nullptr);
 }
 
 std::vector<std::string> g_filtered;
@@ -464,13 +462,13 @@ TEST_F(DialogTest, TheCaptionIsDarkBlueWhileActiveAndWhiteWhileNot) {
     auto px = [&](int x, int y) { return backend_.Pixel(rw.left + x, rw.top + y) & 0xFFFFFF; };
     int sys = GetSystemMetrics(SM_CXSIZE);
     int mid = (rw.right - rw.left) / 2;
-    EXPECT_EQ(px(0, 0), 0x000000u);                  // the outer line
-    EXPECT_EQ(px(1, 10), 0x000080u);                 // the frame's band, in the caption colour
-    EXPECT_EQ(px(b - 1, 30), 0x000000u);             // the inner line
-    EXPECT_EQ(px(b + 2, b + 2), 0xC0C0C0u);          // the system-menu box
-    EXPECT_EQ(px(b + sys + 2, b + 2), 0x000080u);    // the caption
+    EXPECT_EQ(px(0, 0), 0x000000u);                // the outer line
+    EXPECT_EQ(px(1, 10), 0x000080u);               // the frame's band, in the caption colour
+    EXPECT_EQ(px(b - 1, 30), 0x000000u);           // the inner line
+    EXPECT_EQ(px(b + 2, b + 2), 0xC0C0C0u);        // the system-menu box
+    EXPECT_EQ(px(b + sys + 2, b + 2), 0x000080u);  // the caption
     EXPECT_EQ(px(mid, b - 1 + GetSystemMetrics(SM_CYCAPTION) - 1), 0x000000u);  // the line under it
-    EXPECT_EQ(px(mid, b + GetSystemMetrics(SM_CYCAPTION)), 0xFFFFFFu);  // the dialog's white client
+    EXPECT_EQ(px(mid, b + GetSystemMetrics(SM_CYCAPTION)), 0xFFFFFFu);          // the dialog's white client
     // Its title is in white: some pixels of the middle of the caption are.
     int white = 0;
     for (int x = b + sys; x < rw.right - rw.left - b; ++x)

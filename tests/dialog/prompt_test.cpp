@@ -141,7 +141,9 @@ TEST_F(Prompt, AWrongPasswordShowsTheNoticeThenEndsThePrompt) {
         GetWindowRect(GetDlgItem(notice, IDOK), &rb);
         const nubo::Pixmap* p = nubo::UserWindowPixmap(notice);
         ASSERT_NE(p, nullptr);
-        auto at = [&](int x, int y) { return p->px[size_t(y - rn.top) * size_t(p->cx) + size_t(x - rn.left)] & 0xFFFFFF; };
+        auto at = [&](int x, int y) {
+            return p->px[size_t(y - rn.top) * size_t(p->cx) + size_t(x - rn.left)] & 0xFFFFFF;
+        };
         int mid = (rb.left + rb.right) / 2;
         EXPECT_EQ(at(mid, rb.top), 0x000000u);
         EXPECT_EQ(at(rb.left + 6, (rb.top + rb.bottom) / 2), 0xC0C0C0u);
@@ -161,10 +163,10 @@ TEST_F(Prompt, AWrongPasswordShowsTheNoticeThenEndsThePrompt) {
 TEST_F(Prompt, InputWhileItIsUpStartsNothingElse) {
     Protect("secret");
     Key('A');
-    Click(5, 5);       // on the saver, disabled behind the prompt
-    Move(600, 400);    // far from where the cursor was
-    Key('B', true);    // Alt+B: no mnemonic there
-    Key(VK_F1);        // no help here
+    Click(5, 5);     // on the saver, disabled behind the prompt
+    Move(600, 400);  // far from where the cursor was
+    Key('B', true);  // Alt+B: no mnemonic there
+    Key(VK_F1);      // no help here
     Probe([] {
         EXPECT_EQ(VisibleTops().size(), 2u);
         EXPECT_EQ(Caption(Active()), "Nubo");

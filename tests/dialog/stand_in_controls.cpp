@@ -50,14 +50,11 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYUP:
         if (wParam == VK_SPACE && k != BS_GROUPBOX) Click(hwnd);
         return 0;
-    case WM_LBUTTONDOWN:
-        SetFocus(hwnd);
-        return 0;
+    case WM_LBUTTONDOWN: SetFocus(hwnd); return 0;
     case WM_LBUTTONUP:
         if (k != BS_GROUPBOX) Click(hwnd);
         return 0;
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 
@@ -104,8 +101,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         Notify(hwnd, EN_CHANGE);
         return 0;
     }
-    default:
-        return DefWindowProc(hwnd, msg, wParam, lParam);
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
     }
 }
 

@@ -38,6 +38,7 @@ void PrintTo(const Dlg& d, std::ostream* os) { *os << d.name; }
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kPasswordEdit = kChild | WS_BORDER | WS_TABSTOP | ES_PASSWORD;
 
+// clang-format off
 const Dlg kDialogs[] = {
     // 1. the configuration dialog
     {"Configure", DLG_CONFIGURE, 0x90C800C0, 118, 93, 189, 79, "Nubo", 8, "Helv",
@@ -75,6 +76,7 @@ const Dlg kDialogs[] = {
        "Incorrect password;\n\nCheck your screen saver password and try again."},
       {1, "BUTTON", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 70, 50, 40, 14, "OK"}}},
 };
+// clang-format on
 
 }  // namespace
 

@@ -19,7 +19,8 @@ TEST(NuboCommandLine, HelpShowsTheModuleDescriptionAndTheOptions) {
     Result r = RunNubo({"--help"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("SCRNSAVE :Nubo"), std::string::npos) << r.out;
-    for (const char* o : {"--screen", "--record", "--screenshot", "--trace", "--steps", "--seconds", "--input", "--ticks"})
+    for (const char* o :
+         {"--screen", "--record", "--screenshot", "--trace", "--steps", "--seconds", "--input", "--ticks"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
     EXPECT_EQ(r.err, "");
 }
@@ -29,14 +30,16 @@ TEST(NuboCommandLine, BadOptionsAreOneLineErrorsAndNothingRuns) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"--foo", "/s"}, "nubo: unknown option '--foo'\n"},                                               // 1
-        {{"/s", "--screen", "big"}, "nubo: bad value 'big' for --screen (expected WxH, each 1 to 8192)\n"},  // 2
-        {{"--steps"}, "nubo: option '--steps' needs a value\n"},                                           // 3
-        {{"-root"}, "nubo: -root is not supported on the headless backend yet\n"},                        // 4
-        {{"-window-id", "0x40001"}, "nubo: -window-id is not supported on the headless backend yet\n"},   // 5
+        {{"--foo", "/s"}, "nubo: unknown option '--foo'\n"},                                                      // 1
+        {{"/s", "--screen", "big"}, "nubo: bad value 'big' for --screen (expected WxH, each 1 to 8192)\n"},       // 2
+        {{"--steps"}, "nubo: option '--steps' needs a value\n"},                                                  // 3
+        {{"-root"}, "nubo: -root is not supported on the headless backend yet\n"},                                // 4
+        {{"-window-id", "0x40001"}, "nubo: -window-id is not supported on the headless backend yet\n"},           // 5
         {{"--desktop", "/nonexistent.png", "/s"}, "nubo: cannot read the desktop picture '/nonexistent.png'\n"},  // 6
-        {{"--trace", "/nonexistent/t.txt", "/s"}, "nubo: cannot write '/nonexistent/t.txt': No such file or directory\n"},  // 7
-        {{"--record", "/nonexistent/r.gif", "/s"}, "nubo: cannot write '/nonexistent/r.gif': No such file or directory\n"},  // 8
+        {{"--trace", "/nonexistent/t.txt", "/s"},
+         "nubo: cannot write '/nonexistent/t.txt': No such file or directory\n"},  // 7
+        {{"--record", "/nonexistent/r.gif", "/s"},
+         "nubo: cannot write '/nonexistent/r.gif': No such file or directory\n"},  // 8
     };
     for (const Case& c : cases) {
         TempDir cwd;
@@ -75,8 +78,8 @@ TEST(NuboCommandLine, TheSixSaverSwitchesRunTheSaverEverythingElseConfigures) {
         std::string cmd;  // "" : no command line at all
         bool saver;
     } cases[] = {
-        {"/s", true}, {"-s", true}, {"s", true}, {"/S", true}, {"-S", true}, {"S", true},
-        {"/c", false}, {"-c", false}, {"c", false}, {"/C", false}, {"", false}, {"/x", false},
+        {"/s", true},  {"-s", true},  {"s", true},  {"/S", true},  {"-S", true}, {"S", true},
+        {"/c", false}, {"-c", false}, {"c", false}, {"/C", false}, {"", false},  {"/x", false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -109,8 +112,8 @@ TEST(NuboCommandLine, ASecondInstanceOpensNoOutputAndDoesNotStartTheSaver) {
     const std::string first = "the first nubo's recording, still being written";
     WriteFile(dir.File("r.gif"), first);
     const std::vector<std::string> runs[] = {
-        {"--trace", dir.File("t.txt"), "--record", dir.File("r.gif"), "--screenshot", dir.File("s.png"), "--steps",
-         "3", "/s"},
+        {"--trace", dir.File("t.txt"), "--record", dir.File("r.gif"), "--screenshot", dir.File("s.png"), "--steps", "3",
+         "/s"},
         {"/s"},  // not even the default recording
     };
     for (const std::vector<std::string>& args : runs) {

@@ -140,7 +140,8 @@ TEST(NuboDialogs, TheReadmePicturesAreWhatTheScriptsShow) {
         ASSERT_EQ(shot.cx, committed.cx);
         ASSERT_EQ(shot.cy, committed.cy);
         std::size_t differ = 0;
-        for (std::size_t i = 0; i < shot.px.size(); ++i) differ += (shot.px[i] & 0xFFFFFF) != (committed.px[i] & 0xFFFFFF);
+        for (std::size_t i = 0; i < shot.px.size(); ++i)
+            differ += (shot.px[i] & 0xFFFFFF) != (committed.px[i] & 0xFFFFFF);
         EXPECT_EQ(differ, 0u) << "docs/" << s.name << ".png is out of date: run the README's commands again";
     }
 }
@@ -154,7 +155,7 @@ TEST(NuboDialogs, NoOutputEverHoldsATypedPassword) {
     TempDir out;
     auto run = [&](const std::string& script, const std::string& name, std::vector<std::string> args) {
         WriteFile(e.dir.File("in.txt"), script);
-        std::vector<std::string> all = {"--input", e.dir.File("in.txt"), "--trace", out.File(name + ".trace"),
+        std::vector<std::string> all = {"--input",  e.dir.File("in.txt"),    "--trace",      out.File(name + ".trace"),
                                         "--record", out.File(name + ".gif"), "--screenshot", out.File(name + ".png")};
         all.insert(all.end(), args.begin(), args.end());
         Result r = RunNubo(all, WithEnv(At(e.dir.path, e.windir.path), "NUBO_DEBUG", "all"));

@@ -49,8 +49,8 @@ TEST(NuboLimits, ADesktopPictureLargerThanTheLargestScreenIsRefused) {
         ASSERT_TRUE(WriteBlackPng(pic, c.cx, c.cy));
         Result r = RunNubo({"--desktop", pic, "--steps", "5", "--trace", "/dev/null", "/s"}, At(dir.path));
         EXPECT_EQ(r.exitCode, 2) << c.cx << "x" << c.cy << ": " << r.err;
-        EXPECT_EQ(r.err, "nubo: the desktop picture '" + pic +
-                             "' has more pixels than the largest screen (8192x8192)\n");
+        EXPECT_EQ(r.err,
+                  "nubo: the desktop picture '" + pic + "' has more pixels than the largest screen (8192x8192)\n");
     }
     // A picture as wide as a PNG may be here, but within the count, is taken.
     std::string pic = dir.File("wide.png");
@@ -76,8 +76,8 @@ TEST(NuboLimits, AnInputScriptHasASizeAndALineLengthLimit) {
         std::string script, err;  // err "": runs
     } cases[] = {
         {dir.File("big.txt"), "larger than 1 MiB, the most a script may hold"},  // 1
-        {"/dev/zero", "larger than 1 MiB, the most a script may hold"},         // 2: reading stops at the limit
-        {dir.File("long.txt"), ":2: line longer than 4096 characters"},         // 3
+        {"/dev/zero", "larger than 1 MiB, the most a script may hold"},          // 2: reading stops at the limit
+        {dir.File("long.txt"), ":2: line longer than 4096 characters"},          // 3
         {dir.File("under.txt"), ""},                                             // 4
         {dir.File("longest.txt"), ""},                                           // 5
     };
@@ -188,11 +188,16 @@ TEST(NuboLimits, MessagesQuoteWhatCameFromOutsideCutAndEscaped) {
         std::vector<std::string> args;
         std::string err;
     } cases[] = {
-        {{"--input", dir.File("long.txt"), "/s"}, "nubo: '" + dir.File("long.txt") + "':1: unknown key '" + k80 + "'...\n"},
+        {{"--input", dir.File("long.txt"), "/s"},
+         "nubo: '" + dir.File("long.txt") + "':1: unknown key '" + k80 + "'...\n"},
         {{"--input", dir.File("esc.txt"), "/s"}, "nubo: '" + dir.File("esc.txt") + "':1: unknown key '\\x1b[2J'\n"},
-        {{"--screen", "\x1b]0;owned\x07\r"}, "nubo: bad value '\\x1b]0;owned\\x07\\r' for --screen (expected WxH, each 1 to 8192)\n"},
+        {{"--screen", "\x1b]0;owned\x07\r"},
+         "nubo: bad value '\\x1b]0;owned\\x07\\r' for --screen (expected WxH, each 1 to 8192)\n"},
         {{"--" + longKey}, "nubo: unknown option '--" + std::string(78, 'K') + "'...\n"},
-        {{"--desktop", "/nonexistent/\x9b" "31m.png", "/s"},
+        {{"--desktop",
+          "/nonexistent/\x9b"
+          "31m.png",
+          "/s"},
          "nubo: cannot read the desktop picture '/nonexistent/\\x9b31m.png'\n"},
         {{"--screenshot", "/nonexistent/a\nb.png", "/s"},
          "nubo: cannot write '/nonexistent/a\\nb.png': No such file or directory\n"},

@@ -42,13 +42,23 @@ TEST(NuboOutputs, APathThatIsNotARegularFileIsRefusedBeforeAnythingRunsAndKept) 
         const char* why;
     } cases[] = {
         {"screenshot to an empty folder", "--screenshot",  // 1: removed by a failed screenshot before
-         [](const TempDir& d) { mkdir(d.File("x").c_str(), 0700); return d.File("x"); },
+         [](const TempDir& d) {
+             mkdir(d.File("x").c_str(), 0700);
+             return d.File("x");
+         },
          "a directory, not a regular file"},
         {"recording to an empty folder", "--record",  // 2
-         [](const TempDir& d) { mkdir(d.File("x").c_str(), 0700); return d.File("x"); },
+         [](const TempDir& d) {
+             mkdir(d.File("x").c_str(), 0700);
+             return d.File("x");
+         },
          "a directory, not a regular file"},
         {"screenshot to a pipe", "--screenshot",  // 3: would wait for a reader for ever
-         [](const TempDir& d) { mkfifo(d.File("x").c_str(), 0600); return d.File("x"); }, "not a regular file"},
+         [](const TempDir& d) {
+             mkfifo(d.File("x").c_str(), 0600);
+             return d.File("x");
+         },
+         "not a regular file"},
         {"screenshot to a link to a folder", "--screenshot",  // 4
          [](const TempDir& d) {
              mkdir(d.File("sub").c_str(), 0700);
@@ -57,10 +67,16 @@ TEST(NuboOutputs, APathThatIsNotARegularFileIsRefusedBeforeAnythingRunsAndKept) 
          },
          "a directory, not a regular file"},
         {"recording to a link to nothing", "--record",  // 5
-         [](const TempDir& d) { symlink("nowhere.gif", d.File("x").c_str()); return d.File("x"); },
+         [](const TempDir& d) {
+             symlink("nowhere.gif", d.File("x").c_str());
+             return d.File("x");
+         },
          "a symbolic link to nothing"},
         {"trace to a folder", "--trace",  // 6
-         [](const TempDir& d) { mkdir(d.File("x").c_str(), 0700); return d.File("x"); },
+         [](const TempDir& d) {
+             mkdir(d.File("x").c_str(), 0700);
+             return d.File("x");
+         },
          "a directory, not a regular file"},
     };
     for (const Case& c : cases) {

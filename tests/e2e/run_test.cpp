@@ -126,8 +126,8 @@ TEST(NuboRun, TheScreenshotShowsTheTracedFrameAtTheTracedPlace) {
     for (const char* ticks : {"0", "777", "31337"}) {
         TempDir dir;
         std::string shot = dir.File("shot.png"), trace = dir.File("t.txt");
-        Result r = RunNubo({"--ticks", ticks, "--steps", "40", "--trace", trace, "--screenshot", shot, "/s"},
-                           At(dir.path));
+        Result r =
+            RunNubo({"--ticks", ticks, "--steps", "40", "--trace", trace, "--screenshot", shot, "/s"}, At(dir.path));
         ASSERT_EQ(r.exitCode, 0) << r.err;
         std::vector<Step> steps = ReadTrace(trace);
         ASSERT_EQ(steps.size(), 40u);
@@ -174,8 +174,9 @@ TEST(NuboRun, WithoutClearingTheSaverRunsOverTheDesktop) {
     nubo::Pixmap desk(320, 240, 0x336699);
     ASSERT_TRUE(nubo::WritePng(dir.File("desk.png").c_str(), desk));
     std::string shot = dir.File("shot.png"), trace = dir.File("t.txt");
-    Result r = RunNubo({"--desktop", dir.File("desk.png"), "--steps", "5", "--trace", trace, "--screenshot", shot, "/s"},
-                       At(dir.path, windir.path));
+    Result r =
+        RunNubo({"--desktop", dir.File("desk.png"), "--steps", "5", "--trace", trace, "--screenshot", shot, "/s"},
+                At(dir.path, windir.path));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     nubo::Pixmap screen;
     ASSERT_TRUE(nubo::ReadPng(shot.c_str(), &screen));

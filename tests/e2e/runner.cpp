@@ -89,8 +89,10 @@ Running StartNubo(const std::vector<std::string>& args, const RunOptions& opts) 
     env.erase("WAYLAND_DISPLAY");
     env["NUBO_WINDIR"] = windir;
     for (const auto& [k, v] : opts.env) {
-        if (v.empty()) env.erase(k);
-        else env[k] = v;
+        if (v.empty())
+            env.erase(k);
+        else
+            env[k] = v;
     }
     std::vector<std::string> envStrings;
     for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
@@ -132,8 +134,10 @@ Running StartNubo(const std::vector<std::string>& args, const RunOptions& opts) 
     }
     if (opts.umask >= 0) ::umask(oldMask);
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) run.err = std::string("posix_spawn: ") + std::strerror(rc);
-    else run.pid = pid;
+    if (rc != 0)
+        run.err = std::string("posix_spawn: ") + std::strerror(rc);
+    else
+        run.pid = pid;
     return run;
 }
 

@@ -26,13 +26,13 @@ struct Result {
 };
 
 struct RunOptions {
-    std::string cwd;                            // the working directory ("" = the test's)
-    std::string windir;                         // NUBO_WINDIR; "" = a fresh one for this run
-    std::map<std::string, std::string> env;     // more variables ("" removes one)
-    bool display = false;                       // keep DISPLAY (removed by default; WAYLAND_DISPLAY always is)
+    std::string cwd;                         // the working directory ("" = the test's)
+    std::string windir;                      // NUBO_WINDIR; "" = a fresh one for this run
+    std::map<std::string, std::string> env;  // more variables ("" removes one)
+    bool display = false;                    // keep DISPLAY (removed by default; WAYLAND_DISPLAY always is)
     int timeoutSeconds = 120;
-    int umask = -1;                             // the program's umask; -1: the test's
-    long fileSizeLimit = 0;                     // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; 0: none
+    int umask = -1;          // the program's umask; -1: the test's
+    long fileSizeLimit = 0;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; 0: none
 };
 
 // Run options in the working directory cwd, with the Windows directory windir.
@@ -46,7 +46,7 @@ Result RunNubo(const std::vector<std::string>& args, const RunOptions& opts = {}
 struct Running {
     pid_t pid = -1;
     int timeoutSeconds = 120;
-    std::string err;                      // why it did not start
+    std::string err;                   // why it did not start
     std::unique_ptr<TempDir> scratch;  // its output capture and Windows directory
 };
 Running StartNubo(const std::vector<std::string>& args, const RunOptions& opts = {});

@@ -25,8 +25,8 @@ struct WrapRun {
 
 WrapRun RunFrom(uint32_t ticks, const std::string& timerMs, const std::vector<std::string>& end) {
     TempDir dir;
-    std::vector<std::string> args{"--ticks", std::to_string(ticks), "--screen", "160x120", "--trace",
-                                  dir.File("t.txt"), "--record", dir.File("r.gif")};
+    std::vector<std::string> args{"--ticks", std::to_string(ticks), "--screen", "160x120",
+                                  "--trace", dir.File("t.txt"),     "--record", dir.File("r.gif")};
     if (!timerMs.empty()) args.insert(args.end(), {"--timer-ms", timerMs});
     args.insert(args.end(), end.begin(), end.end());
     args.push_back("/s");
@@ -85,8 +85,8 @@ TEST(NuboWrap, AnEndAtAVirtualTimeComesAcrossTheWrap) {
     // since the start, not ticks: it comes after the wrap as far from it.
     for (uint32_t start : {kLastTick - 55, kLastTick}) {
         SCOPED_TRACE(testing::Message() << "start " << start);
-        for (const std::vector<std::string>& end : {std::vector<std::string>{"--seconds", "3"},
-                                                      std::vector<std::string>{}}) {
+        for (const std::vector<std::string>& end :
+             {std::vector<std::string>{"--seconds", "3"}, std::vector<std::string>{}}) {
             WrapRun ref = RunFrom(start - 0xFFFF0000u, "", end);
             WrapRun wrap = RunFrom(start, "", end);
             ASSERT_EQ(ref.exitCode, 0) << ref.err;

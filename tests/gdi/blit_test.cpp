@@ -38,12 +38,14 @@ TEST_F(Blits, BitBltOntoItselfInEveryDirection) {
                     for (int y = 0; y < h; ++y)
                         for (int x = 0; x < w; ++x) {
                             uint32_t s = srcCopy.At(sx + x, sy + y), d = expect.At(tx + x, ty + y);
-                            uint32_t r = rop == SRCCOPY ? s : rop == SRCINVERT ? (s ^ d) : ExpectedRop(0x1D, 0xFFFFFF, s, d);
+                            uint32_t r = rop == SRCCOPY     ? s
+                                         : rop == SRCINVERT ? (s ^ d)
+                                                            : ExpectedRop(0x1D, 0xFFFFFF, s, d);
                             expect.At(tx + x, ty + y) = r;
                         }
                     ASSERT_TRUE(BitBlt(m.hdc, tx, ty, w, h, m.hdc, sx, sy, rop));
-                    EXPECT_EQ(m.Pm(), expect) << "dx " << dx << " dy " << dy << " rop " << std::hex << rop
-                                              << " fast " << fast;
+                    EXPECT_EQ(m.Pm(), expect)
+                        << "dx " << dx << " dy " << dy << " rop " << std::hex << rop << " fast " << fast;
                 }
             }
     }
@@ -125,8 +127,11 @@ TEST_F(Blits, StockBrushesHaveTheWindowsGreys) {
     struct Row {
         int index;
         uint32_t xrgb;
-    } rows[] = {{WHITE_BRUSH, 0xFFFFFF}, {LTGRAY_BRUSH, 0xC0C0C0}, {GRAY_BRUSH, 0x808080},
-                {DKGRAY_BRUSH, 0x404040}, {BLACK_BRUSH, 0x000000}};
+    } rows[] = {{WHITE_BRUSH, 0xFFFFFF},
+                {LTGRAY_BRUSH, 0xC0C0C0},
+                {GRAY_BRUSH, 0x808080},
+                {DKGRAY_BRUSH, 0x404040},
+                {BLACK_BRUSH, 0x000000}};
     MemDC m(1, 1, 0x123456);
     for (const Row& r : rows) {
         RECT rc{0, 0, 1, 1};

@@ -74,7 +74,8 @@ std::vector<nubo::Pixmap> RunScript(unsigned seed, bool fast, int* deferredSeen)
             case 7:
                 // The owner writes the store itself, having said so.
                 if (tracked) nubo::GdiPixmapChanging(store.get());
-                for (int k = 0; k < 40; ++k) store->At(in(0, kSW - 1), in(0, kSH - 1)) = static_cast<uint32_t>(in(0, 0xFFFFFF));
+                for (int k = 0; k < 40; ++k)
+                    store->At(in(0, kSW - 1), in(0, kSH - 1)) = static_cast<uint32_t>(in(0, 0xFFFFFF));
                 break;
             case 8:
                 if (step > 500 && in(0, 4) == 0 && tracked) {
@@ -113,6 +114,7 @@ TEST_F(DeferredCopies, DeferredCopiesSeeTheSamePixelsAsCopiesMadeAtOnce) {
         EXPECT_GT(deferredFast, 40) << "the premise: copies did wait";
         EXPECT_EQ(deferredPlain, 0) << "without the fast paths nothing waits";
         ASSERT_EQ(fast.size(), plain.size());
-        for (std::size_t i = 0; i < fast.size(); ++i) ASSERT_EQ(fast[i], plain[i]) << "seed " << seed << " observation " << i;
+        for (std::size_t i = 0; i < fast.size(); ++i)
+            ASSERT_EQ(fast[i], plain[i]) << "seed " << seed << " observation " << i;
     }
 }

@@ -32,8 +32,8 @@ TEST_F(DibDrawing, PicturesOfEveryDepthLandInPlaceAtEveryClip) {
                             int px = x - ox, py = y - oy;
                             bool in = px >= 0 && px < pic.w && py >= 0 && py < pic.h;
                             ASSERT_EQ(dst.At(x, y), in ? pic.Colour(px, py) : kGrey)
-                                << bpp << " bpp, top-down " << topDown << ", at " << ox << "," << oy << ", pixel "
-                                << x << "," << y;
+                                << bpp << " bpp, top-down " << topDown << ", at " << ox << "," << oy << ", pixel " << x
+                                << "," << y;
                         }
                 }
         }
@@ -46,7 +46,9 @@ TEST_F(DibDrawing, SourceRectangleOriginIsTheLowerLeftOfABottomUpPicture) {
     for (bool topDown : {false, true}) {
         Picture pic(6, 4, 24, topDown);
         MemDC dst(3, 2, kGrey);
-        EXPECT_EQ(StretchDIBits(dst.hdc, 0, 0, 3, 2, 2, 0, 3, 2, pic.dib.BitsC(), pic.dib.Info(), DIB_RGB_COLORS, SRCCOPY), 2);
+        EXPECT_EQ(
+            StretchDIBits(dst.hdc, 0, 0, 3, 2, 2, 0, 3, 2, pic.dib.BitsC(), pic.dib.Info(), DIB_RGB_COLORS, SRCCOPY),
+            2);
         int top = topDown ? 0 : 2;
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 3; ++x) EXPECT_EQ(dst.At(x, y), pic.Colour(2 + x, top + y)) << topDown;
@@ -56,9 +58,9 @@ TEST_F(DibDrawing, SourceRectangleOriginIsTheLowerLeftOfABottomUpPicture) {
 TEST_F(DibDrawing, StretchingPicksTheNearestPixel) {
     struct Row {
         const char* what;
-        int x, y, cx, cy;  // destination
+        int x, y, cx, cy;      // destination
         int xs, ys, cxs, cys;  // source (of a 3x2 picture)
-        int dw, dh;  // the destination area that must be filled
+        int dw, dh;            // the destination area that must be filled
         bool mirrorX, mirrorY;
     } rows[] = {
         {"twice", 0, 0, 6, 4, 0, 0, 3, 2, 6, 4, false, false},

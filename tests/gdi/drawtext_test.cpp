@@ -82,16 +82,22 @@ INSTANTIATE_TEST_SUITE_P(
         // 5. a break at the very end starts no line; an empty line counts
         LayoutCase{"EmptyLines", "one\n\ntwo\n", DT_LEFT, {2, 2, 118, 78}, {"one", "", "two"}},
         // 6. word break: as many words as fit, the spaces at the break dropped
-        LayoutCase{"WordBreak", "The passwords do not match", DT_WORDBREAK, {0, 0, 66, 80},
+        LayoutCase{"WordBreak",
+                   "The passwords do not match",
+                   DT_WORDBREAK,
+                   {0, 0, 66, 80},
                    {"The", "passwords do", "not match"}},
         // 7. a word wider than the line stays whole, and is clipped
         LayoutCase{"LongWord", "a Passwordpassword b", DT_WORDBREAK, {0, 0, 40, 80}, {"a", "Passwordpassword", "b"}},
         // 8. word break and centring together, line by line
-        LayoutCase{"WordBreakCenter", "The passwords do not match", DT_WORDBREAK | DT_CENTER, {0, 0, 66, 80},
+        LayoutCase{"WordBreakCenter",
+                   "The passwords do not match",
+                   DT_WORDBREAK | DT_CENTER,
+                   {0, 0, 66, 80},
                    {"The", "passwords do", "not match"}},
         // 9. without DT_WORDBREAK a long line is one line
-        LayoutCase{"NoWordBreak", "The passwords do not match", DT_LEFT, {0, 0, 70, 80},
-                   {"The passwords do not match"}},
+        LayoutCase{
+            "NoWordBreak", "The passwords do not match", DT_LEFT, {0, 0, 70, 80}, {"The passwords do not match"}},
         // 10. a single line is centred vertically, 11. put at the bottom
         LayoutCase{"VCenter", "OK", DT_SINGLELINE | DT_CENTER | DT_VCENTER, {10, 10, 60, 40}, {"OK"}},
         LayoutCase{"Bottom", "OK", DT_SINGLELINE | DT_BOTTOM, {10, 10, 60, 40}, {"OK"}},
@@ -123,10 +129,10 @@ TEST_F(DrawTextLayouts, PrefixUnderlinesTheNextLetter) {
         const char* shown;
         int underlined;  // index in `shown`, or -1
     } rows[] = {
-        {"&Cancel", "Cancel", 0},           // 1. the first letter
+        {"&Cancel", "Cancel", 0},                    // 1. the first letter
         {"Set &Password...", "Set Password...", 4},  // 2. inside the text
-        {"Save && &Quit", "Save & Quit", 7},  // 3. after a literal &
-        {"OK&", "OK", -1},                  // 4. a lone & at the end is dropped
+        {"Save && &Quit", "Save & Quit", 7},         // 3. after a literal &
+        {"OK&", "OK", -1},                           // 4. a lone & at the end is dropped
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);

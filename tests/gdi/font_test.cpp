@@ -264,8 +264,8 @@ TEST_F(FontDirTest, MissingFontFilesAreReportedAndTextCallsFail) {
     UseFontDir(empty.dir);
     std::string why;
     EXPECT_FALSE(nubo::GdiFontsAvailable(&why));
-    EXPECT_EQ(why, "cannot find the font " + empty.dir +
-                       "/helvR10.pcf.gz (install xfonts-75dpi, or set NUBO_FONT_DIR)");
+    EXPECT_EQ(why,
+              "cannot find the font " + empty.dir + "/helvR10.pcf.gz (install xfonts-75dpi, or set NUBO_FONT_DIR)");
     EXPECT_EQ(why.find('\n'), std::string::npos);
 
     // Logical fonts are still made, but nothing measures or draws text.

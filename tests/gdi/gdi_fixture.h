@@ -118,9 +118,7 @@ struct TestDib {
     RGBQUAD* Colors() { return reinterpret_cast<RGBQUAD*>(mem.data() + sizeof(BITMAPINFOHEADER)); }
     WORD* PalIndices() { return reinterpret_cast<WORD*>(mem.data() + sizeof(BITMAPINFOHEADER)); }
     uint8_t* Bits() { return mem.data() + sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(nColors); }
-    const void* BitsC() const {
-        return mem.data() + sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(nColors);
-    }
+    const void* BitsC() const { return mem.data() + sizeof(BITMAPINFOHEADER) + 4 * static_cast<std::size_t>(nColors); }
 
     void SetColor(int i, uint32_t xrgb) {
         Colors()[i] = RGBQUAD{static_cast<BYTE>(xrgb), static_cast<BYTE>(xrgb >> 8), static_cast<BYTE>(xrgb >> 16), 0};
@@ -136,8 +134,10 @@ struct TestDib {
         switch (bpp) {
         case 1: row[x / 8] = static_cast<uint8_t>((row[x / 8] & ~(0x80 >> (x % 8))) | ((v & 1) << (7 - x % 8))); break;
         case 4:
-            if (x % 2 == 0) row[x / 2] = static_cast<uint8_t>((row[x / 2] & 0x0F) | (v & 15) << 4);
-            else row[x / 2] = static_cast<uint8_t>((row[x / 2] & 0xF0) | (v & 15));
+            if (x % 2 == 0)
+                row[x / 2] = static_cast<uint8_t>((row[x / 2] & 0x0F) | (v & 15) << 4);
+            else
+                row[x / 2] = static_cast<uint8_t>((row[x / 2] & 0xF0) | (v & 15));
             break;
         case 8: row[x] = static_cast<uint8_t>(v); break;
         case 16: {
@@ -187,7 +187,8 @@ struct Picture {
     std::vector<uint32_t> colour;  // top-down, what each pixel must show
     int w, h;
 
-    Picture(int width, int height, int bpp, bool topDown) : dib(width, topDown ? -height : height, bpp), w(width), h(height) {
+    Picture(int width, int height, int bpp, bool topDown)
+        : dib(width, topDown ? -height : height, bpp), w(width), h(height) {
         colour.resize(static_cast<std::size_t>(w * h));
         int n = dib.nColors;
         for (int i = 0; i < n; ++i) dib.SetColor(i, 0x010203u * static_cast<uint32_t>(i + 1) + 0x400000u * (i & 1));
@@ -200,7 +201,8 @@ struct Picture {
                     const RGBQUAD& q = dib.Colors()[idx];
                     want = uint32_t{q.rgbRed} << 16 | uint32_t{q.rgbGreen} << 8 | q.rgbBlue;
                 } else if (bpp == 16) {
-                    uint32_t r = static_cast<uint32_t>(x * 5 % 32), g = static_cast<uint32_t>(y * 9 % 32), b = static_cast<uint32_t>((x + y) % 32);
+                    uint32_t r = static_cast<uint32_t>(x * 5 % 32), g = static_cast<uint32_t>(y * 9 % 32),
+                             b = static_cast<uint32_t>((x + y) % 32);
                     dib.Set(x, y, r << 19 | g << 11 | b << 3);
                     want = Expand5(r) << 16 | Expand5(g) << 8 | Expand5(b);
                 } else {

@@ -32,7 +32,8 @@ struct Sprite {
         mask.SetColor(0, plain ? 0x000000 : static_cast<uint32_t>(rng()) & 0xFFFFFF);
         mask.SetColor(1, plain ? 0xFFFFFF : (rng() & 1 ? 0xFFFFFF : 0xFFFFFE));
         for (int i = 0; i < pic.nColors; ++i) pic.SetColor(i, i == 0 ? 0 : static_cast<uint32_t>(rng()) & 0xFFFFFF);
-        int cx = static_cast<int>(rng() % static_cast<unsigned>(w)), cy = static_cast<int>(rng() % static_cast<unsigned>(h));
+        int cx = static_cast<int>(rng() % static_cast<unsigned>(w)),
+            cy = static_cast<int>(rng() % static_cast<unsigned>(h));
         int r2 = 1 + static_cast<int>(rng() % static_cast<unsigned>(w * w / 4 + 1));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -95,18 +96,22 @@ std::vector<nubo::Pixmap> RunScript(unsigned seed, bool fast, int* fused) {
             s->pic.Draw(t.hdc, px, py, in(0, 7) ? SRCPAINT : SRCAND);
             break;
         }
-        case 6: BitBlt(t.hdc, in(-5, kW), in(-5, kH), in(1, 30), in(1, 20), src.hdc, in(0, 9), in(0, 9), SRCCOPY); break;
-        case 7: BitBlt(src.hdc, in(0, 9), in(0, 9), in(1, 30), in(1, 20), t.hdc, in(-5, kW), in(-5, kH), SRCCOPY); break;
+        case 6:
+            BitBlt(t.hdc, in(-5, kW), in(-5, kH), in(1, 30), in(1, 20), src.hdc, in(0, 9), in(0, 9), SRCCOPY);
+            break;
+        case 7:
+            BitBlt(src.hdc, in(0, 9), in(0, 9), in(1, 30), in(1, 20), t.hdc, in(-5, kW), in(-5, kH), SRCCOPY);
+            break;
         case 8: EXPECT_NE(GetPixel(t.hdc, in(0, kW - 1), in(0, kH - 1)), CLR_INVALID); break;
         default:
             // The bitmap goes, with whatever waits in it, and a new one comes.
-        {
-            std::unique_ptr<Bitmap>& slot = &t == a.get() ? a : b;
-            slot = std::make_unique<Bitmap>(kW, kH);
-            BitBlt(slot->hdc, 0, 0, kW, kH, src.hdc, 0, 0, SRCCOPY);
-            if (slot == b) junk(*slot);
-            break;
-        }
+            {
+                std::unique_ptr<Bitmap>& slot = &t == a.get() ? a : b;
+                slot = std::make_unique<Bitmap>(kW, kH);
+                BitBlt(slot->hdc, 0, 0, kW, kH, src.hdc, 0, 0, SRCCOPY);
+                if (slot == b) junk(*slot);
+                break;
+            }
         }
         if (step % 16 == 15) {
             seen.push_back(a->Pixels());
@@ -129,6 +134,7 @@ TEST_F(PendingMasks, AMaskAndItsPictureInOnePassGiveTheGeneralResult) {
         EXPECT_GT(fusedFast, 60) << "the premise: masks waited for pictures";
         EXPECT_EQ(fusedPlain, 0);
         ASSERT_EQ(fast.size(), plain.size());
-        for (std::size_t i = 0; i < fast.size(); ++i) ASSERT_EQ(fast[i], plain[i]) << "seed " << seed << " observation " << i;
+        for (std::size_t i = 0; i < fast.size(); ++i)
+            ASSERT_EQ(fast[i], plain[i]) << "seed " << seed << " observation " << i;
     }
 }

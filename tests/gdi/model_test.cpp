@@ -130,8 +130,8 @@ void RunModel(unsigned seed, bool fast) {
         }
         SelectObject(a.hdc, old);
         DeleteObject(hbr);
-        ASSERT_TRUE(a.Pm() == ma) << FirstDifference(a.Pm(), ma) << "; seed " << seed << " step " << step << " kind " << kind << " code " << int(code)
-                              << " fast " << fast;
+        ASSERT_TRUE(a.Pm() == ma) << FirstDifference(a.Pm(), ma) << "; seed " << seed << " step " << step << " kind "
+                                  << kind << " code " << int(code) << " fast " << fast;
     }
 }
 

@@ -47,7 +47,7 @@ TEST_F(GdiObjects, CompatibleBitmapIsBlackXrgbOfTheAskedSize) {
     EXPECT_EQ(bm.bmBitsPixel, 32);
     EXPECT_EQ(bm.bmWidthBytes, 28);
     EXPECT_EQ(GetObject(hbm, 0, nullptr), static_cast<int>(sizeof bm));  // the size needed
-    EXPECT_EQ(GetObject(hbm, 4, &bm), 4);                                 // a short buffer: that much
+    EXPECT_EQ(GetObject(hbm, 4, &bm), 4);                                // a short buffer: that much
     const nubo::Pixmap* pm = nubo::GdiBitmapPixmap(hbm);
     ASSERT_NE(pm, nullptr);
     EXPECT_EQ(*pm, nubo::Pixmap(7, 4, 0));
@@ -103,14 +103,22 @@ TEST_F(GdiObjects, StockObjectsArePermanentAndOfTheirKind) {
     struct Row {
         int index;
         nubo::Kind kind;
-    } rows[] = {{WHITE_BRUSH, nubo::Kind::Brush},     {LTGRAY_BRUSH, nubo::Kind::Brush},
-                {GRAY_BRUSH, nubo::Kind::Brush},      {DKGRAY_BRUSH, nubo::Kind::Brush},
-                {BLACK_BRUSH, nubo::Kind::Brush},     {NULL_BRUSH, nubo::Kind::Brush},
-                {WHITE_PEN, nubo::Kind::Pen},         {BLACK_PEN, nubo::Kind::Pen},
-                {NULL_PEN, nubo::Kind::Pen},          {OEM_FIXED_FONT, nubo::Kind::Font},
-                {ANSI_FIXED_FONT, nubo::Kind::Font},  {ANSI_VAR_FONT, nubo::Kind::Font},
-                {SYSTEM_FONT, nubo::Kind::Font},      {DEVICE_DEFAULT_FONT, nubo::Kind::Font},
-                {DEFAULT_PALETTE, nubo::Kind::Palette}, {SYSTEM_FIXED_FONT, nubo::Kind::Font}};
+    } rows[] = {{WHITE_BRUSH, nubo::Kind::Brush},
+                {LTGRAY_BRUSH, nubo::Kind::Brush},
+                {GRAY_BRUSH, nubo::Kind::Brush},
+                {DKGRAY_BRUSH, nubo::Kind::Brush},
+                {BLACK_BRUSH, nubo::Kind::Brush},
+                {NULL_BRUSH, nubo::Kind::Brush},
+                {WHITE_PEN, nubo::Kind::Pen},
+                {BLACK_PEN, nubo::Kind::Pen},
+                {NULL_PEN, nubo::Kind::Pen},
+                {OEM_FIXED_FONT, nubo::Kind::Font},
+                {ANSI_FIXED_FONT, nubo::Kind::Font},
+                {ANSI_VAR_FONT, nubo::Kind::Font},
+                {SYSTEM_FONT, nubo::Kind::Font},
+                {DEVICE_DEFAULT_FONT, nubo::Kind::Font},
+                {DEFAULT_PALETTE, nubo::Kind::Palette},
+                {SYSTEM_FIXED_FONT, nubo::Kind::Font}};
     for (const Row& r : rows) {
         HGDIOBJ h = GetStockObject(r.index);
         ASSERT_NE(h, 0) << r.index;

@@ -44,8 +44,8 @@ protected:
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     static void Spit(const std::string& path, const std::vector<uint8_t>& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 };
 
@@ -76,7 +76,8 @@ TEST_F(GdiPngInterop, WeReadEveryFlavourImageMagickWrites) {
     for (int i = 0; i < kW * kH; ++i) {
         uint8_t v = static_cast<uint8_t>(i * 37);
         bool grey = i % 3 == 0;
-        rgba.insert(rgba.end(), {v, static_cast<uint8_t>(grey ? v : 255 - v), static_cast<uint8_t>(grey ? v : i), static_cast<uint8_t>(i * 7)});
+        rgba.insert(rgba.end(), {v, static_cast<uint8_t>(grey ? v : 255 - v), static_cast<uint8_t>(grey ? v : i),
+                                 static_cast<uint8_t>(i * 7)});
     }
     std::vector<uint8_t> rgb, grey;
     for (int i = 0; i < kW * kH; ++i) {
@@ -97,7 +98,9 @@ TEST_F(GdiPngInterop, WeReadEveryFlavourImageMagickWrites) {
         {"palette", size + "rgb:" + Path("in.rgb") + " PNG8:" + Path("a.png"), false, false},
         {"16-bit RGB", size + "rgb:" + Path("in.rgb") + " PNG48:" + Path("a.png"), false, false},
         // No colour-space chunk at all: 16-bit samples are still sRGB, not linear light.
-        {"16-bit RGB, no gamma", size + "rgb:" + Path("in.rgb") + " -define png:exclude-chunk=gAMA,sRGB,cHRM,iCCP PNG48:" + Path("a.png"), false, false},
+        {"16-bit RGB, no gamma",
+         size + "rgb:" + Path("in.rgb") + " -define png:exclude-chunk=gAMA,sRGB,cHRM,iCCP PNG48:" + Path("a.png"),
+         false, false},
         {"grey", size + "gray:" + Path("in.gray") + " -define png:color-type=0 PNG:" + Path("a.png"), false, true},
         {"RGBA", size + "rgba:" + Path("in.rgba") + " PNG32:" + Path("a.png"), true, false},
         {"16-bit RGBA", size + "rgba:" + Path("in.rgba") + " PNG64:" + Path("a.png"), true, false},

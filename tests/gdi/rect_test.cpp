@@ -11,10 +11,12 @@ TEST(Rectangles, IntersectAndUnion) {
         RECT uni;
     } rows[] = {
         /* 1: overlapping */ {{0, 0, 10, 10}, {5, 5, 15, 15}, TRUE, {5, 5, 10, 10}, TRUE, {0, 0, 15, 15}},
-        /* 2: touching edges do not intersect */ {{0, 0, 10, 10}, {10, 0, 20, 10}, FALSE, {0, 0, 0, 0}, TRUE, {0, 0, 20, 10}},
+        /* 2: touching edges do not intersect */
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, FALSE, {0, 0, 0, 0}, TRUE, {0, 0, 20, 10}},
         /* 3: one inside the other */ {{0, 0, 10, 10}, {2, 3, 4, 5}, TRUE, {2, 3, 4, 5}, TRUE, {0, 0, 10, 10}},
         /* 4: apart */ {{0, 0, 2, 2}, {5, 5, 6, 6}, FALSE, {0, 0, 0, 0}, TRUE, {0, 0, 6, 6}},
-        /* 5: an empty one adds nothing to a union */ {{3, 3, 3, 9}, {5, 5, 6, 6}, FALSE, {0, 0, 0, 0}, TRUE, {5, 5, 6, 6}},
+        /* 5: an empty one adds nothing to a union */
+        {{3, 3, 3, 9}, {5, 5, 6, 6}, FALSE, {0, 0, 0, 0}, TRUE, {5, 5, 6, 6}},
         /* 6: both empty */ {{1, 1, 1, 1}, {4, 4, 2, 2}, FALSE, {0, 0, 0, 0}, FALSE, {0, 0, 0, 0}},
         /* 7: negative coordinates (a move to the upper left) */
         {{-16, -4, 134, 196}, {0, 0, 150, 200}, TRUE, {0, 0, 134, 196}, TRUE, {-16, -4, 150, 200}},
@@ -47,7 +49,8 @@ TEST(Rectangles, PointsEmptinessAndMoves) {
     EXPECT_FALSE(IsRectEmpty(&rc));
     OffsetRect(&rc, -10, 20);
     EXPECT_EQ(rc, (RECT{-8, 23, -5, 27}));
-    for (RECT e : {RECT{0, 0, 0, 5}, RECT{0, 0, 5, 0}, RECT{5, 0, 1, 5}, RECT{0, 5, 5, 1}}) EXPECT_TRUE(IsRectEmpty(&e));
+    for (RECT e : {RECT{0, 0, 0, 5}, RECT{0, 0, 5, 0}, RECT{5, 0, 1, 5}, RECT{0, 5, 5, 1}})
+        EXPECT_TRUE(IsRectEmpty(&e));
     SetRectEmpty(&rc);
     EXPECT_EQ(rc, (RECT{0, 0, 0, 0}));
     // Words wrap rather than overflow.

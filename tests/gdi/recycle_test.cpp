@@ -57,15 +57,19 @@ TEST_F(BitmapRecycling, RecycledBitmapsBehaveAsNewBlackOnes) {
         {"4: one pixel set", [](HDC dc, HDC) { SetPixel(dc, 2, 2, RGB(9, 9, 9)); }},
         {"5: copied into, in part", [](HDC dc, HDC src) { BitBlt(dc, 3, 2, 5, 4, src, 0, 0, SRCCOPY); }},
         {"6: copied into, whole", [](HDC dc, HDC src) { BitBlt(dc, 0, 0, kW, kH, src, 1, 2, SRCCOPY); }},
-        {"7: a whole copy from a source too small", [](HDC dc, HDC src) { BitBlt(dc, 0, 0, kW, kH, src, 8, 8, SRCCOPY); }},
-        {"8: a whole copy clipped at the top left", [](HDC dc, HDC src) { BitBlt(dc, -2, -1, kW + 2, kH + 1, src, 0, 0, SRCCOPY); }},
+        {"7: a whole copy from a source too small",
+         [](HDC dc, HDC src) { BitBlt(dc, 0, 0, kW, kH, src, 8, 8, SRCCOPY); }},
+        {"8: a whole copy clipped at the top left",
+         [](HDC dc, HDC src) { BitBlt(dc, -2, -1, kW + 2, kH + 1, src, 0, 0, SRCCOPY); }},
         {"9: a whole operation that reads it", [](HDC dc, HDC src) { BitBlt(dc, 0, 0, kW, kH, src, 0, 0, SRCPAINT); }},
         {"10: inverted whole", [](HDC dc, HDC) { PatBlt(dc, 0, 0, kW, kH, DSTINVERT); }},
-        {"11: filled whole", [red](HDC dc, HDC) {
+        {"11: filled whole",
+         [red](HDC dc, HDC) {
              RECT r{0, 0, kW, kH};
              FillRect(dc, &r, red);
          }},
-        {"12: filled in part", [red](HDC dc, HDC) {
+        {"12: filled in part",
+         [red](HDC dc, HDC) {
              RECT r{0, 0, kW, 3};
              FillRect(dc, &r, red);
          }},
@@ -87,9 +91,7 @@ TEST_F(BitmapRecycling, DeletedLargeBitmapsAreNotKept) {
         PatBlt(screen.hdc, 0, 0, 1920, 1080, WHITENESS);
     }
     EXPECT_EQ(nubo::gdi::PooledPixels(), 0u) << "a screen-sized buffer goes back to the system";
-    {
-        Bitmap sprite(166, 200);
-    }
+    { Bitmap sprite(166, 200); }
     EXPECT_EQ(nubo::gdi::PooledBuffers(), 1u) << "a sprite-sized one waits for the next sprite";
     nubo::GdiFreeCaches();
     EXPECT_EQ(nubo::gdi::PooledPixels(), 0u);

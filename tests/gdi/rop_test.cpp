@@ -93,8 +93,8 @@ TEST_F(RasterOps, RopDependenceOnSourcePatternDestination) {
         DWORD rop;
         bool src, pat, dst;
     } rows[] = {
-        {SRCCOPY, true, false, false},   {SRCAND, true, false, true},     {SRCPAINT, true, false, true},
-        {DSNA, true, false, true}, {PATCOPY, false, true, false},  {PATINVERT, false, true, true},
+        {SRCCOPY, true, false, false},   {SRCAND, true, false, true},      {SRCPAINT, true, false, true},
+        {DSNA, true, false, true},       {PATCOPY, false, true, false},    {PATINVERT, false, true, true},
         {DSTINVERT, false, false, true}, {BLACKNESS, false, false, false}, {WHITENESS, false, false, false},
         {MERGECOPY, true, true, false},  {0x00AA0029, false, false, true},
     };
@@ -127,8 +127,10 @@ TEST_F(RasterOps, EnvironmentSwitchTurnsFastPathsOff) {
         bool fast;
     } rows[] = {{nullptr, true}, {"1", false}, {"0", true}, {"", true}};
     for (const Row& r : rows) {
-        if (r.value) setenv("NUBO_GDI_NOFAST", r.value, 1);
-        else unsetenv("NUBO_GDI_NOFAST");
+        if (r.value)
+            setenv("NUBO_GDI_NOFAST", r.value, 1);
+        else
+            unsetenv("NUBO_GDI_NOFAST");
         EXPECT_EQ(nubo::gdi::FastPathsFromEnvironment(), r.fast) << (r.value ? r.value : "(unset)");
     }
     unsetenv("NUBO_GDI_NOFAST");

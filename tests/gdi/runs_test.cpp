@@ -107,7 +107,8 @@ TEST_F(PictureRuns, MaskAndPictureRunsOverAKnownBackground) {
     for (const Case& c : cases) {
         GdiOnlyDC dst(w + 8, h);
         MemDC src(w + 8, h);
-        for (std::size_t i = 0; i < src.Pm().px.size(); ++i) src.Pm().px[i] = 0x10305 * static_cast<uint32_t>(i + 1) & 0xFFFFFF;
+        for (std::size_t i = 0; i < src.Pm().px.size(); ++i)
+            src.Pm().px[i] = 0x10305 * static_cast<uint32_t>(i + 1) & 0xFFFFFF;
         BitBlt(dst.hdc, 0, 0, w + 8, h, src.hdc, 0, 0, SRCCOPY);
         nubo::Pixmap bg = dst.Pixels();
         TestDib mask(w, h, 1), image(w, h, 4);

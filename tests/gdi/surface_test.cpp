@@ -48,11 +48,14 @@ TEST_F(SurfaceDCs, SurfaceDCDrawsAtItsOriginWithinItsClipAndReportsDamage) {
         void (*draw)(HDC hdc, HDC src, const TestDib& dib, HBRUSH red);
         RECT damage;  // pixmap coordinates; empty: no report at all
     } rows[] = {
-        {"BitBlt inside", [](HDC h, HDC s, const TestDib&, HBRUSH) { BitBlt(h, 1, 1, 2, 2, s, 0, 0, SRCCOPY); },
+        {"BitBlt inside",
+         [](HDC h, HDC s, const TestDib&, HBRUSH) { BitBlt(h, 1, 1, 2, 2, s, 0, 0, SRCCOPY); },
          {6, 4, 8, 6}},
-        {"BitBlt over the clip", [](HDC h, HDC s, const TestDib&, HBRUSH) { BitBlt(h, -2, 4, 4, 4, s, 0, 0, SRCCOPY); },
+        {"BitBlt over the clip",
+         [](HDC h, HDC s, const TestDib&, HBRUSH) { BitBlt(h, -2, 4, 4, 4, s, 0, 0, SRCCOPY); },
          {5, 7, 7, 9}},
-        {"PatBlt past the right", [](HDC h, HDC, const TestDib&, HBRUSH) { PatBlt(h, 6, 0, 10, 1, BLACKNESS); },
+        {"PatBlt past the right",
+         [](HDC h, HDC, const TestDib&, HBRUSH) { PatBlt(h, 6, 0, 10, 1, BLACKNESS); },
          {11, 3, 13, 4}},
         {"StretchDIBits", [](HDC h, HDC, const TestDib& d, HBRUSH) { d.Draw(h, 7, 5, SRCCOPY); }, {12, 8, 13, 9}},
         {"SetPixel", [](HDC h, HDC, const TestDib&, HBRUSH) { SetPixel(h, 0, 0, RGB(1, 1, 1)); }, {5, 3, 6, 4}},
@@ -62,7 +65,8 @@ TEST_F(SurfaceDCs, SurfaceDCDrawsAtItsOriginWithinItsClipAndReportsDamage) {
              FillRect(h, &rc, r);
          },
          {7, 5, 8, 9}},
-        {"wholly outside the clip", [](HDC h, HDC s, const TestDib&, HBRUSH) { BitBlt(h, 8, 0, 4, 4, s, 0, 0, SRCCOPY); },
+        {"wholly outside the clip",
+         [](HDC h, HDC s, const TestDib&, HBRUSH) { BitBlt(h, 8, 0, 4, 4, s, 0, 0, SRCCOPY); },
          {0, 0, 0, 0}},
         {"SetPixel outside", [](HDC h, HDC, const TestDib&, HBRUSH) { SetPixel(h, -1, 0, 0); }, {0, 0, 0, 0}},
     };

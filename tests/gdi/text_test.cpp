@@ -168,8 +168,8 @@ TEST_F(TextOutput, UnderlinedAndStruckOutFontsDrawTheirLines) {
 TEST_F(TextOutput, SurfaceTextHonoursOriginClipAndReportsDamage) {
     nubo::Pixmap pm(60, 30, kSentinel);
     std::vector<RECT> damage;
-    HDC hdc = nubo::GdiCreateSurfaceDC(&pm, POINT{10, 5}, RECT{12, 6, 40, 30},
-                                       [&](const RECT& r) { damage.push_back(r); });
+    HDC hdc =
+        nubo::GdiCreateSurfaceDC(&pm, POINT{10, 5}, RECT{12, 6, 40, 30}, [&](const RECT& r) { damage.push_back(r); });
     HFONT hf = MakeDialogFont();
     HGDIOBJ old = SelectObject(hdc, hf);
     ASSERT_TRUE(TextOut(hdc, 0, 0, "Cancel", 6));
@@ -179,8 +179,10 @@ TEST_F(TextOutput, SurfaceTextHonoursOriginClipAndReportsDamage) {
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 60; ++x) {
             bool in = x >= 12 && x < 40 && y >= 6 && y < 18;
-            if (!in) ASSERT_EQ(pm.At(x, y), kSentinel) << x << "," << y;
-            else ASSERT_NE(pm.At(x, y), kSentinel) << x << "," << y;
+            if (!in)
+                ASSERT_EQ(pm.At(x, y), kSentinel) << x << "," << y;
+            else
+                ASSERT_NE(pm.At(x, y), kSentinel) << x << "," << y;
         }
     // Transparent text reports only the glyphs' box.
     damage.clear();
@@ -220,8 +222,7 @@ TEST_F(TextOutput, TextScenesHashTheSame) {
     RECT rc{4, 62, 156, 90};
     DrawText(t.hdc, "&Set Password... and a long line that wraps", -1, &rc, DT_WORDBREAK | DT_CENTER);
     DeleteObject(bold);
-    EXPECT_EQ(t.Colours(RECT{0, 0, 160, 90}),
-              (std::set<uint32_t>{0xC0C0C0, 0x000000, 0xFFFFFF, 0x000080}));
+    EXPECT_EQ(t.Colours(RECT{0, 0, 160, 90}), (std::set<uint32_t>{0xC0C0C0, 0x000000, 0xFFFFFF, 0x000080}));
     EXPECT_EQ(t.Hash(), 0xC9F65558C04CBA2Eull) << std::hex << t.Hash();
 }
 

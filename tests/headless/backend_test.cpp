@@ -145,8 +145,10 @@ Outcome RunTimerLoop(HeadlessBackend& b, DWORD period, int maxWaits = 100000) {
             o.stopAt = b.Elapsed();
             return o;
         }
-        if (r == WaitResult::Event) o.events.push_back(e);
-        else due += period;
+        if (r == WaitResult::Event)
+            o.events.push_back(e);
+        else
+            due += period;
     }
     ADD_FAILURE() << "the run did not stop";
     return o;
@@ -181,9 +183,9 @@ TEST(HeadlessEnd, AfterNStepsTheEndKeyThenStopFiveSecondsLater) {
 
 TEST(HeadlessEnd, AtAVirtualTimeAndTheEarlierOfTwoRules) {
     struct Case {
-        long steps;       // 0: none
-        uint32_t atMs;    // 0: none
-        uint64_t keyAt;   // when the end key comes
+        long steps;      // 0: none
+        uint32_t atMs;   // 0: none
+        uint64_t keyAt;  // when the end key comes
     } cases[] = {
         {0, 1000, 1000},    // 1: --seconds 1 with a 55 ms timer
         {0, 1001, 1001},    // 2: between two ticks: at its own time

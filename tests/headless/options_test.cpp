@@ -19,10 +19,18 @@ bool Parse(std::vector<const char*> args, PlatformOptions* o, std::string* err) 
 TEST(PlatformOptions, ValuesAndTheRestOfTheLine) {
     PlatformOptions o;
     std::string err;
-    ASSERT_TRUE(Parse({"--screen", "1920x1080", "/s", "--ticks=4294967295", "--trace", "t.txt", "--steps",
-                       "10000", "--seconds", "2.5", "--timer-ms", "10", "--headless", "--record=a.gif",
-                       "--screenshot", "s.png", "--desktop", "d.png", "--input", "in.txt", "--scale", "auto",
-                       "extra", "words"},
+    ASSERT_TRUE(Parse({"--screen",     "1920x1080",
+                       "/s",           "--ticks=4294967295",
+                       "--trace",      "t.txt",
+                       "--steps",      "10000",
+                       "--seconds",    "2.5",
+                       "--timer-ms",   "10",
+                       "--headless",   "--record=a.gif",
+                       "--screenshot", "s.png",
+                       "--desktop",    "d.png",
+                       "--input",      "in.txt",
+                       "--scale",      "auto",
+                       "extra",        "words"},
                       &o, &err))
         << err;
     EXPECT_EQ(o.cxScreen, 1920);
@@ -46,14 +54,14 @@ TEST(PlatformOptions, CommandLines) {
         std::vector<const char*> args;
         const char* cmdLine;
     } cases[] = {
-        {{}, ""},                                   // 1: a bare nubo configures
-        {{"/s"}, "/s"},                             // 2
-        {{"-s"}, "-s"},                             // 3: one dash is not an option
-        {{"/c", "", "x"}, "/c  x"},                 // 4: empty words are kept, single blanks
+        {{}, ""},                                     // 1: a bare nubo configures
+        {{"/s"}, "/s"},                               // 2
+        {{"-s"}, "-s"},                               // 3: one dash is not an option
+        {{"/c", "", "x"}, "/c  x"},                   // 4: empty words are kept, single blanks
         {{"--", "--screen", "1x1"}, "--screen 1x1"},  // 5: after "--" everything is the program's
-        {{"-"}, "-"},                               // 6
-        {{"-root"}, ""},                            // 7
-        {{"-window-id", "0x1234", "/s"}, "/s"},     // 8
+        {{"-"}, "-"},                                 // 6
+        {{"-root"}, ""},                              // 7
+        {{"-window-id", "0x1234", "/s"}, "/s"},       // 8
     };
     for (const Case& c : cases) {
         PlatformOptions o;
@@ -82,20 +90,21 @@ TEST(PlatformOptions, ErrorsAreOneLineNamingTheOption) {
         {{"-window-id"}, "option '-window-id' needs a value"},                                     // 6
         {{"--screen", "640"}, "bad value '640' for --screen (expected WxH, each 1 to 8192)"},      // 7
         {{"--screen", "0x480"}, "bad value '0x480' for --screen (expected WxH, each 1 to 8192)"},  // 8
-        {{"--screen", "8193x10"}, "bad value '8193x10' for --screen (expected WxH, each 1 to 8192)"},  // 9
-        {{"--screen", "-640x480"}, "bad value '-640x480' for --screen (expected WxH, each 1 to 8192)"},  // 10
-        {{"--screen", "64x"}, "bad value '64x' for --screen (expected WxH, each 1 to 8192)"},      // 11
-        {{"--steps", "0"}, "bad value '0' for --steps (expected a number of steps, 1 or more)"},   // 12
-        {{"--steps", "1e3"}, "bad value '1e3' for --steps (expected a number of steps, 1 or more)"},  // 13
+        {{"--screen", "8193x10"}, "bad value '8193x10' for --screen (expected WxH, each 1 to 8192)"},          // 9
+        {{"--screen", "-640x480"}, "bad value '-640x480' for --screen (expected WxH, each 1 to 8192)"},        // 10
+        {{"--screen", "64x"}, "bad value '64x' for --screen (expected WxH, each 1 to 8192)"},                  // 11
+        {{"--steps", "0"}, "bad value '0' for --steps (expected a number of steps, 1 or more)"},               // 12
+        {{"--steps", "1e3"}, "bad value '1e3' for --steps (expected a number of steps, 1 or more)"},           // 13
         {{"--seconds", "0"}, "bad value '0' for --seconds (expected seconds above 0, up to three decimals)"},  // 14
-        {{"--seconds", "1.2345"}, "bad value '1.2345' for --seconds (expected seconds above 0, up to three decimals)"},  // 15
-        {{"--seconds", "."}, "bad value '.' for --seconds (expected seconds above 0, up to three decimals)"},  // 16
+        {{"--seconds", "1.2345"},
+         "bad value '1.2345' for --seconds (expected seconds above 0, up to three decimals)"},                   // 15
+        {{"--seconds", "."}, "bad value '.' for --seconds (expected seconds above 0, up to three decimals)"},    // 16
         {{"--seconds", "-1"}, "bad value '-1' for --seconds (expected seconds above 0, up to three decimals)"},  // 17
-        {{"--ticks", "4294967296"}, "bad value '4294967296' for --ticks (expected 0 to 4294967295)"},  // 18
-        {{"--timer-ms", "0"}, "bad value '0' for --timer-ms (expected milliseconds, 1 to 65535)"},   // 19
-        {{"--scale", "17"}, "bad value '17' for --scale (expected 1 to 16 or auto)"},               // 20
-        {{"--trace="}, "bad value '' for --trace (expected a file)"},                               // 21
-        {{"--record", ""}, "bad value '' for --record (expected a GIF file)"},                      // 22
+        {{"--ticks", "4294967296"}, "bad value '4294967296' for --ticks (expected 0 to 4294967295)"},            // 18
+        {{"--timer-ms", "0"}, "bad value '0' for --timer-ms (expected milliseconds, 1 to 65535)"},               // 19
+        {{"--scale", "17"}, "bad value '17' for --scale (expected 1 to 16 or auto)"},                            // 20
+        {{"--trace="}, "bad value '' for --trace (expected a file)"},                                            // 21
+        {{"--record", ""}, "bad value '' for --record (expected a GIF file)"},                                   // 22
     };
     for (const Case& c : cases) {
         PlatformOptions o;
@@ -127,8 +136,7 @@ TEST(PlatformOptions, UsageShowsTheDescriptionAndEveryOption) {
     std::string u = PlatformUsage("SCRNSAVE :Nubo");
     EXPECT_NE(u.find("SCRNSAVE :Nubo\n"), std::string::npos);
     for (const char* o : {"--headless", "--screen", "--desktop", "--record", "--screenshot", "--trace", "--steps",
-                          "--seconds", "--ticks", "--timer-ms", "--input", "--scale", "-root", "-window-id",
-                          "--help"})
+                          "--seconds", "--ticks", "--timer-ms", "--input", "--scale", "-root", "-window-id", "--help"})
         EXPECT_NE(u.find(o), std::string::npos) << o;
 }
 
@@ -142,12 +150,14 @@ TEST(PlatformOptions, AFileNameThatLooksLikeAnOptionIsRefused) {
          "option '--record' needs a GIF file, not '--trace' (write ./ before a file name that begins with --)"},  // 1
         {{"--screenshot=--steps"},
          "option '--screenshot' needs a PNG file, not '--steps' (write ./ before a file name that begins with --)"},  // 2
-        {{"--trace", "--"}, "option '--trace' needs a file, not '--' (write ./ before a file name that begins with --)"},  // 3
+        {{"--trace", "--"},
+         "option '--trace' needs a file, not '--' (write ./ before a file name that begins with --)"},  // 3
         {{"--desktop", "--x.png"},
          "option '--desktop' needs a PNG file, not '--x.png' (write ./ before a file name that begins with --)"},  // 4
-        {{"--input", "--in"}, "option '--input' needs a file, not '--in' (write ./ before a file name that begins with --)"},  // 5
-        {{"--record", "./--trace"}, nullptr},  // 6
-        {{"--record", "-r.gif"}, nullptr},     // 7: one dash is a name
+        {{"--input", "--in"},
+         "option '--input' needs a file, not '--in' (write ./ before a file name that begins with --)"},  // 5
+        {{"--record", "./--trace"}, nullptr},                                                             // 6
+        {{"--record", "-r.gif"}, nullptr},  // 7: one dash is a name
     };
     for (const Case& c : cases) {
         PlatformOptions o;

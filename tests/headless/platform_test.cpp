@@ -24,8 +24,7 @@ struct Seen {
 std::vector<Seen>* g_seen = nullptr;
 
 LRESULT CALLBACK RecordProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (g_seen && (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR || msg == WM_SYSKEYDOWN ||
-                   msg == WM_TIMER))
+    if (g_seen && (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR || msg == WM_SYSKEYDOWN || msg == WM_TIMER))
         g_seen->push_back({msg, wParam, GetTickCount()});
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -68,7 +67,7 @@ TEST_F(OverHeadless, ScriptedInputComesAtItsVirtualTimeAndTypedTextOnce) {
     ASSERT_TRUE(ParseInputScript("250 type ab\n400 key RETURN\n", 320, 200, &events, &err));
     backend_.Schedule(events);
     backend_.EndAt(1000);
-    EXPECT_EQ(Loop(), 124);  // nothing here ends on a key, and no timer runs:
+    EXPECT_EQ(Loop(), 124);                // nothing here ends on a key, and no timer runs:
     EXPECT_EQ(backend_.Elapsed(), 5400u);  // stopped 5 s after the last input
 
     std::vector<Seen> keys;

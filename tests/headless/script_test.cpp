@@ -52,8 +52,8 @@ TEST(InputScript, EachEventKind) {
         // 1: a key press is a down and an up at the same time
         {"1000 key SPACE", {"1000 down 20", "1000 up 20"}},
         // 2: letters, digits, F-keys and names ignore case
-        {"0 key a\n0 key 7\n0 key f12\n0 key Return", {"0 down 41", "0 up 41", "0 down 37", "0 up 37",
-                                                         "0 down 7B", "0 up 7B", "0 down 0D", "0 up 0D"}},
+        {"0 key a\n0 key 7\n0 key f12\n0 key Return",
+         {"0 down 41", "0 up 41", "0 down 37", "0 up 37", "0 down 7B", "0 up 7B", "0 down 0D", "0 up 0D"}},
         // 3: alt+ wraps the key in VK_MENU and makes all of it a system key
         {"5 key alt+F4", {"5 down 12 alt", "5 down 73 alt", "5 up 73 alt", "5 up 12 alt"}},
         // 4: modifiers nest: pressed in order, released in reverse
@@ -89,34 +89,34 @@ TEST(InputScript, BadLinesNameTheirLineAndFault) {
         int line;
         const char* what;
     } cases[] = {
-        {"x key A", 1, "expected a time in milliseconds, found 'x'"},            // 1
-        {"-5 key A", 1, "expected a time in milliseconds, found '-5'"},          // 2
-        {"4294967296 key A", 1, "expected a time in milliseconds, found '4294967296'"},  // 3
-        {"10", 1, "missing event after the time"},                               // 4
+        {"x key A", 1, "expected a time in milliseconds, found 'x'"},                               // 1
+        {"-5 key A", 1, "expected a time in milliseconds, found '-5'"},                             // 2
+        {"4294967296 key A", 1, "expected a time in milliseconds, found '4294967296'"},             // 3
+        {"10", 1, "missing event after the time"},                                                  // 4
         {"10 jump", 1, "unknown event 'jump' (key, keydown, keyup, type, move, down, up, click)"},  // 5
-        {"1 key A\n\n2 key VK_RETURN", 3, "unknown key 'VK_RETURN'"},            // 6: line numbers count blank lines
-        {"1 key", 1, "missing key name"},                                        // 7
-        {"1 key alt+", 1, "missing key name"},                                   // 8
-        {"1 key meta+A", 1, "unknown modifier 'meta+' (alt+, shift+ or ctrl+)"}, // 9
-        {"1 key alt+alt+A", 1, "modifier 'alt+' given twice"},                   // 10
-        {"1 key A B", 1, "unexpected 'B' at the end of the line"},               // 11
-        {"1 key F25", 1, "unknown key 'F25'"},                                   // 12
-        {"1 key F0", 1, "unknown key 'F0'"},                                     // 13
-        {"2 key A\n1 key B", 2, "time 1 is before the line above (2)"},          // 14
-        {"1 type", 1, "missing text to type"},                                   // 15
-        {"1 type ", 1, "missing text to type"},                                  // 16
+        {"1 key A\n\n2 key VK_RETURN", 3, "unknown key 'VK_RETURN'"},             // 6: line numbers count blank lines
+        {"1 key", 1, "missing key name"},                                         // 7
+        {"1 key alt+", 1, "missing key name"},                                    // 8
+        {"1 key meta+A", 1, "unknown modifier 'meta+' (alt+, shift+ or ctrl+)"},  // 9
+        {"1 key alt+alt+A", 1, "modifier 'alt+' given twice"},                    // 10
+        {"1 key A B", 1, "unexpected 'B' at the end of the line"},                // 11
+        {"1 key F25", 1, "unknown key 'F25'"},                                    // 12
+        {"1 key F0", 1, "unknown key 'F0'"},                                      // 13
+        {"2 key A\n1 key B", 2, "time 1 is before the line above (2)"},           // 14
+        {"1 type", 1, "missing text to type"},                                    // 15
+        {"1 type ", 1, "missing text to type"},                                   // 16
         {"1 type \xE4\xB8\xAD", 1, "character U+4E2D is not in the ANSI character set"},  // 17
-        {"1 type \xC3", 1, "text is not valid UTF-8"},                           // 18: cut short
-        {"1 type \xC0\xAF", 1, "text is not valid UTF-8"},                       // 19: overlong
-        {"1 move 10", 1, "expected X Y"},                                        // 20
-        {"1 move a b", 1, "bad coordinates 'a b'"},                              // 21
-        {"1 move -1 0", 1, "bad coordinates '-1 0'"},                            // 22
-        {"1 move 640 0", 1, "point 640,0 is outside the 640x480 screen"},        // 23
-        {"1 click 0 480", 1, "point 0,480 is outside the 640x480 screen"},       // 24
-        {"1 move 1 2 3", 1, "unexpected '3' at the end of the line"},            // 25
-        {"1 down", 1, "missing button (left, right or middle)"},                 // 26
-        {"1 up both", 1, "unknown button 'both' (left, right or middle)"},       // 27
-        {"1 down left now", 1, "unexpected 'now' at the end of the line"},       // 28
+        {"1 type \xC3", 1, "text is not valid UTF-8"},                                    // 18: cut short
+        {"1 type \xC0\xAF", 1, "text is not valid UTF-8"},                                // 19: overlong
+        {"1 move 10", 1, "expected X Y"},                                                 // 20
+        {"1 move a b", 1, "bad coordinates 'a b'"},                                       // 21
+        {"1 move -1 0", 1, "bad coordinates '-1 0'"},                                     // 22
+        {"1 move 640 0", 1, "point 640,0 is outside the 640x480 screen"},                 // 23
+        {"1 click 0 480", 1, "point 0,480 is outside the 640x480 screen"},                // 24
+        {"1 move 1 2 3", 1, "unexpected '3' at the end of the line"},                     // 25
+        {"1 down", 1, "missing button (left, right or middle)"},                          // 26
+        {"1 up both", 1, "unknown button 'both' (left, right or middle)"},                // 27
+        {"1 down left now", 1, "unexpected 'now' at the end of the line"},                // 28
     };
     for (const Case& c : cases) {
         std::vector<ScriptEvent> events;
@@ -137,17 +137,35 @@ TEST(InputScript, KeyNames) {
         const char* name;
         int vk;  // -1: unknown
     } cases[] = {
-        {"RETURN", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"TAB", VK_TAB},       {"SPACE", VK_SPACE},
-        {"BACK", VK_BACK},     {"DELETE", VK_DELETE}, {"F1", VK_F1},         {"F10", VK_F10},
-        {"F24", 0x87},         {"Z", 'Z'},            {"z", 'Z'},            {"0", '0'},
-        {"NUMPAD9", VK_NUMPAD9}, {"MENU", VK_MENU},   {"escape", VK_ESCAPE}, {"", -1},
-        {"F", 'F'},            {"F01", -1},           {"AB", -1},            {"NUMPAD10", -1},
-        {"ENTER", -1},         {"!", -1},
+        {"RETURN", VK_RETURN},
+        {"ESCAPE", VK_ESCAPE},
+        {"TAB", VK_TAB},
+        {"SPACE", VK_SPACE},
+        {"BACK", VK_BACK},
+        {"DELETE", VK_DELETE},
+        {"F1", VK_F1},
+        {"F10", VK_F10},
+        {"F24", 0x87},
+        {"Z", 'Z'},
+        {"z", 'Z'},
+        {"0", '0'},
+        {"NUMPAD9", VK_NUMPAD9},
+        {"MENU", VK_MENU},
+        {"escape", VK_ESCAPE},
+        {"", -1},
+        {"F", 'F'},
+        {"F01", -1},
+        {"AB", -1},
+        {"NUMPAD10", -1},
+        {"ENTER", -1},
+        {"!", -1},
     };
     for (const Case& c : cases) {
         std::optional<WORD> vk = VirtualKeyFromName(c.name);
-        if (c.vk < 0) EXPECT_FALSE(vk.has_value()) << c.name;
-        else EXPECT_EQ(vk.value_or(0), c.vk) << c.name;
+        if (c.vk < 0)
+            EXPECT_FALSE(vk.has_value()) << c.name;
+        else
+            EXPECT_EQ(vk.value_or(0), c.vk) << c.name;
     }
 }
 

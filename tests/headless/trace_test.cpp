@@ -27,11 +27,11 @@ TEST(StepTrace, StepLinesAreCountedAndWrittenOthersPassedOn) {
     std::vector<long> stepsSeen;
     std::vector<std::string> others;
     StepTrace* self = nullptr;
-    StepTrace t(f, [&] { stepsSeen.push_back(self->Steps()); },
-                [&](std::string_view l) { others.emplace_back(l); });
+    StepTrace t(
+        f, [&] { stepsSeen.push_back(self->Steps()); }, [&](std::string_view l) { others.emplace_back(l); });
     self = &t;
     t.Feed("1 13 200 96 0 2 0 4 1 -1\r\n");  // CRLF as wsprintf-made text may have
-    t.Feed("2 14 184 ");                      // a line in pieces
+    t.Feed("2 14 184 ");                     // a line in pieces
     t.Feed("97 0 2 1 3 1 -1");
     EXPECT_EQ(t.Steps(), 1);
     t.Feed("\n3 7 100 100 1 6 0 0 0 2\nsomething else\n");
@@ -49,17 +49,17 @@ TEST(StepTrace, WhatIsAStepLine) {
         const char* line;
         bool step;
     } cases[] = {
-        {"1 2 3 4 5 6 7 8 9 10", true},             // 1
-        {"-1 -2 -3 -4 -5 -6 -7 -8 -9 -10", true},   // 2
-        {"1 2 3 4 5 6 7 8 9", false},               // 3: nine fields
-        {"1 2 3 4 5 6 7 8 9 10 11", false},         // 4: eleven
-        {"1 2 3 4 5 6 7 8 9  10", false},           // 5: a double blank
-        {" 1 2 3 4 5 6 7 8 9 10", false},           // 6: a leading blank
-        {"1 2 3 4 5 6 7 8 9 10 ", false},           // 7: a trailing blank
-        {"1 2 3 4 5 6 7 8 9 x", false},             // 8
-        {"1 2 3 4 5 6 7 8 9 -", false},             // 9
-        {"1 2 3 4 5 6 7 8 9 1-", false},            // 10
-        {"", false},                                // 11
+        {"1 2 3 4 5 6 7 8 9 10", true},            // 1
+        {"-1 -2 -3 -4 -5 -6 -7 -8 -9 -10", true},  // 2
+        {"1 2 3 4 5 6 7 8 9", false},              // 3: nine fields
+        {"1 2 3 4 5 6 7 8 9 10 11", false},        // 4: eleven
+        {"1 2 3 4 5 6 7 8 9  10", false},          // 5: a double blank
+        {" 1 2 3 4 5 6 7 8 9 10", false},          // 6: a leading blank
+        {"1 2 3 4 5 6 7 8 9 10 ", false},          // 7: a trailing blank
+        {"1 2 3 4 5 6 7 8 9 x", false},            // 8
+        {"1 2 3 4 5 6 7 8 9 -", false},            // 9
+        {"1 2 3 4 5 6 7 8 9 1-", false},           // 10
+        {"", false},                               // 11
     };
     for (const Case& c : cases) EXPECT_EQ(StepTrace::IsStepLine(c.line), c.step) << c.line;
 }

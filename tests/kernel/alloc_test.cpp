@@ -112,8 +112,9 @@ protected:
     // one run allocates no more than it was allowed.  call returns whether it
     // succeeded, and only it runs with the heap armed; prepare and check run
     // before and after each call.
-    void Sweep(const char* what, const std::function<bool()>& call, const std::function<void(bool ok)>& check,
-               const std::function<void()>& prepare = [] {}) {
+    void Sweep(
+        const char* what, const std::function<bool()>& call, const std::function<void(bool ok)>& check,
+        const std::function<void()>& prepare = [] {}) {
         SCOPED_TRACE(what);
         for (long n = 1; n < 100000; ++n) {
             prepare();
@@ -179,10 +180,14 @@ TEST_F(AllocTest, ProfileCallsFailWithTheDefault) {
         });
     Sweep(
         "GetPrivateProfileString keys",
-        [&] { return (n = GetPrivateProfileString("Screen Saver.Nubo", NULL, "d", buf, sizeof buf, "control.ini")) == 18; },
+        [&] {
+            return (n = GetPrivateProfileString("Screen Saver.Nubo", NULL, "d", buf, sizeof buf, "control.ini")) == 18;
+        },
         [&](bool ok) {
-            if (ok) EXPECT_EQ(std::string(buf, 18), std::string("PWProtected\0Clear\0", 18));
-            else EXPECT_EQ(std::string(buf), "d");
+            if (ok)
+                EXPECT_EQ(std::string(buf, 18), std::string("PWProtected\0Clear\0", 18));
+            else
+                EXPECT_EQ(std::string(buf), "d");
         });
     std::string after = before;
     after.replace(after.find("Clear=0"), 7, "Clear=1");
@@ -214,8 +219,10 @@ TEST_F(AllocTest, FileCallsFailWithAnError) {
             }
             close(ok);
         });
-    Sweep("_lopen", [&] { return (hf = _lopen("data.bin", OF_READ)) != HFILE_ERROR; }, close);
-    Sweep("_lcreat", [&] { return (hf = _lcreat("new.bin", 0)) != HFILE_ERROR; }, close);
+    Sweep(
+        "_lopen", [&] { return (hf = _lopen("data.bin", OF_READ)) != HFILE_ERROR; }, close);
+    Sweep(
+        "_lcreat", [&] { return (hf = _lcreat("new.bin", 0)) != HFILE_ERROR; }, close);
     char dir[512];
     Sweep(
         "GetWindowsDirectory", [&] { return GetWindowsDirectory(dir, sizeof dir) != 0; },
@@ -241,13 +248,11 @@ TEST_F(AllocTest, ProfileReadsCostTheSameForAFileOfAnyLength) {
     char buf[64];
     UINT pw = 0, clear = 1, k = 0;
     int n = 0, keys = 0;
-    EXPECT_LT(PeakOf([&] { pw = GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 0, "blank.ini"); }),
-              kSmall);
-    EXPECT_LT(PeakOf([&] { clear = GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "blank.ini"); }),
-              kSmall);
-    EXPECT_LT(PeakOf([&] { keys = GetPrivateProfileString("Screen Saver.Nubo", NULL, "", buf, sizeof buf,
-                                                           "blank.ini"); }),
-              kSmall);
+    EXPECT_LT(PeakOf([&] { pw = GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 0, "blank.ini"); }), kSmall);
+    EXPECT_LT(PeakOf([&] { clear = GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "blank.ini"); }), kSmall);
+    EXPECT_LT(
+        PeakOf([&] { keys = GetPrivateProfileString("Screen Saver.Nubo", NULL, "", buf, sizeof buf, "blank.ini"); }),
+        kSmall);
     EXPECT_LT(PeakOf([&] { k = GetPrivateProfileInt("s", "k", 0, "long.ini"); }), kSmall);
     EXPECT_LT(PeakOf([&] { n = GetPrivateProfileString("s", "k", "", buf, sizeof buf, "long.ini"); }), kSmall);
     EXPECT_EQ(pw, 1u);

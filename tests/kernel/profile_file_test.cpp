@@ -231,8 +231,8 @@ TEST_F(ProfileFileTest, RefusedWritesLeaveTheFileAlone) {
     const std::string before = "[Screen Saver.Nubo]\r\nClear=1\r\n";
     WriteFile("control.ini", before);
     // A line break in a value or key would let outside text add settings.
-    EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0\r\n[ScreenSaver]\r\nPassword=",
-                                           "control.ini"));
+    EXPECT_FALSE(
+        WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0\r\n[ScreenSaver]\r\nPassword=", "control.ini"));
     EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0\nPWProtected=0", "control.ini"));
     EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "Cl\rear", "0", "control.ini"));
     EXPECT_FALSE(WritePrivateProfileString("Screen\nSaver", "Clear", "0", "control.ini"));
@@ -330,7 +330,8 @@ TEST_F(ProfileFileTest, LinkedFileIsWrittenWhereItLives) {
     }
     EXPECT_EQ(Listing(), "control.ini control.ini.lock dotfiles ");
     std::string inDotfiles;
-    for (auto& e : std::filesystem::directory_iterator(Path("dotfiles"))) inDotfiles += e.path().filename().string() + " ";
+    for (auto& e : std::filesystem::directory_iterator(Path("dotfiles")))
+        inDotfiles += e.path().filename().string() + " ";
     EXPECT_EQ(inDotfiles, "nubo.ini ");  // no lock, no temporary file beside the target
 }
 
@@ -411,12 +412,15 @@ TEST_F(ProfileFileTest, UnusableSettingsAreSaidOnce) {
     } rows[] = {
         /* 1 */ {"windir is a file", [](const std::string& d) { std::ofstream(d + "/file") << "x"; }, "/file",
                  "nubo: cannot use the Windows directory '%s' (Not a directory); settings take their defaults\n"},
-        /* 2 */ {"windir under a file", [](const std::string& d) { std::ofstream(d + "/file") << "x"; }, "/file/nubo",
-                 "nubo: cannot use the Windows directory '%s' (Not a directory); settings take their defaults\n"},
-        /* 3 */ {"control.ini is a folder", [](const std::string& d) { mkdir((d + "/control.ini").c_str(), 0700); },
-                 "", "nubo: cannot read '%s/control.ini' (Is a directory); settings take their defaults\n"},
-        /* 4 */ {"control.ini is a FIFO", [](const std::string& d) { mkfifo((d + "/control.ini").c_str(), 0600); },
-                 "", "nubo: cannot read '%s/control.ini' (not a regular file); settings take their defaults\n"},
+        /* 2 */
+        {"windir under a file", [](const std::string& d) { std::ofstream(d + "/file") << "x"; }, "/file/nubo",
+         "nubo: cannot use the Windows directory '%s' (Not a directory); settings take their defaults\n"},
+        /* 3 */
+        {"control.ini is a folder", [](const std::string& d) { mkdir((d + "/control.ini").c_str(), 0700); }, "",
+         "nubo: cannot read '%s/control.ini' (Is a directory); settings take their defaults\n"},
+        /* 4 */
+        {"control.ini is a FIFO", [](const std::string& d) { mkfifo((d + "/control.ini").c_str(), 0600); }, "",
+         "nubo: cannot read '%s/control.ini' (not a regular file); settings take their defaults\n"},
         /* 5 */ {"control.ini is missing", [](const std::string&) {}, "", ""},
     };
     for (const Row& r : rows) {
@@ -440,9 +444,8 @@ TEST_F(ProfileFileTest, UnusableSettingsAreSaidOnce) {
 TEST_F(ProfileFileTest, UnreadableSettingsAreSaid) {
     WriteFile("control.ini", "[Screen Saver.Nubo]\nPWProtected=1\n");
     ASSERT_EQ(chmod(Path("control.ini").c_str(), 0200), 0);
-    Child c = RunAsTheUser([] {
-        return static_cast<int>(GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 0, "control.ini"));
-    });
+    Child c = RunAsTheUser(
+        [] { return static_cast<int>(GetPrivateProfileInt("Screen Saver.Nubo", "PWProtected", 0, "control.ini")); });
     if (c.result == kCannotBeNobody) GTEST_SKIP() << "root could not become nobody";
     EXPECT_EQ(c.result, 0);
     EXPECT_EQ(c.err,

@@ -25,35 +25,35 @@ struct FindCase {
 
 const FindCase kFindCases[] = {
     /* 1 */ {"[Screen Saver.Nubo]\r\nClear=0\r\n", "Screen Saver.Nubo", "Clear", "0"},
-    /* 2 */ {"[screen saver.nubo]\nCLEAR=0\n", "Screen Saver.NUBO", "clear", "0"},         // case
-    /* 3 */ {"  [  s  ]  \n  k  =  v w  \n", "s", "k", "v w"},                             // blanks
-    /* 4 */ {"[s]\n\tk\t=\tv\t\r\n", "s", "k", "v"},                                        // tabs
-    /* 5 */ {"[s]\nk=1\nk=2\n", "s", "k", "1"},                                            // first key wins
-    /* 6 */ {"[s]\na=1\n[s]\nk=2\n", "s", "k", kMissing},                                   // only the first section
+    /* 2 */ {"[screen saver.nubo]\nCLEAR=0\n", "Screen Saver.NUBO", "clear", "0"},  // case
+    /* 3 */ {"  [  s  ]  \n  k  =  v w  \n", "s", "k", "v w"},                      // blanks
+    /* 4 */ {"[s]\n\tk\t=\tv\t\r\n", "s", "k", "v"},                                // tabs
+    /* 5 */ {"[s]\nk=1\nk=2\n", "s", "k", "1"},                                     // first key wins
+    /* 6 */ {"[s]\na=1\n[s]\nk=2\n", "s", "k", kMissing},                           // only the first section
     /* 7 */ {"[s]\nk=1\n[S]\nk=2\n", "s", "k", "1"},
-    /* 8 */ {"[t]\nk=1\n", "s", "k", kMissing},                                            // no section
-    /* 9 */ {"[s]\nj=1\n", "s", "k", kMissing},                                            // no key
-    /* 10 */ {"k=1\n[s]\n", "s", "k", kMissing},                                           // before any section
-    /* 11 */ {"[s]\nk=\n", "s", "k", ""},                                                  // empty value is a value
-    /* 12 */ {"[s]\nk\n", "s", "k", kMissing},                                             // no '=': no entry
-    /* 13 */ {"[s]\nk=a=b\n", "s", "k", "a=b"},                                            // first '=' splits
-    /* 14 */ {"[s]\n;k=1\nk=2\n", "s", "k", "2"},                                          // comment
+    /* 8 */ {"[t]\nk=1\n", "s", "k", kMissing},    // no section
+    /* 9 */ {"[s]\nj=1\n", "s", "k", kMissing},    // no key
+    /* 10 */ {"k=1\n[s]\n", "s", "k", kMissing},   // before any section
+    /* 11 */ {"[s]\nk=\n", "s", "k", ""},          // empty value is a value
+    /* 12 */ {"[s]\nk\n", "s", "k", kMissing},     // no '=': no entry
+    /* 13 */ {"[s]\nk=a=b\n", "s", "k", "a=b"},    // first '=' splits
+    /* 14 */ {"[s]\n;k=1\nk=2\n", "s", "k", "2"},  // comment
     /* 15 */ {"[s]\n;k=1\n", "s", ";k", kMissing},
-    /* 16 */ {"[s] trailing words\nk=1\n", "s", "k", "1"},                                 // text after ']'
-    /* 17 */ {"[s\nk=1\n", "s", "k", "1"},                                                 // no ']'
-    /* 18 */ {"[s]\nk=1", "s", "k", "1"},                                                  // no final newline
+    /* 16 */ {"[s] trailing words\nk=1\n", "s", "k", "1"},  // text after ']'
+    /* 17 */ {"[s\nk=1\n", "s", "k", "1"},                  // no ']'
+    /* 18 */ {"[s]\nk=1", "s", "k", "1"},                   // no final newline
     /* 19 */ {"[s]\r\nk=1\r", "s", "k", "1"},
-    /* 20 */ {"[s]\nk=\"quoted\"\n", "s", "k", "\"quoted\""},                              // quotes are kept
-    /* 21 */ {"[\xC9t\xE9]\n\xC9=1\n", "\xE9T\xC9", "\xE9", "1"},                           // accented case
-    /* 22 */ {"[s]\nk=v\0w\n"s, "s", "k", "v\0w"},                                          // NUL is data (cut on copy-out)
-    /* 23 */ {"[s]\nk\0=1\n"s, "s", "k", kMissing},                                         // a NUL in a key is no match
+    /* 20 */ {"[s]\nk=\"quoted\"\n", "s", "k", "\"quoted\""},      // quotes are kept
+    /* 21 */ {"[\xC9t\xE9]\n\xC9=1\n", "\xE9T\xC9", "\xE9", "1"},  // accented case
+    /* 22 */ {"[s]\nk=v\0w\n"s, "s", "k", "v\0w"},                 // NUL is data (cut on copy-out)
+    /* 23 */ {"[s]\nk\0=1\n"s, "s", "k", kMissing},                // a NUL in a key is no match
     /* 24 */ {"", "s", "k", kMissing},
     /* 25 */ {"\n\n\n", "s", "k", kMissing},
-    /* 26 */ {"[]\nk=1\n", "", "k", "1"},                                                  // empty section name
-    /* 27 */ {"[s]\n[t]\nk=1\n", "s", "k", kMissing},                                      // empty section
+    /* 26 */ {"[]\nk=1\n", "", "k", "1"},              // empty section name
+    /* 27 */ {"[s]\n[t]\nk=1\n", "s", "k", kMissing},  // empty section
     /* 28 */ {"[s]\n=1\n", "s", "", "1"},
     /* 29 */ {"garbage\x01\xff\n[s]\nnoise line\nk=ok\n[[x]]\nk=no\n", "s", "k", "ok"},
-    /* 30 */ {"[s]\n  [t]=1\nk=1\n", "s", "k", kMissing},                                   // a '[' line is a header
+    /* 30 */ {"[s]\n  [t]=1\nk=1\n", "s", "k", kMissing},  // a '[' line is a header
     /* 31 */ {"[[x]]\nk=1\n", "[x", "k", "1"},
 };
 
@@ -112,8 +112,7 @@ TEST(ProfileReader, PiecesOfAnySizeReadAsTheWhole) {
         std::optional<std::string> whole = Find(c.text, c.section, c.key);
         for (std::size_t piece : {1u, 3u}) {
             auto r = nubo::profile::Reader::ForValue(c.section, c.key, SIZE_MAX);
-            for (std::size_t i = 0; i < c.text.size() && r.Feed(std::string_view(c.text).substr(i, piece));)
-                i += piece;
+            for (std::size_t i = 0; i < c.text.size() && r.Feed(std::string_view(c.text).substr(i, piece));) i += piece;
             r.End();
             ASSERT_EQ(r.ValueFound(), whole.has_value()) << "pieces of " << piece;
             if (whole) {
@@ -133,12 +132,12 @@ TEST(ProfileReader, KeepsNoMoreThanItsCap) {
         const char* want;
     } rows[] = {
         /* 1 */ {"[s]\nk=abcdef\n", 3, "abc"},
-        /* 2 */ {"[s]\nk=ab   \n", 3, "ab"},          // blanks at the end go
-        /* 3 */ {"[s]\nk=ab  c\n", 3, "ab "},         // blanks inside stay
-        /* 4 */ {"[s]\nk=   ab\n", 2, "ab"},          // blanks at the start never count
+        /* 2 */ {"[s]\nk=ab   \n", 3, "ab"},   // blanks at the end go
+        /* 3 */ {"[s]\nk=ab  c\n", 3, "ab "},  // blanks inside stay
+        /* 4 */ {"[s]\nk=   ab\n", 2, "ab"},   // blanks at the start never count
         /* 5 */ {"[s]\nk=ab\n", 0, ""},
-        /* 6 */ {"[s]\n k   \t= v\n", 3, "v"},        // a key with blanks after it
-        /* 7 */ {"[s    \t]\nk=v\n", 3, "v"},         // a section with blanks after it
+        /* 6 */ {"[s]\n k   \t= v\n", 3, "v"},  // a key with blanks after it
+        /* 7 */ {"[s    \t]\nk=v\n", 3, "v"},   // a section with blanks after it
     };
     int i = 0;
     for (const Row& r : rows) {
@@ -171,17 +170,17 @@ TEST(ProfileReadInt, LeadingDigits) {
         /* 1 */ {"0", 0},
         /* 2 */ {"1", 1},
         /* 3 */ {"65535", 65535},
-        /* 4 */ {"65536", 0},        // wraps as a 16-bit sum
+        /* 4 */ {"65536", 0},  // wraps as a 16-bit sum
         /* 5 */ {"70000", 4464},
         /* 6 */ {"102abc", 102},
         /* 7 */ {"abc", 0},
         /* 8 */ {"", 0},
-        /* 9 */ {"-5", 0},           // below zero reads as zero
+        /* 9 */ {"-5", 0},  // below zero reads as zero
         /* 10 */ {"+5", 0},
         /* 11 */ {"007", 7},
         /* 12 */ {"1 2", 1},
-        /* 13 */ {"0x10", 0},        // decimal only
-        /* 14 */ {"123456", 57920},  // 123456 - 65536
+        /* 13 */ {"0x10", 0},                      // decimal only
+        /* 14 */ {"123456", 57920},                // 123456 - 65536
         /* 15 */ {"99999999999999999999", 65535},  // 10^20 is a multiple of 2^16: no overflow trap
     };
     for (const Row& r : rows) EXPECT_EQ(nubo::profile::ReadInt(r.value), r.want) << '"' << r.value << '"';
@@ -224,9 +223,9 @@ const WriteCase kWriteCases[] = {
     // Setting a key that exists changes its value only.
     /* 1 */ {"[s]\r\nk=1\r\nj=2\r\n", "s", "k", "0", "[s]\r\nk=0\r\nj=2\r\n"},
     /* 2 */ {"; top\n[S]\n  K = old value  \n", "s", "k", "new", "; top\n[S]\n  K = new\n"},
-    /* 3 */ {"[s]\nk=1", "s", "k", "22", "[s]\nk=22"},                    // no final newline stays so
+    /* 3 */ {"[s]\nk=1", "s", "k", "22", "[s]\nk=22"},  // no final newline stays so
     /* 4 */ {"[s]\nk=\n", "s", "k", "v", "[s]\nk=v\n"},
-    /* 5 */ {"[s]\nk=1\nk=2\n", "s", "k", "3", "[s]\nk=3\nk=2\n"},        // the visible one
+    /* 5 */ {"[s]\nk=1\nk=2\n", "s", "k", "3", "[s]\nk=3\nk=2\n"},  // the visible one
     /* 6 */ {"[s]\nk=1\n", "s", "k", "", "[s]\nk=\n"},
     // A new key goes after the section's last line that is not blank.
     /* 7 */ {"[s]\r\na=1\r\n\r\n[t]\r\nb=2\r\n", "s", "k", "v", "[s]\r\na=1\r\nk=v\r\n\r\n[t]\r\nb=2\r\n"},
@@ -240,20 +239,21 @@ const WriteCase kWriteCases[] = {
     /* 14 */ {"[t]\r\nb=2", "s", "k", "v", "[t]\r\nb=2\r\n\r\n[s]\r\nk=v\r\n"},
     /* 15 */ {"[t]\nb=2\n\n", "s", "k", "v", "[t]\nb=2\n\n[s]\nk=v\n"},
     /* 16 */ {"junk\x01\xfe", "s", "k", "v", "junk\x01\xfe\r\n\r\n[s]\r\nk=v\r\n"},
-    /* 17 */ {"[t]\n", " s ", " k ", "v", "[t]\n\n[s]\nk=v\n"},           // names are written trimmed
+    /* 17 */ {"[t]\n", " s ", " k ", "v", "[t]\n\n[s]\nk=v\n"},  // names are written trimmed
     // Deleting a key removes its lines in the first section of the name.
     /* 18 */ {"[s]\r\nk=1\r\nj=2\r\n", "s", "k", nullptr, "[s]\r\nj=2\r\n"},
     /* 19 */ {"[s]\nK=1\nj=2\nk=3\n[s]\nk=4\n", "s", "k", nullptr, "[s]\nj=2\n[s]\nk=4\n"},
     /* 20 */ {"[s]\nj=2\nk=1", "s", "k", nullptr, "[s]\nj=2\n"},
-    /* 21 */ {"[s]\nj=2\n", "s", "k", nullptr, "[s]\nj=2\n"},             // nothing to delete
+    /* 21 */ {"[s]\nj=2\n", "s", "k", nullptr, "[s]\nj=2\n"},  // nothing to delete
     /* 22 */ {"[t]\nk=2\n", "s", "k", nullptr, "[t]\nk=2\n"},
     // Deleting a section removes every section of the name.
     /* 23 */ {"a\n[s]\nk=1\n\n[t]\nb=2\n[S]\nz=1\n", "s", nullptr, nullptr, "a\n[t]\nb=2\n"},
     /* 24 */ {"[t]\nb=2\n", "s", nullptr, nullptr, "[t]\nb=2\n"},
     // The rest of the file stays byte for byte: odd lines, garbage, NULs.
-    /* 25 */ {"\xEF\xBB\xBF; c\n\x01\x02\n[s]\nk=1\n\0zz\n"s, "s", "k", "2", "\xEF\xBB\xBF; c\n\x01\x02\n[s]\nk=2\n\0zz\n"s},
-    /* 26 */ {"[s]\nk=1\r\r\n", "s", "k", "2", "[s]\nk=2\r\n"},           // stray CRs belong to the old value
-    /* 27 */ {"[s]\nk = 1\n", "s", "k", "  2", "[s]\nk =  2\n"},           // blanks of the value replace the old ones
+    /* 25 */
+    {"\xEF\xBB\xBF; c\n\x01\x02\n[s]\nk=1\n\0zz\n"s, "s", "k", "2", "\xEF\xBB\xBF; c\n\x01\x02\n[s]\nk=2\n\0zz\n"s},
+    /* 26 */ {"[s]\nk=1\r\r\n", "s", "k", "2", "[s]\nk=2\r\n"},   // stray CRs belong to the old value
+    /* 27 */ {"[s]\nk = 1\n", "s", "k", "  2", "[s]\nk =  2\n"},  // blanks of the value replace the old ones
     /* 28 */ {"[s]\nk=  1\n", "s", "k", "\t2", "[s]\nk=\t2\n"},
 };
 

@@ -120,8 +120,7 @@ TEST_F(KernelReset, MakesTheRunStateAfreshAndKeepsTheObjects) {
     EXPECT_NE(hg, 0);
     GlobalFree(hg);
     nubo::WarnOnce(nubo::Warning::ProfileRead, "again");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "nubo: first\nnubo: again\n")
-        << "a warning may be said again";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "nubo: first\nnubo: again\n") << "a warning may be said again";
     EXPECT_EQ(nubo::HandleKind(h), nubo::Kind::Global) << "the objects a program made outlive the reset";
     EXPECT_TRUE(nubo::HandleFree(h, nubo::Kind::Global));
 }

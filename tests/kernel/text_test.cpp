@@ -65,7 +65,8 @@ TEST(AnsiCase, WholeTableIsConsistent) {
 TEST(AnsiCase, NonLetters) {
     // Multiplication and division signs, digits, punctuation and controls
     // have no case and are no letters; sharp s is lower case with no upper.
-    for (int c : {0xD7, 0xF7, int{'0'}, int{'9'}, int{'@'}, int{'['}, int{'`'}, int{'{'}, int{' '}, 0x00, 0x80, 0xA0, 0xBF}) {
+    for (int c :
+         {0xD7, 0xF7, int{'0'}, int{'9'}, int{'@'}, int{'['}, int{'`'}, int{'{'}, int{' '}, 0x00, 0x80, 0xA0, 0xBF}) {
         SCOPED_TRACE(c);
         auto ch = static_cast<unsigned char>(c);
         EXPECT_EQ(nubo::AnsiToUpper(ch), ch);
@@ -110,13 +111,13 @@ const CompareCase kCompare[] = {
     /* 5 */ {"ab", "abc", -1, -1},
     /* 6 */ {"abc", "ab", 1, 1},
     /* 7 */ {"/S", "/s", -1, 0},
-    /* 8 */ {"caf\xE9", "CAF\xC9", 1, 0},     // e acute
-    /* 9 */ {"\xFF", "\x9F", 1, 0},           // y diaeresis
+    /* 8 */ {"caf\xE9", "CAF\xC9", 1, 0},  // e acute
+    /* 9 */ {"\xFF", "\x9F", 1, 0},        // y diaeresis
     /* 10 */ {"\x9A\x9C\x9E", "\x8A\x8C\x8E", 1, 0},
-    /* 11 */ {"\xD7", "\xF7", -1, -1},        // multiply and divide are no case pair
-    /* 12 */ {"\xDF", "SS", 1, 1},            // sharp s has no upper case
-    /* 13 */ {"_", "a", -1, -1},              // punctuation before letters, either way
-    /* 14 */ {"\x80", "a", 1, 1},             // high bytes compare unsigned
+    /* 11 */ {"\xD7", "\xF7", -1, -1},  // multiply and divide are no case pair
+    /* 12 */ {"\xDF", "SS", 1, 1},      // sharp s has no upper case
+    /* 13 */ {"_", "a", -1, -1},        // punctuation before letters, either way
+    /* 14 */ {"\x80", "a", 1, 1},       // high bytes compare unsigned
 };
 
 TEST(Lstrcmp, SignsWithAndWithoutCaseInWindows1252) {

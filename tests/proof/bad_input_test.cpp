@@ -55,9 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
     OneHundredThousandCharacters, LongCommandLine,
     ::testing::Values(CmdCase{"OneArgumentAfterTheSwitch", {"/s", std::string(kLong, 'x')}},
                       CmdCase{"TheSwitchWithALongTail", {"/s" + std::string(kLong, 's')}},
-                      CmdCase{"ManyArguments", ManyArgs()},
-                      CmdCase{"BytesBeyondAscii", {std::string(kLong, '\xe9')}},
-                      CmdCase{"ControlCharacters", {"/s", std::string(kLong / 2, '\x01') + std::string(kLong / 2, '\x1b')}}),
+                      CmdCase{"ManyArguments", ManyArgs()}, CmdCase{"BytesBeyondAscii", {std::string(kLong, '\xe9')}},
+                      CmdCase{"ControlCharacters",
+                              {"/s", std::string(kLong / 2, '\x01') + std::string(kLong / 2, '\x1b')}}),
     [](const ::testing::TestParamInfo<CmdCase>& i) { return std::string(i.param.name); });
 
 TEST(LongCommandLineOptions, AreOneLineErrorsThatQuoteAPieceOfThem) {
@@ -124,14 +124,10 @@ TEST_P(OddClearValue, ActsAsThePlainValueItReadsAs) {
 INSTANTIATE_TEST_SUITE_P(
     ControlAndNonAsciiBytes, OddClearValue,
     ::testing::Values(ClearCase{"DigitThenControlCharacters", "1\x01\x02\x1b junk", 1},
-                      ClearCase{"ZeroThenDelete", "0\x7f", 0},
-                      ClearCase{"AccentedLetters", "\xe9t\xe9", 0},
-                      ClearCase{"DigitThenLatin1", "1\xe9\xa0\xff", 1},
-                      ClearCase{"EscapeSequenceFirst", "\x1b[1m1", 0},
-                      ClearCase{"BlanksAround", "   1   ", 1},
-                      ClearCase{"WrapsAt65536", "65536", 0},
-                      ClearCase{"Negative", "-1", 0},
-                      ClearCase{"CarriageReturnEnd", "0\r", 0},
+                      ClearCase{"ZeroThenDelete", "0\x7f", 0}, ClearCase{"AccentedLetters", "\xe9t\xe9", 0},
+                      ClearCase{"DigitThenLatin1", "1\xe9\xa0\xff", 1}, ClearCase{"EscapeSequenceFirst", "\x1b[1m1", 0},
+                      ClearCase{"BlanksAround", "   1   ", 1}, ClearCase{"WrapsAt65536", "65536", 0},
+                      ClearCase{"Negative", "-1", 0}, ClearCase{"CarriageReturnEnd", "0\r", 0},
                       ClearCase{"AHundredThousandDigits", std::string(kLong, '7'), 1}),
     [](const ::testing::TestParamInfo<ClearCase>& i) { return std::string(i.param.name); });
 

@@ -65,8 +65,8 @@ TEST(Modes, SettingsAre0600AfterEveryWriteAndOutputsFollowTheUmask) {
 
         RunOptions o = At(dir.path, dir.path);
         o.umask = int(mask);
-        Result r = RunNubo({"--headless", "--screenshot", dir.File("s.png"), "--record", dir.File("r.gif"),
-                            "--trace", dir.File("t.txt"), "--steps", "5", "/s"},
+        Result r = RunNubo({"--headless", "--screenshot", dir.File("s.png"), "--record", dir.File("r.gif"), "--trace",
+                            dir.File("t.txt"), "--steps", "5", "/s"},
                            o);
         ASSERT_EQ(r.exitCode, 0) << r.err;
         for (const char* name : {"s.png", "r.gif", "t.txt"}) EXPECT_EQ(ModeOf(dir.File(name)), 0666 & ~mask) << name;

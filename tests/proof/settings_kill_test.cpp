@@ -44,12 +44,20 @@ std::string Settings(const std::string& aInt, const std::string& aText, const st
            "\n"
            "[Screen Saver.Nubo]\n"
            "  ; a comment in the section\n"
-           "AInt=" + aInt + "\n"
+           "AInt=" +
+           aInt +
+           "\n"
            "PasswordProtected=0\n"
-           "AText=" + aText + "\n"
+           "AText=" +
+           aText +
+           "\n"
            "Clear =  1 \r\n"
-           "BInt=" + bInt + "\n"
-           "BText=" + bText + "\n"
+           "BInt=" +
+           bInt +
+           "\n"
+           "BText=" +
+           bText +
+           "\n"
            "\n"
            "[screen saver.nubo]\n"
            "AInt=99\n"
@@ -168,15 +176,17 @@ TEST(SettingsSurvive, AKillAtAnyMomentLeavesTheFileWholeWithEachKeyOldOrNew) {
         Writer w(dir.path, "A", first);
         ASSERT_GT(w.pid, 0);
         ASSERT_TRUE(w.FirstAck(5000)) << "the writer wrote nothing";
-        struct timespec ts{0, long(pauseUs(rng)) * 1000};
+        struct timespec ts {
+            0, long(pauseUs(rng)) * 1000
+        };
         nanosleep(&ts, nullptr);
         int status = w.Kill();
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended by itself: " << status;
 
         // Old or new: the last value acknowledged, or the one being written.
         const long ackInt = w.LastAck("int"), ackText = w.LastAck("text");
-        std::vector<long> ints = {ackInt, ackInt + 1}, texts = {ackText < 0 ? textRound : ackText,
-                                                                  ackText < 0 ? first + 1 : ackText + 1};
+        std::vector<long> ints = {ackInt, ackInt + 1},
+                          texts = {ackText < 0 ? textRound : ackText, ackText < 0 ? first + 1 : ackText + 1};
         const std::string now = ReadFile(ini);
         bool found = false;
         for (long i : ints)
@@ -191,8 +201,8 @@ TEST(SettingsSurvive, AKillAtAnyMomentLeavesTheFileWholeWithEachKeyOldOrNew) {
         ASSERT_EQ(ModeOf(ini), 0600u);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%ld kills in %.1f s; %ld between the two keys' writes; the keys reached round %ld\n", kills,
-                seconds, mid, std::max(intRound, textRound));
+    std::printf("%ld kills in %.1f s; %ld between the two keys' writes; the keys reached round %ld\n", kills, seconds,
+                mid, std::max(intRound, textRound));
     // The temporary files of writers killed before their rename stay behind,
     // beside the settings and never in their place.
     long leftovers = 0;

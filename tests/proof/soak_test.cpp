@@ -48,8 +48,8 @@ class Soak : public ::testing::TestWithParam<SoakCase> {};
 
 TEST_P(Soak, At1920x1080NothingIsLeftMemoryStaysFlatAndTheTraceRepeats) {
     TempDir dir;
-    ASSERT_TRUE(WriteFile(dir.File("control.ini"),
-                          "[Screen Saver.Nubo]\nClear=" + std::to_string(GetParam().clear) + "\n"));
+    ASSERT_TRUE(
+        WriteFile(dir.File("control.ini"), "[Screen Saver.Nubo]\nClear=" + std::to_string(GetParam().clear) + "\n"));
     std::string traces[2];
     for (int run = 0; run < 2; ++run) {
         RunOptions o = At(dir.path, dir.path);
@@ -79,8 +79,7 @@ TEST_P(Soak, At1920x1080NothingIsLeftMemoryStaysFlatAndTheTraceRepeats) {
     EXPECT_TRUE(traces[0] == traces[1]) << "the two runs' traces differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(ClearOnAndOff, Soak,
-                         ::testing::Values(SoakCase{"Cleared", 1}, SoakCase{"OverTheDesktop", 0}),
+INSTANTIATE_TEST_SUITE_P(ClearOnAndOff, Soak, ::testing::Values(SoakCase{"Cleared", 1}, SoakCase{"OverTheDesktop", 0}),
                          [](const ::testing::TestParamInfo<SoakCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -166,8 +166,10 @@ Dlg ReadDialog(const Bytes& bytes) {
             it.cls = c;
         } else {
             std::string name(1, static_cast<char>(c));
-            if (c) name += r.Sz();
-            else name.clear();
+            if (c)
+                name += r.Sz();
+            else
+                name.clear();
             it.className = name;
         }
         it.text = r.NameOrOrdinal();
@@ -178,10 +180,9 @@ Dlg ReadDialog(const Bytes& bytes) {
     return d;
 }
 
-constexpr uint32_t WS_POPUP = 0x80000000u, WS_CHILD = 0x40000000u, WS_VISIBLE = 0x10000000u,
-                   WS_CAPTION = 0x00C00000u, WS_BORDER = 0x00800000u, WS_SYSMENU = 0x00080000u,
-                   WS_GROUP = 0x00020000u, WS_TABSTOP = 0x00010000u, WS_DISABLED = 0x08000000u, DS_SETFONT = 0x40u,
-                   DS_MODALFRAME = 0x80u;
+constexpr uint32_t WS_POPUP = 0x80000000u, WS_CHILD = 0x40000000u, WS_VISIBLE = 0x10000000u, WS_CAPTION = 0x00C00000u,
+                   WS_BORDER = 0x00800000u, WS_SYSMENU = 0x00080000u, WS_GROUP = 0x00020000u, WS_TABSTOP = 0x00010000u,
+                   WS_DISABLED = 0x08000000u, DS_SETFONT = 0x40u, DS_MODALFRAME = 0x80u;
 
 // Defines the constants a script uses, as windows.h does.
 const char kWindowsH[] =
@@ -238,6 +239,7 @@ TEST(RcStringTable, StringLiterals) {
         const char* literal;
         std::string bytes;
     };
+    // clang-format off
     const Case cases[] = {
         {R"("plain")", "plain"},                          // 1
         {R"("line\nfeed")", "line\nfeed"},                // 2 one LF, no CR
@@ -256,6 +258,7 @@ TEST(RcStringTable, StringLiterals) {
         {R"("// not a comment /* nor this */")", "// not a comment /* nor this */"},  // 15
         {"\"joined \\\nline\"", "joined line"},           // 16 backslash-newline continues
     };
+    // clang-format on
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         rc::Script s = Compile({{"a.rc", Table(std::string("1, ") + cases[i].literal)}});
         EXPECT_EQ(StringOf(s, 1), cases[i].bytes) << "case " << i + 1 << ": " << cases[i].literal;
@@ -309,9 +312,10 @@ TEST(RcPreprocessor, HeadersAsTheCompilerOfCWritesThem) {
         {"a.rc", "#include \"a.h\"\nSTRINGTABLE BEGIN FROM_A, \"a\" FROM_B, \"b\" GUARDED, \"g\" END\n"},
         // Each includes the other, guarded only by #pragma once.
         {"a.h", "#pragma once\n#include \"b.h\"\n#define FROM_A 1\n"},
-        {"b.h", "#pragma once\n#include \"a.h\"\n#define FROM_B 2\n#include_next <b.h>\n#sccs \"id\"\n"
-                "#ifndef RC_INVOKED\n#error the C compiler's part\n#endif\n"
-                "#if RC_INVOKED\n#define GUARDED 3\n#endif\n"},
+        {"b.h",
+         "#pragma once\n#include \"a.h\"\n#define FROM_B 2\n#include_next <b.h>\n#sccs \"id\"\n"
+         "#ifndef RC_INVOKED\n#error the C compiler's part\n#endif\n"
+         "#if RC_INVOKED\n#define GUARDED 3\n#endif\n"},
     });
     EXPECT_EQ(StringOf(s, 1), "a");
     EXPECT_EQ(StringOf(s, 2), "b");
@@ -390,9 +394,9 @@ TEST(RcIcon, EachImageIsAnIconAndTheGroupNamesThem) {
     EXPECT_EQ(Get(s, N(rc::kRtIcon), N(2)).data, B(mono));
     EXPECT_EQ(Get(s, N(rc::kRtIcon), N(3)).data, B(mono));
     // Planes and bit count left 0 in the file come from the image's header.
-    std::string group = Le16(0) + Le16(1) + Le16(2) +
-                        std::string{16, 16, 16, 0} + Le16(1) + Le16(4) + Le32(static_cast<uint32_t>(colour.size())) + Le16(1) +
-                        std::string{16, 16, 2, 0} + Le16(1) + Le16(1) + Le32(static_cast<uint32_t>(mono.size())) + Le16(2);
+    std::string group = Le16(0) + Le16(1) + Le16(2) + std::string{16, 16, 16, 0} + Le16(1) + Le16(4) +
+                        Le32(static_cast<uint32_t>(colour.size())) + Le16(1) + std::string{16, 16, 2, 0} + Le16(1) +
+                        Le16(1) + Le32(static_cast<uint32_t>(mono.size())) + Le16(2);
     EXPECT_EQ(Get(s, N(rc::kRtGroupIcon), N(100)).data, B(group));
     EXPECT_EQ(Get(s, N(rc::kRtGroupIcon), S("SECOND")).data.size(), 6u + 14u);
 }
@@ -400,19 +404,21 @@ TEST(RcIcon, EachImageIsAnIconAndTheGroupNamesThem) {
 // ---- dialogs ----
 
 TEST(RcDialog, TemplateHeaderAndItems) {
-    rc::Script s = Compile(WithWindows({{"a.rc",
-        "#include <windows.h>\n"
-        "2003 DIALOG LOADONCALL MOVEABLE DISCARDABLE 10, 20, 160, -5\n"
-        "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
-        "CAPTION \"Nubo Setup\"\n"
-        "FONT 8, \"Helv\"\n"
-        "CLASS \"MyDlgClass\"\n"
-        "MENU 77\n"
-        "BEGIN\n"
-        "  CONTROL \"&Clear Screen\", 200, \"button\", BS_AUTOCHECKBOX | WS_TABSTOP, 5, 6, 70, 12\n"
-        "  CONTROL \"\", 201, \"NuboThing\", WS_BORDER, 1, 2, 3, 4\n"
-        "  CONTROL 100, -1, STATIC, 3 | WS_GROUP, 7, 8, 0, 0\n"
-        "END\n"}}), {"inc"});
+    rc::Script s = Compile(
+        WithWindows({{"a.rc",
+                      "#include <windows.h>\n"
+                      "2003 DIALOG LOADONCALL MOVEABLE DISCARDABLE 10, 20, 160, -5\n"
+                      "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU\n"
+                      "CAPTION \"Nubo Setup\"\n"
+                      "FONT 8, \"Helv\"\n"
+                      "CLASS \"MyDlgClass\"\n"
+                      "MENU 77\n"
+                      "BEGIN\n"
+                      "  CONTROL \"&Clear Screen\", 200, \"button\", BS_AUTOCHECKBOX | WS_TABSTOP, 5, 6, 70, 12\n"
+                      "  CONTROL \"\", 201, \"NuboThing\", WS_BORDER, 1, 2, 3, 4\n"
+                      "  CONTROL 100, -1, STATIC, 3 | WS_GROUP, 7, 8, 0, 0\n"
+                      "END\n"}}),
+        {"inc"});
     Dlg d = ReadDialog(Get(s, N(rc::kRtDialog), N(2003)).data);
     EXPECT_EQ(d.style, DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT);
     EXPECT_EQ(d.count, 3);
@@ -442,16 +448,17 @@ TEST(RcDialog, TemplateHeaderAndItems) {
 }
 
 TEST(RcDialog, ExactBytesOfASmallTemplate) {
-    rc::Script s = Compile({{"a.rc", "1 DIALOG 1, 2, 3, 4\nSTYLE 0x80000000\nBEGIN\n"
-                                     "  PUSHBUTTON \"Go\", 9, 5, 6, 7, 8\nEND\n"}});
+    rc::Script s = Compile({{"a.rc",
+                             "1 DIALOG 1, 2, 3, 4\nSTYLE 0x80000000\nBEGIN\n"
+                             "  PUSHBUTTON \"Go\", 9, 5, 6, 7, 8\nEND\n"}});
     const Bytes expected = {
-        0x00, 0x00, 0x00, 0x80,                          // style WS_POPUP
-        1,                                               // one item
-        1, 0, 2, 0, 3, 0, 4, 0,                          // x, y, cx, cy
-        0, 0, 0,                                         // no menu, default class, no caption
-        5, 0, 6, 0, 7, 0, 8, 0, 9, 0,                    // item x, y, cx, cy, id
-        0x00, 0x00, 0x01, 0x50,                          // WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON
-        0x80, 'G', 'o', 0, 0,                            // button, "Go", no creation data
+        0x00, 0x00, 0x00, 0x80,                    // style WS_POPUP
+        1,                                         // one item
+        1,    0,    2,    0,    3, 0, 4, 0,        // x, y, cx, cy
+        0,    0,    0,                             // no menu, default class, no caption
+        5,    0,    6,    0,    7, 0, 8, 0, 9, 0,  // item x, y, cx, cy, id
+        0x00, 0x00, 0x01, 0x50,                    // WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON
+        0x80, 'G',  'o',  0,    0,                 // button, "Go", no creation data
     };
     EXPECT_EQ(Get(s, N(rc::kRtDialog), N(1)).data, expected);
 }
@@ -461,6 +468,7 @@ TEST(RcDialog, DefaultStyles) {
         const char* script;
         uint32_t style;
     };
+    // clang-format off
     const Case cases[] = {
         {"1 DIALOG 0,0,1,1 BEGIN END", WS_POPUP | WS_BORDER | WS_SYSMENU},                           // 1
         {"1 DIALOG 0,0,1,1 CAPTION \"t\" BEGIN END", WS_POPUP | WS_BORDER | WS_SYSMENU | WS_CAPTION}, // 2
@@ -468,9 +476,10 @@ TEST(RcDialog, DefaultStyles) {
         {"1 DIALOG 0,0,1,1 STYLE WS_POPUPWINDOW | NOT WS_SYSMENU BEGIN END", WS_POPUP | WS_BORDER},   // 4
         {"1 DIALOG 0,0,1,1 STYLE 0 CAPTION \"t\" BEGIN END", WS_CAPTION},                            // 5
     };
+    // clang-format on
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        rc::Script s = Compile(WithWindows({{"a.rc", std::string("#include <windows.h>\n") + cases[i].script}}),
-                               {"inc"});
+        rc::Script s =
+            Compile(WithWindows({{"a.rc", std::string("#include <windows.h>\n") + cases[i].script}}), {"inc"});
         EXPECT_EQ(ReadDialog(Get(s, N(rc::kRtDialog), N(1)).data).style, cases[i].style) << "case " << i + 1;
     }
 }
@@ -484,6 +493,7 @@ TEST(RcDialog, ShortControlStatements) {
         uint16_t id, cx, cy;
     };
     const uint32_t base = WS_CHILD | WS_VISIBLE;
+    // clang-format off
     const Case cases[] = {
         {"LTEXT \"l\", 1, 2, 3, 4, 5", 0x82, base | WS_GROUP | 0, {false, 0, "l"}, 1, 4, 5},             // 1
         {"RTEXT \"r\", 1, 2, 3, 4, 5", 0x82, base | WS_GROUP | 2, {false, 0, "r"}, 1, 4, 5},             // 2
@@ -505,6 +515,7 @@ TEST(RcDialog, ShortControlStatements) {
         {"PUSHBUTTON \"h\", 2, 2, 3, 4, 5, NOT WS_VISIBLE | NOT WS_TABSTOP", 0x80, WS_CHILD, {false, 0, "h"}, 2, 4, 5}, // 17
         {"pushbutton \"lower\", 2, 2, 3, 4, 5", 0x80, base | WS_TABSTOP, {false, 0, "lower"}, 2, 4, 5},  // 18 keywords ignore case
     };
+    // clang-format on
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         rc::Script s = Compile(
@@ -547,6 +558,7 @@ TEST(RcErrors, MessagesNameFileAndLine) {
     const std::string tooLong = std::string(256, 'y');
     std::string controls;
     for (int i = 0; i < 256; ++i) controls += "LTEXT \"x\", 1, 0, 0, 1, 1\n";
+    // clang-format off
     const Case cases[] = {
         {{{"a.rc", "LANGUAGE 9, 1\n"}}, "a.rc:1: unknown statement LANGUAGE"},                         // 1
         {{{"a.rc", "\n100 MENU BEGIN END\n"}}, "a.rc:2: unsupported resource type MENU"},              // 2
@@ -598,32 +610,31 @@ TEST(RcErrors, MessagesNameFileAndLine) {
         {{{"a.rc", "STRINGTABLE\n"}}, "a.rc:1: expected BEGIN after STRINGTABLE, found end of file"},     // 39
         {{{"a.rc", "}\n"}}, "a.rc:1: unknown statement starting with '}'"},                                // 40
     };
+    // clang-format on
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(ErrorOf(cases[i].files), cases[i].message) << "case " << i + 1;
 }
 
-TEST(RcErrors, MissingScript) {
-    EXPECT_EQ(ErrorOf({}), "a.rc: cannot open: No such file or directory");
-}
+TEST(RcErrors, MissingScript) { EXPECT_EQ(ErrorOf({}), "a.rc: cannot open: No such file or directory"); }
 
 // ---- module definitions ----
 
 TEST(RcModuleDefinition, StatementsAndExports) {
     rc::ModuleDefinition def = rc::ParseModuleDefinition("m.def",
-        "; comment\n"
-        "NAME  Nubo WINDOWAPI\n"
-        "description 'SCRNSAVE :Nubo'  ; trailing comment\n"
-        "EXETYPE WINDOWS 3.1\n"
-        "STUB 'WINSTUB.EXE'\n"
-        "CODE MOVEABLE DISCARDABLE PRELOAD\n"
-        "DATA MOVEABLE MULTIPLE\n"
-        "HEAPSIZE 4000\n"
-        "STACKSIZE 0x2000\n"
-        "EXPORTS\n"
-        "    FIRST @5\n"
-        "    Second = SecondImpl\n"
-        "    THIRD=ThirdImpl@1 RESIDENTNAME NODATA 4\n"
-        "    fourth\n");
+                                                         "; comment\n"
+                                                         "NAME  Nubo WINDOWAPI\n"
+                                                         "description 'SCRNSAVE :Nubo'  ; trailing comment\n"
+                                                         "EXETYPE WINDOWS 3.1\n"
+                                                         "STUB 'WINSTUB.EXE'\n"
+                                                         "CODE MOVEABLE DISCARDABLE PRELOAD\n"
+                                                         "DATA MOVEABLE MULTIPLE\n"
+                                                         "HEAPSIZE 4000\n"
+                                                         "STACKSIZE 0x2000\n"
+                                                         "EXPORTS\n"
+                                                         "    FIRST @5\n"
+                                                         "    Second = SecondImpl\n"
+                                                         "    THIRD=ThirdImpl@1 RESIDENTNAME NODATA 4\n"
+                                                         "    fourth\n");
     EXPECT_EQ(def.name, "Nubo");
     EXPECT_EQ(def.description, "SCRNSAVE :Nubo");
     EXPECT_EQ(def.exeType, "WINDOWS");
@@ -636,8 +647,8 @@ TEST(RcModuleDefinition, StatementsAndExports) {
         uint16_t ordinal;
         int line;
     };
-    const Want want[] = {{"FIRST", "", 5, 11}, {"Second", "SecondImpl", 2, 12}, {"THIRD", "ThirdImpl", 1, 13},
-                         {"fourth", "", 3, 14}};
+    const Want want[] = {
+        {"FIRST", "", 5, 11}, {"Second", "SecondImpl", 2, 12}, {"THIRD", "ThirdImpl", 1, 13}, {"fourth", "", 3, 14}};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(def.exports[i].name, want[i].name);
         EXPECT_EQ(def.exports[i].internal, want[i].internal);
@@ -657,6 +668,7 @@ TEST(RcModuleDefinition, Errors) {
         const char* text;
         const char* message;
     };
+    // clang-format off
     const Case cases[] = {
         {"NAME X\nFROB 1\n", "m.def:2: unknown statement FROB"},                                     // 1
         {"LIBRARY X\n", "m.def:1: unsupported statement LIBRARY"},                                   // 2
@@ -675,6 +687,7 @@ TEST(RcModuleDefinition, Errors) {
         {"NAME\n", "m.def:1: NAME needs the module name"},                                           // 15
         {"EXPORTS A\n", "m.def:1: exports begin on the line after EXPORTS"},                         // 16
     };
+    // clang-format on
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         std::string got;
         try {
@@ -705,8 +718,8 @@ TEST(RcModuleDefinition, ExportsNameDeclaredFunctionsIgnoringCase) {
     for (const char* no : {"CommentedOut", "Called", "Hidden", "callback", "MACRO"})
         EXPECT_EQ(std::find(declared.begin(), declared.end(), no), declared.end()) << no;
 
-    rc::ModuleDefinition def = rc::ParseModuleDefinition(
-        "m.def", "EXPORTS\n SCREENSAVERPROC @1\n TIMERPROC\n ALIAS = helper\n dup\n");
+    rc::ModuleDefinition def =
+        rc::ParseModuleDefinition("m.def", "EXPORTS\n SCREENSAVERPROC @1\n TIMERPROC\n ALIAS = helper\n dup\n");
     rc::ResolveExports(def, declared, "h.h");
     EXPECT_EQ(def.exports[0].internal, "ScreenSaverProc");
     EXPECT_EQ(def.exports[1].internal, "TimerProc");
@@ -820,8 +833,8 @@ TEST_F(RcProgram, WritesSourcesAndDependencies) {
     Write("more.rc", "2 DIB \"data.bin\"\n");
     Write("data.bin", "x");
     Write("m.def", "NAME M\n");
-    RunResult r = RunRc(dir + "/m.rc --def " + dir + "/m.def --variable g_moduleM --resources " + dir + "/res.cpp --exports " +
-                  dir + "/exp.cpp --depfile " + dir + "/m.d");
+    RunResult r = RunRc(dir + "/m.rc --def " + dir + "/m.def --variable g_moduleM --resources " + dir +
+                        "/res.cpp --exports " + dir + "/exp.cpp --depfile " + dir + "/m.d");
     ASSERT_EQ(r.status, 0) << r.err;
     std::ifstream dep(dir + "/m.d");
     std::ostringstream s;

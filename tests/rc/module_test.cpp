@@ -75,7 +75,9 @@ TEST_F(FixtureModule, IconGroupNamesItsImages) {
     const std::string ico = FixtureFile("tiny.ico");
     std::string group = Load(hinst, MAKEINTRESOURCE(100), RT_GROUP_ICON);
     ASSERT_EQ(group.size(), 6u + 2u * 14u);
-    auto word = [&](std::size_t at) { return static_cast<uint8_t>(group[at]) | static_cast<uint8_t>(group[at + 1]) << 8; };
+    auto word = [&](std::size_t at) {
+        return static_cast<uint8_t>(group[at]) | static_cast<uint8_t>(group[at + 1]) << 8;
+    };
     EXPECT_EQ(word(4), 2);
     for (int i = 0; i < 2; ++i) {
         std::size_t e = 6 + 14 * static_cast<std::size_t>(i);
@@ -130,7 +132,8 @@ TEST_F(FixtureModule, DefinitionAndExports) {
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other(), 7);
     EXPECT_EQ(GetProcAddress(hinst, MAKEINTRESOURCE(1)), other) << "first free ordinal";
-    EXPECT_EQ(GetProcAddress(hinst, MAKEINTRESOURCE(2)), reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&PlainProc)));
+    EXPECT_EQ(GetProcAddress(hinst, MAKEINTRESOURCE(2)),
+              reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&PlainProc)));
     EXPECT_EQ(GetProcAddress(hinst, "fixtureOther"), nullptr) << "found by export name, not by internal name";
 }
 
@@ -165,7 +168,8 @@ TEST_F(NuboResources, TheTenStringsWordForWord) {
         {1003, 16, "Password"},
         {1004, 255, "The values for New Password and Retype New Password do not match.\n\nTry again."},
         {1005, 30, "Change Password"},
-        {1006, 255, "The value for Old Password is not correct.\n\nCheck your screen-saver password, and then try again."},
+        {1006, 255,
+         "The value for Old Password is not correct.\n\nCheck your screen-saver password, and then try again."},
         {1007, 40, "Screen Saver.Nubo"},
         {1008, 255,
          "Not enough memory to start Help.\n\nQuit one or more applications to increase available memory, and then "

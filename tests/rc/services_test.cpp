@@ -47,8 +47,8 @@ const ExportEntry kExports[] = {
     {"SecondProc", 5, &Second},
 };
 
-const ModuleImage kImage = {"FIXTURE", "Fixture module", "WINDOWS", 1024, 4096,
-                            kResources, std::size(kResources), kExports, std::size(kExports)};
+const ModuleImage kImage = {"FIXTURE", "Fixture module",   "WINDOWS", 1024, 4096, kResources, std::size(kResources),
+                            kExports,  std::size(kExports)};
 const ModuleImage kOther = {"OTHER", "", "WINDOWS", 0, 0, kResources, std::size(kResources), nullptr, 0};
 
 class Services : public ::testing::Test {
@@ -76,23 +76,23 @@ TEST_F(Services, FindResourceByNumberStringAndHashNumber) {
         int index;  // into kResources, -1 for not found
     };
     const Case cases[] = {
-        {MAKEINTRESOURCE(300), "DIB", 0},      // 1 numeric id, string type
-        {"#300", "DIB", 0},                    // 2 "#id" is the number
-        {MAKEINTRESOURCE(300), "dib", 0},      // 3 type ignores case
-        {"plain", "DIB", 1},                   // 4 name ignores case
-        {"PLAIN", MAKEINTRESOURCE(10), 2},     // 5 same name, numeric type
-        {"PLAIN", "#10", 2},                   // 6 "#type"
-        {MAKEINTRESOURCE(7), RT_RCDATA, 3},    // 7 empty resource
-        {MAKEINTRESOURCE(300), RT_RCDATA, -1}, // 8 right id, wrong type
-        {MAKEINTRESOURCE(301), "DIB", -1},     // 9 no such id
-        {"300", "DIB", -1},                    // 10 a string name is not a number
-        {"#300x", "DIB", -1},                  // 11 not all digits: a name
-        {"#", "DIB", -1},                      // 12
-        {"#70000", "DIB", -1},                 // 13 beyond 16 bits
-        {"PLAIN", "DIBS", -1},                 // 14
-        {MAKEINTRESOURCE(7), "#10x", -1},      // 15
-        {nullptr, "DIB", -1},                  // 16 null name
-        {MAKEINTRESOURCE(300), nullptr, -1},   // 17 null type
+        {MAKEINTRESOURCE(300), "DIB", 0},       // 1 numeric id, string type
+        {"#300", "DIB", 0},                     // 2 "#id" is the number
+        {MAKEINTRESOURCE(300), "dib", 0},       // 3 type ignores case
+        {"plain", "DIB", 1},                    // 4 name ignores case
+        {"PLAIN", MAKEINTRESOURCE(10), 2},      // 5 same name, numeric type
+        {"PLAIN", "#10", 2},                    // 6 "#type"
+        {MAKEINTRESOURCE(7), RT_RCDATA, 3},     // 7 empty resource
+        {MAKEINTRESOURCE(300), RT_RCDATA, -1},  // 8 right id, wrong type
+        {MAKEINTRESOURCE(301), "DIB", -1},      // 9 no such id
+        {"300", "DIB", -1},                     // 10 a string name is not a number
+        {"#300x", "DIB", -1},                   // 11 not all digits: a name
+        {"#", "DIB", -1},                       // 12
+        {"#70000", "DIB", -1},                  // 13 beyond 16 bits
+        {"PLAIN", "DIBS", -1},                  // 14
+        {MAKEINTRESOURCE(7), "#10x", -1},       // 15
+        {nullptr, "DIB", -1},                   // 16 null name
+        {MAKEINTRESOURCE(300), nullptr, -1},    // 17 null type
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];

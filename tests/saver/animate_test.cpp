@@ -131,33 +131,32 @@ TEST_P(AnimMove, RestoresTheOldPlaceAndDrawsTheNew) {
     ExpectScreen(ModelScreen(back_, f, m.x1, m.y1), m.name);
     ExpectHoldsBackground(s2, m.x1, m.y1, 150, 200);
     ASSERT_EQ(writes_.size(), 1u) << "one write to the target";
-    EXPECT_TRUE(SameRect(writes_[0], m.work)) << writes_[0].left << "," << writes_[0].top << "," << writes_[0].right
-                                              << "," << writes_[0].bottom;
+    EXPECT_TRUE(SameRect(writes_[0], m.work))
+        << writes_[0].left << "," << writes_[0].top << "," << writes_[0].right << "," << writes_[0].bottom;
     EXPECT_EQ(Live(Kind::Global), globals) << "the previous surface is freed, one new one is alive";
     EXPECT_EQ(Live(Kind::Dc), dcs_ + 1);
     DeleteSurface(s2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AnimMove,
-    ::testing::Values(
-        // 1. 16 right at the same height: 166 x 200 from the old place.
-        MoveCase{"Right16", 100, 50, 116, 50, {100, 50, 266, 250}},
-        // 2. 16 left: the origin is the new place's left edge.
-        MoveCase{"Left16", 100, 50, 84, 50, {84, 50, 250, 250}},
-        // 3-4. Up and down by the drift step.
-        MoveCase{"Up8", 100, 50, 100, 42, {100, 42, 250, 250}},
-        MoveCase{"Down8", 100, 50, 100, 58, {100, 50, 250, 258}},
-        // 5. Riding left 32 while drifting up.
-        MoveCase{"LeftUp", 100, 50, 68, 42, {68, 42, 250, 250}},
-        // 6. The same place: the work rectangle is the place itself.
-        MoveCase{"SamePlace", 100, 50, 100, 50, {100, 50, 250, 250}},
-        // 7. No overlap at all: the union spans both.
-        MoveCase{"FarJump", 0, 0, 240, 90, {0, 0, 390, 290}},
-        // 8-9. Partly off the screen; only the visible part is written.
-        MoveCase{"OffTheLeft", -40, 20, -56, 20, {0, 20, 110, 220}},
-        MoveCase{"OffTheBottomRight", 300, 200, 316, 208, {300, 200, 400, 300}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, AnimMove,
+                         ::testing::Values(
+                             // 1. 16 right at the same height: 166 x 200 from the old place.
+                             MoveCase{"Right16", 100, 50, 116, 50, {100, 50, 266, 250}},
+                             // 2. 16 left: the origin is the new place's left edge.
+                             MoveCase{"Left16", 100, 50, 84, 50, {84, 50, 250, 250}},
+                             // 3-4. Up and down by the drift step.
+                             MoveCase{"Up8", 100, 50, 100, 42, {100, 42, 250, 250}},
+                             MoveCase{"Down8", 100, 50, 100, 58, {100, 50, 250, 258}},
+                             // 5. Riding left 32 while drifting up.
+                             MoveCase{"LeftUp", 100, 50, 68, 42, {68, 42, 250, 250}},
+                             // 6. The same place: the work rectangle is the place itself.
+                             MoveCase{"SamePlace", 100, 50, 100, 50, {100, 50, 250, 250}},
+                             // 7. No overlap at all: the union spans both.
+                             MoveCase{"FarJump", 0, 0, 240, 90, {0, 0, 390, 290}},
+                             // 8-9. Partly off the screen; only the visible part is written.
+                             MoveCase{"OffTheLeft", -40, 20, -56, 20, {0, 20, 110, 220}},
+                             MoveCase{"OffTheBottomRight", 300, 200, 316, 208, {300, 200, 400, 300}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Anim, SamePlaceHandsBackTheSameBackground) {
     Figure f = MakeFigure(150, 200);
@@ -237,9 +236,9 @@ TEST_F(Anim, AMissingPictureIsLeftOut) {
 // ---- ShowCell's failures, through the calls it makes ----
 
 enum class Outcome {
-    Drawn,          // a failure that changes nothing visible
-    NothingPrevOk,  // null; nothing drawn; the previous surface untouched
-    NothingPrevGone // null; nothing drawn; the previous and the work surface freed
+    Drawn,           // a failure that changes nothing visible
+    NothingPrevOk,   // null; nothing drawn; the previous surface untouched
+    NothingPrevGone  // null; nothing drawn; the previous and the work surface freed
 };
 
 struct ShowFail {
@@ -300,26 +299,25 @@ TEST_P(AnimFail, LeavesTheSurfacesAsDocumented) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, AnimFail,
-    ::testing::Values(
-        // The cell's lock is the call's first.
-        ShowFail{"CellLock", "GlobalLock", 1, Outcome::NothingPrevOk},
-        // The work surface: its record, its lock (after the cell and the two
-        // reads of the previous surface), its DC, its bitmap.
-        ShowFail{"WorkAlloc", "GlobalAlloc", 1, Outcome::NothingPrevOk},
-        ShowFail{"WorkLock", "GlobalLock", 4, Outcome::NothingPrevOk},
-        ShowFail{"WorkDC", "CreateCompatibleDC", 1, Outcome::NothingPrevOk},
-        ShowFail{"WorkBitmap", "CreateCompatibleBitmap", 1, Outcome::NothingPrevOk},
-        // The new background surface, after the previous one was put back and freed.
-        ShowFail{"NewAlloc", "GlobalAlloc", 2, Outcome::NothingPrevGone},
-        ShowFail{"NewLock", "GlobalLock", 9, Outcome::NothingPrevGone},
-        ShowFail{"NewDC", "CreateCompatibleDC", 2, Outcome::NothingPrevGone},
-        ShowFail{"NewBitmap", "CreateCompatibleBitmap", 2, Outcome::NothingPrevGone},
-        // Palettes for the mask and the image: drawn all the same.
-        ShowFail{"MaskPalette", "CreatePalette", 1, Outcome::Drawn},
-        ShowFail{"ImagePaletteBlock", "GlobalAlloc", 4, Outcome::Drawn}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, AnimFail,
+                         ::testing::Values(
+                             // The cell's lock is the call's first.
+                             ShowFail{"CellLock", "GlobalLock", 1, Outcome::NothingPrevOk},
+                             // The work surface: its record, its lock (after the cell and the two
+                             // reads of the previous surface), its DC, its bitmap.
+                             ShowFail{"WorkAlloc", "GlobalAlloc", 1, Outcome::NothingPrevOk},
+                             ShowFail{"WorkLock", "GlobalLock", 4, Outcome::NothingPrevOk},
+                             ShowFail{"WorkDC", "CreateCompatibleDC", 1, Outcome::NothingPrevOk},
+                             ShowFail{"WorkBitmap", "CreateCompatibleBitmap", 1, Outcome::NothingPrevOk},
+                             // The new background surface, after the previous one was put back and freed.
+                             ShowFail{"NewAlloc", "GlobalAlloc", 2, Outcome::NothingPrevGone},
+                             ShowFail{"NewLock", "GlobalLock", 9, Outcome::NothingPrevGone},
+                             ShowFail{"NewDC", "CreateCompatibleDC", 2, Outcome::NothingPrevGone},
+                             ShowFail{"NewBitmap", "CreateCompatibleBitmap", 2, Outcome::NothingPrevGone},
+                             // Palettes for the mask and the image: drawn all the same.
+                             ShowFail{"MaskPalette", "CreatePalette", 1, Outcome::Drawn},
+                             ShowFail{"ImagePaletteBlock", "GlobalAlloc", 4, Outcome::Drawn}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- cells ----
 

@@ -86,9 +86,13 @@ inline nubo::Pixmap ModelScreen(const nubo::Pixmap& back, const Figure& f, int x
             if (X < 0 || Y < 0 || X >= m.cx || Y >= m.cy) continue;
             uint32_t& p = m.At(X, Y);
             switch (how) {
-            case Draws::Both: if (f.In(i, j)) p = f.At(i, j); break;
+            case Draws::Both:
+                if (f.In(i, j)) p = f.At(i, j);
+                break;
             case Draws::ImageOnly: p |= f.At(i, j); break;
-            case Draws::MaskOnly: if (f.In(i, j)) p = 0; break;
+            case Draws::MaskOnly:
+                if (f.In(i, j)) p = 0;
+                break;
             }
         }
     return m;
@@ -112,7 +116,8 @@ inline nubo::Pixmap Pattern(int cx, int cy) {
     nubo::Pixmap p(cx, cy);
     for (int y = 0; y < cy; ++y)
         for (int x = 0; x < cx; ++x)
-            p.At(x, y) = (static_cast<uint32_t>(x) * 0x9E37u + static_cast<uint32_t>(y) * 0x7F4A7Cu + 0x123456u) & 0x00FFFFFFu;
+            p.At(x, y) =
+                (static_cast<uint32_t>(x) * 0x9E37u + static_cast<uint32_t>(y) * 0x7F4A7Cu + 0x123456u) & 0x00FFFFFFu;
     return p;
 }
 

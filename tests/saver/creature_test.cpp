@@ -76,12 +76,14 @@ TEST(CreatureRandom, IsThe16BitRuntimes) {
 
 TEST(CreatureFrameMap, MatchesTheActions) {
     // The two frames of each action, a row per ACT_ value.
+    // clang-format off
     const short expected[NUM_ACTIONS][2] = {
         {1, 2},   /* ACT_WALK */  {3, 4},   /* ACT_SNARL */ {13, 20}, /* ACT_WALKWIDE */
         {14, 22}, /* ACT_FIST */  {4, 21},  /* ACT_HOWL */  {10, 6},  /* ACT_REACH */
         {7, 6},   /* ACT_SQUAT */ {5, 19},  /* ACT_POUT */  {9, 8},   /* ACT_COUGH */
         {11, 12}, /* ACT_SIT */   {15, 16}, /* ACT_RIDE1 */ {17, 18}, /* ACT_RIDE2 */
     };
+    // clang-format on
     int seen[NUM_FRAMES + 1] = {};
     for (int a = 0; a < NUM_ACTIONS; ++a)
         for (int p = 0; p < 2; ++p) {
@@ -131,6 +133,7 @@ TEST_P(CreatureDecision, DrawsInOrderAndDecides) {
 
 // Screen 640 x 480: the forced right-edge turn starts beyond 590.
 // Pose: x, y, dir, action, phase, steps, running, runDir.
+// clang-format off
 const DecisionCase kDecisions[] = {
     // 1. A fresh record: no turn, ACT_WALK by chance, length 3, then a walk
     //    with a drift down (kept direction: mod 15 not 0).
@@ -190,6 +193,7 @@ const DecisionCase kDecisions[] = {
     {"SquatUncountedWithoutClear", {300, 100, 0, ACT_SNARL, 1, 0}, 0,
      {In(50, 1, 49), In(10, 3, 6)}, {300, 100, 0, ACT_SQUAT, 0, 2}, 7, 0},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Decisions, CreatureDecision, ::testing::ValuesIn(kDecisions),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -229,6 +233,7 @@ TEST_P(CreatureDrift, MovesAndKeepsOnScreen) {
     EXPECT_EQ(s.nStepsLeft, 1);
 }
 
+// clang-format off
 const DriftCase kDrifts[] = {
     // 1. Mod 4 of 2 or 3: no vertical move, no further draws.
     {"NoDrift", 100, kCy, 0, {In(4, 2, 3)}, 100, 0},
@@ -248,6 +253,7 @@ const DriftCase kDrifts[] = {
     // 8. A screen lower than the box: pushed down from the top, then heading up.
     {"ScreenLowerThanTheBox", 0, 150, 0, {In(4, 0, 1), In(15, 1, 14)}, 8, 1},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Drifts, CreatureDrift, ::testing::ValuesIn(kDrifts),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -259,10 +265,10 @@ TEST_F(Creature, ShowingStepsMoveByAction) {
         short action, dir, x;
         short xOut;
     } rows[] = {
-        {ACT_WALKWIDE, 1, 100, 116},     // walks right 16
-        {ACT_RIDE1, 0, 100, 68},         // rides left 32
-        {ACT_RIDE2, 1, 100, 132},        // rides right 32
-        {ACT_RIDE1, 1, 32750, -32754},   // 16-bit arithmetic wraps
+        {ACT_WALKWIDE, 1, 100, 116},    // walks right 16
+        {ACT_RIDE1, 0, 100, 68},        // rides left 32
+        {ACT_RIDE2, 1, 100, 132},       // rides right 32
+        {ACT_RIDE1, 1, 32750, -32754},  // 16-bit arithmetic wraps
     };
     for (const Row& r : rows) {
         Pose p;

@@ -27,8 +27,8 @@ uint32_t Colour(int i) { return static_cast<uint32_t>(((i * 16) << 16) | ((255 -
 
 std::vector<RGBQUAD> SixteenColours() {
     std::vector<RGBQUAD> t;
-    for (int i = 0; i < 16; ++i) t.push_back(Quad(static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 16),
-                                                  static_cast<uint8_t>(i)));
+    for (int i = 0; i < 16; ++i)
+        t.push_back(Quad(static_cast<uint8_t>(i * 16), static_cast<uint8_t>(255 - i * 16), static_cast<uint8_t>(i)));
     return t;
 }
 
@@ -162,7 +162,7 @@ TEST_F(DibDraw, NoPictureTouchesNothing) {
 TEST_F(DibDraw, MaskAndImageCombine) {
     // Mask: 1 keeps the background, 0 blackens it.  Image: ORed on top.
     screen_ = nubo::Pixmap(6, 4, 0x00C08040);
-    HDIB mask = MakeDIB(6, 1, 1, {Quad(0, 0, 0), Quad(255, 255, 255)}, {0xCC, 0, 0, 0});     // 1 1 0 0 1 1
+    HDIB mask = MakeDIB(6, 1, 1, {Quad(0, 0, 0), Quad(255, 255, 255)}, {0xCC, 0, 0, 0});  // 1 1 0 0 1 1
     HDIB image = MakeDIB(6, 1, 8, {Quad(0, 0, 0), Quad(0x10, 0x20, 0x30)}, {0, 0, 1, 1, 0, 1, 0, 0});
     DrawDIB(hdc_, mask, 0, 3, SRCAND);
     const uint32_t masked[6] = {0x00C08040, 0x00C08040, 0, 0, 0x00C08040, 0x00C08040};

@@ -89,8 +89,8 @@ public:
         for (std::size_t i = 0; i < files_.size(); ++i)
             entries_.push_back(nubo::ResourceEntry{"DIB", 0, nullptr, static_cast<WORD>(i + 1), files_[i].data(),
                                                    static_cast<DWORD>(files_[i].size())});
-        image_ = nubo::ModuleImage{"DIBTEST", "DIB test", "WINDOWS", 0, 0, entries_.data(), entries_.size(),
-                                   nullptr, 0};
+        image_ =
+            nubo::ModuleImage{"DIBTEST", "DIB test", "WINDOWS", 0, 0, entries_.data(), entries_.size(), nullptr, 0};
         hinst_ = nubo::ModuleRegister(&image_);
     }
     ~DibModule() { nubo::ModuleUnregister(hinst_); }

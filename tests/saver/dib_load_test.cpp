@@ -19,8 +19,8 @@
 
 namespace {
 
-using saver_test::Bmp;
 using saver_test::BitsByte;
+using saver_test::Bmp;
 using saver_test::DibModule;
 using saver_test::LiveGlobals;
 using saver_test::LiveResources;
@@ -110,6 +110,7 @@ TEST_P(DibDerive, MakesTheHeaderExplicitAndCopies) {
     ExpectNothingLeft();
 }
 
+// clang-format off
 const DeriveCase kDerived[] = {
     // 1-4. The saver's own kinds: 16 or 2 entries, rows rounded to 32-bit words.
     {"Four150x200", Pic(150, 200, 4), 16, 15200},
@@ -131,13 +132,13 @@ const DeriveCase kDerived[] = {
     // 12. More than 64 KB of bits.
     {"Large", Pic(1000, 300, 4), 16, 150000},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Derivations, DibDerive,
                          ::testing::Combine(::testing::Values(From::Resource, From::File),
                                             ::testing::ValuesIn(kDerived)),
                          [](const auto& info) {
-                             return std::string(Name(std::get<0>(info.param))) + "_" +
-                                    std::get<1>(info.param).name;
+                             return std::string(Name(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
                          });
 
 // ---- pictures refused by both loaders ----
@@ -155,6 +156,7 @@ Bmp With(void (*edit)(Bmp&)) {
     return b;
 }
 
+// clang-format off
 const BadCase kBad[] = {
     // 1-3. Not a bitmap file, or cut inside its headers.
     {"NotBM", With([](Bmp& b) { b.type = 0x4142; })},
@@ -185,6 +187,7 @@ const BadCase kBad[] = {
     {"DimensionsOverflow32Bits", With([](Bmp& b) { b.width = 32767; b.height = 32767; b.bits = 24; b.bitsBytes = 16; })},
     {"BlockOver16MB", With([](Bmp& b) { b.width = 8192; b.height = 4096; b.bits = 8; b.bitsBytes = 16; })},
 };
+// clang-format on
 
 class DibBad : public ::testing::TestWithParam<std::tuple<From, BadCase>> {};
 
@@ -211,6 +214,7 @@ struct ShortCase {
 
 void PrintTo(const ShortCase& c, std::ostream* os) { *os << c.name; }
 
+// clang-format off
 const ShortCase kShort[] = {
     // 1. The bits stop half way (the last rows are missing).
     {"BitsEndEarly", With([](Bmp& b) { b.width = 150; b.height = 200; b.bitsBytes = 7600; }), 64, 7600},
@@ -219,6 +223,7 @@ const ShortCase kShort[] = {
     // 3. bfOffBits beyond the end of the file.
     {"OffBitsBeyondEnd", With([](Bmp& b) { b.offBits = 5000; b.truncateTo = 54 + 64; }), 64, 0},
 };
+// clang-format on
 
 class DibShort : public ::testing::TestWithParam<ShortCase> {};
 
@@ -253,7 +258,7 @@ TEST(DibResource, TableOrBitsBeyondTheEndAreRefused) {
     Bmp table = Pic(4, 2, 8);
     table.truncateTo = 54 + 4 * 255;
     Bmp bits = Pic(4, 2, 4);
-    bits.offBits = 54 + 64 + 1;      // 8 bytes of bits from 119 ...
+    bits.offBits = 54 + 64 + 1;     // 8 bytes of bits from 119 ...
     bits.truncateTo = 54 + 64 + 8;  // ... but the resource ends at 126
     for (const Bmp& b : {table, bits}) {
         EXPECT_EQ(Load(From::Resource, MakeBmp(b)), 0);
@@ -349,17 +354,14 @@ TEST_P(DibFileFails, ReturnsNullOrZeroFilledAndClosesTheFile) {
     ExpectNothingLeft();
 }
 
-INSTANTIATE_TEST_SUITE_P(FileFailures, DibFileFails,
-                         ::testing::Values(FailCase{"Open", "OpenFile", 1, false},
-                                           FailCase{"FileHeaderRead", "_lread", 1, false},
-                                           FailCase{"HeaderAlloc", "GlobalAlloc", 1, false},
-                                           FailCase{"HeaderLock", "GlobalLock", 1, false},
-                                           FailCase{"InfoHeaderRead", "_lread", 2, false},
-                                           FailCase{"Grow", "GlobalReAlloc", 1, false},
-                                           FailCase{"LockAfterGrow", "GlobalLock", 2, false},
-                                           FailCase{"TableRead", "_lread", 3, true},
-                                           FailCase{"BitsRead", "_hread", 1, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    FileFailures, DibFileFails,
+    ::testing::Values(FailCase{"Open", "OpenFile", 1, false}, FailCase{"FileHeaderRead", "_lread", 1, false},
+                      FailCase{"HeaderAlloc", "GlobalAlloc", 1, false}, FailCase{"HeaderLock", "GlobalLock", 1, false},
+                      FailCase{"InfoHeaderRead", "_lread", 2, false}, FailCase{"Grow", "GlobalReAlloc", 1, false},
+                      FailCase{"LockAfterGrow", "GlobalLock", 2, false}, FailCase{"TableRead", "_lread", 3, true},
+                      FailCase{"BitsRead", "_hread", 1, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DibFile, NullPathAndMissingFile) {
     EXPECT_EQ(LoadDIBFile(nullptr), 0);

@@ -52,16 +52,15 @@ TEST(PasswordTwiddle, UsesTheLowByteOfTheMask) {
         int mask;
         unsigned char in, out;
     } rows[] = {
-        {0x141, 'A', 'A'},               // 0x41: 'A' ^ 0x41 = 0 is refused
-        {0x101, 'A', '@'},               // 1: 'A' -> '@'
-        {-1, 'A', 0xBE},                 // 0xFF
-        {256, 'Z', 'Z'},                 // 0: no change, and accepted
-        {0x20, 'A', 'a'},
-        {0x7C, 'A', 'A'},                // 0x3D '=' refused
-        {0x1A, 'A', 'A'},                // 0x5B '[' refused
-        {0x1C, 'A', 'A'},                // 0x5D ']' refused
-        {0xD0, 'A', 0x91},               // 0x91 accepted
-        {0xD2, 'A', 'A'},                // 0x93 refused
+        {0x141, 'A', 'A'},                    // 0x41: 'A' ^ 0x41 = 0 is refused
+        {0x101, 'A', '@'},                    // 1: 'A' -> '@'
+        {-1, 'A', 0xBE},                      // 0xFF
+        {256, 'Z', 'Z'},                      // 0: no change, and accepted
+        {0x20, 'A', 'a'},  {0x7C, 'A', 'A'},  // 0x3D '=' refused
+        {0x1A, 'A', 'A'},                     // 0x5B '[' refused
+        {0x1C, 'A', 'A'},                     // 0x5D ']' refused
+        {0xD0, 'A', 0x91},                    // 0x91 accepted
+        {0xD2, 'A', 'A'},                     // 0x93 refused
     };
     for (const auto& r : rows) {
         char c = static_cast<char>(r.in);
@@ -103,7 +102,7 @@ TEST(PasswordConvert, IgnoresCase) {
     const char* pairs[][2] = {
         {"secret", "SECRET"},
         {"MiXeD9!", "mIxEd9!"},
-        {"caf\xE9", "CAF\xC9"},                  // e acute
+        {"caf\xE9", "CAF\xC9"},                    // e acute
         {"\xE4\xF6\xFC\xF1", "\xC4\xD6\xDC\xD1"},  // a, o, u umlaut; n tilde
         {"abcdefghijklmnopqrst", "ABCDEFGHIJKLMNOPQRST"},
     };

@@ -141,6 +141,8 @@ TEST_P(ShowCellScreen, HundredStepsMatchTheModel) {
 void PrintTo(Target t, std::ostream* os) { *os << (t == Target::Screen ? "Screen" : "Window"); }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ShowCellScreen, ::testing::Values(Target::Screen, Target::Window),
-                         [](const auto& info) { return std::string(info.param == Target::Screen ? "Screen" : "Window"); });
+                         [](const auto& info) {
+                             return std::string(info.param == Target::Screen ? "Screen" : "Window");
+                         });
 
 }  // namespace

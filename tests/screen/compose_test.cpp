@@ -275,9 +275,13 @@ TEST_P(Compose, ACopyOutOfAWindowKeepsWhatTheWindowShowedThen) {
         const char* what;
         std::function<void(HWND)> change;
     } cases[] = {
-        {"1: drawn over", [](HWND h) { Paint(h, RECT{0, 0, 40, 30}, RGB(9, 9, 9)); }},
+        {"1: drawn over",
+         [](HWND h) {
+             Paint(h, RECT{0, 0, 40, 30}, RGB(9, 9, 9));
+         }},
         {"2: resized", [](HWND h) { MoveWindow(h, 10, 10, 20, 15, TRUE); }},
-        {"3: hidden and shown again over another place", [](HWND h) {
+        {"3: hidden and shown again over another place",
+         [](HWND h) {
              ShowWindow(h, SW_HIDE);
              MoveWindow(h, 60, 50, 40, 30, FALSE);
              ShowWindow(h, SW_SHOWNA);
@@ -287,7 +291,8 @@ TEST_P(Compose, ACopyOutOfAWindowKeepsWhatTheWindowShowedThen) {
     for (const auto& c : cases) {
         HWND h = CreateWindowEx(0, "Bare", "", WS_POPUP | WS_VISIBLE, 10, 10, 40, 30, 0, 0, 0, nullptr);
         Pump();
-        for (int k = 0; k < 6; ++k) Paint(h, RECT{k * 7, k * 5, k * 7 + 6, k * 5 + 4}, RGB(40 * k, 255 - 30 * k, 7 * k));
+        for (int k = 0; k < 6; ++k)
+            Paint(h, RECT{k * 7, k * 5, k * 7 + 6, k * 5 + 4}, RGB(40 * k, 255 - 30 * k, 7 * k));
         const Pixmap then = *nubo::UserWindowPixmap(h);
         HDC wdc = GetDC(h);
         HDC mem = CreateCompatibleDC(wdc);

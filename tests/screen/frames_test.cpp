@@ -26,8 +26,8 @@ TEST(HeadlessFrames, TheBuiltinDesktopReachesEveryCaptureTheSame) {
     const std::vector<uint32_t> want = Builtin(cx, cy);
     struct Case {
         const char* what;
-        bool keep;    // KeepFrames
-        int stride;   // of the capture buffer
+        bool keep;   // KeepFrames
+        int stride;  // of the capture buffer
     } cases[] = {
         {"1: frames kept", true, cx},
         {"2: no frames, the screen's own stride", false, cx},

@@ -28,8 +28,11 @@ TEST(NuboFastPaths, RunsLookTheSameWithAndWithout) {
         std::vector<std::string> args;
     } cases[] = {
         {"1: a black screen", "", {"--screen", "640x480", "--steps", "400"}},
-        {"2: over the built-in desktop", "[Screen Saver.Nubo]\r\nClear=0\r\n", {"--screen", "640x480", "--steps", "400"}},
-        {"3: over a picture", "[Screen Saver.Nubo]\r\nClear=0\r\n",
+        {"2: over the built-in desktop",
+         "[Screen Saver.Nubo]\r\nClear=0\r\n",
+         {"--screen", "640x480", "--steps", "400"}},
+        {"3: over a picture",
+         "[Screen Saver.Nubo]\r\nClear=0\r\n",
          {"--screen", "800x600", "--desktop", dir.File("photo.png"), "--steps", "300"}},
     };
     for (const Case& c : cases) {

@@ -60,8 +60,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_NEXTDLGCTL)
-        g_calls.push_back("next " + std::to_string(wParam) + " " + std::to_string(lParam));
+    if (msg == WM_NEXTDLGCTL) g_calls.push_back("next " + std::to_string(wParam) + " " + std::to_string(lParam));
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -192,8 +191,7 @@ TEST_F(ConfigTest, CancelWritesNothing) {
 
 TEST_F(ConfigTest, OtherCommandsAreNotHandled) {
     Send(WM_INITDIALOG);
-    for (WPARAM id : {(WPARAM)102, (WPARAM)104, (WPARAM)0, (WPARAM)0xFFFF})
-        EXPECT_EQ(Command(id), FALSE) << id;
+    for (WPARAM id : {(WPARAM)102, (WPARAM)104, (WPARAM)0, (WPARAM)0xFFFF}) EXPECT_EQ(Command(id), FALSE) << id;
     // The help message that F1 posts is left alone too.
     MyHelpMessage = RegisterWindowMessage("Screen Saver.Nubo");
     EXPECT_EQ(Send(MyHelpMessage), FALSE);
@@ -259,9 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultCase{"Destroy_Ignored", WM_DESTROY, 0, FALSE, false}),              // 7
     CaseName());
 
-TEST_F(ConfigTest, RegisterDialogClassesAgrees) {
-    EXPECT_EQ(RegisterDialogClasses(hInst_), TRUE);
-}
+TEST_F(ConfigTest, RegisterDialogClassesAgrees) { EXPECT_EQ(RegisterDialogClasses(hInst_), TRUE); }
 
 }  // namespace
 
@@ -276,7 +272,8 @@ TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
     Send(WM_INITDIALOG);
     Command(IDC_SETPASSWORD);  // DialogBox
     Command(IDCANCEL);         // EndDialog
-    EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
+    EXPECT_GT(WrappedCalls(GetParam()), 0)
+        << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
 }
 
 INSTANTIATE_TEST_SUITE_P(ConfigWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});

@@ -71,7 +71,8 @@ BOOL WrapWinHelp(HWND hwnd, LPCSTR file, UINT cmd, DWORD data) {
 namespace {
 
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == STM_SETICON) g_calls.push_back("icon " + std::to_string(GetDlgCtrlID(hwnd)) + " " + std::to_string(wParam));
+    if (msg == STM_SETICON)
+        g_calls.push_back("icon " + std::to_string(GetDlgCtrlID(hwnd)) + " " + std::to_string(wParam));
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -228,14 +229,15 @@ TEST_P(PromptCheckTest, OKComparesTheScrambledText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Passwords, PromptCheckTest,
-    ::testing::Values(PromptCase{"SameText_Matches", "Secret", "Secret", true},                 // 1
-                      PromptCase{"OtherLetterCase_Matches", "Secret", "sECRET", true},          // 2: any letter case
-                      PromptCase{"Shorter_Fails", "Secret", "Secre", false},                    // 3
-                      PromptCase{"Empty_Fails", "Secret", "", false},                           // 4
-                      PromptCase{"NoneSetEmpty_Matches", nullptr, "", true},  // 5: nothing set: empty matches
-                      PromptCase{"NoneSetTyped_Fails", nullptr, "x", false},                    // 6
+    ::testing::Values(PromptCase{"SameText_Matches", "Secret", "Secret", true},         // 1
+                      PromptCase{"OtherLetterCase_Matches", "Secret", "sECRET", true},  // 2: any letter case
+                      PromptCase{"Shorter_Fails", "Secret", "Secre", false},            // 3
+                      PromptCase{"Empty_Fails", "Secret", "", false},                   // 4
+                      PromptCase{"NoneSetEmpty_Matches", nullptr, "", true},            // 5: nothing set: empty matches
+                      PromptCase{"NoneSetTyped_Fails", nullptr, "x", false},            // 6
                       PromptCase{"AccentedOtherCase_Matches", "\xE9t\xE9", "\xC9T\xC9", true},  // 7: accented letters
-                      PromptCase{"TwentyCharacters_Matches", "12345678901234567890", "12345678901234567890", true}),  // 8
+                      PromptCase{"TwentyCharacters_Matches", "12345678901234567890", "12345678901234567890",
+                                 true}),  // 8
     CaseName());
 
 TEST_F(PromptTest, TheStoredValueIsReadAtEveryOK) {
@@ -288,8 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ReplyCase{"NextWindow_ReturnsTheDialog", WM_SYSCOMMAND, SC_NEXTWINDOW, -1},  // 9
                       ReplyCase{"PrevWindow_ReturnsTheDialog", WM_SYSCOMMAND, SC_PREVWINDOW, -1},  // 10
                       ReplyCase{"Minimize_NotHandled", WM_SYSCOMMAND, SC_MINIMIZE, FALSE},         // 11
-                      ReplyCase{"CloseWithLowBit_NotHandled", WM_SYSCOMMAND, SC_CLOSE | 1, FALSE},  // 12: the whole value
-                      ReplyCase{"Paint_NotHandled", WM_PAINT, 0, FALSE}),                          // 13
+                      ReplyCase{"CloseWithLowBit_NotHandled", WM_SYSCOMMAND, SC_CLOSE | 1,
+                                FALSE},                                    // 12: the whole value
+                      ReplyCase{"Paint_NotHandled", WM_PAINT, 0, FALSE}),  // 13
     CaseName());
 
 TEST_F(PromptTest, WhileTheNoticeIsUpWindowSwitchingIsLeftAlone) {
@@ -327,9 +330,7 @@ protected:
         PasswordDialogTest::SetUp();
         dlg_ = MakeDialog({108, IDOK}, 12, 34);
     }
-    BOOL Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
-        return DlgInvalidPassword(dlg_, msg, wParam, lParam);
-    }
+    BOOL Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) { return DlgInvalidPassword(dlg_, msg, wParam, lParam); }
     HWND dlg_ = 0;
 };
 
@@ -382,9 +383,7 @@ protected:
         PasswordDialogTest::SetUp();
         dlg_ = MakeDialog({100, 104, 101, 105, 102, 106, IDOK, 109, IDCANCEL});
     }
-    BOOL Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
-        return DlgChangePassword(dlg_, msg, wParam, lParam);
-    }
+    BOOL Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) { return DlgChangePassword(dlg_, msg, wParam, lParam); }
     // An edit's change notification: only the id counts.
     BOOL Edit(int id, const char* text, WORD code = EN_CHANGE) {
         Type(dlg_, id, text);
@@ -446,7 +445,7 @@ struct ChangeCase {
     const char* oldPw;
     const char* newPw;
     const char* retype;
-    int outcome;         // 0 written, 1 bad old password, 2 retype differs
+    int outcome;  // 0 written, 1 bad old password, 2 retype differs
 };
 
 void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
@@ -491,18 +490,19 @@ TEST_P(ChangeOKTest, WritesOnlyAConfirmedPassword) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, ChangeOKTest,
-    ::testing::Values(ChangeCase{"FirstPassword_Written", nullptr, "", "Secret", "Secret", 0},  // 1: the first password
-                      // 2: retyped in another case
-                      ChangeCase{"RetypedInOtherCase_Written", nullptr, "ignored", "abc", "ABC", 0},
-                      ChangeCase{"RetypeOneLetterOff_Different", nullptr, "", "abc", "abd", 2},  // 3
-                      ChangeCase{"RetypeEmpty_Different", nullptr, "", "abc", "", 2},            // 4
-                      ChangeCase{"OldInOtherCase_Written", "old", "OLD", "new", "new", 0},  // 5: the old one in another case
-                      ChangeCase{"EmptyNew_WrittenAsNone", "old", "old", "", "", 0},  // 6: an empty value: no password
-                      ChangeCase{"OldWithExtraLetter_BadOld", "old", "olde", "new", "new", 1},   // 7
-                      ChangeCase{"OldEmpty_BadOld", "old", "", "new", "new", 1},                 // 8
-                      // 9: old right, retype wrong
-                      ChangeCase{"OldRightRetypeWrong_Different", "old", "old", "new", "newer", 2},
-                      ChangeCase{"BothWrong_BadOldFirst", "old", "bad", "new", "newer", 1}),  // 10: the old password first
+    ::testing::Values(
+        ChangeCase{"FirstPassword_Written", nullptr, "", "Secret", "Secret", 0},  // 1: the first password
+                                                                                  // 2: retyped in another case
+        ChangeCase{"RetypedInOtherCase_Written", nullptr, "ignored", "abc", "ABC", 0},
+        ChangeCase{"RetypeOneLetterOff_Different", nullptr, "", "abc", "abd", 2},  // 3
+        ChangeCase{"RetypeEmpty_Different", nullptr, "", "abc", "", 2},            // 4
+        ChangeCase{"OldInOtherCase_Written", "old", "OLD", "new", "new", 0},       // 5: the old one in another case
+        ChangeCase{"EmptyNew_WrittenAsNone", "old", "old", "", "", 0},             // 6: an empty value: no password
+        ChangeCase{"OldWithExtraLetter_BadOld", "old", "olde", "new", "new", 1},   // 7
+        ChangeCase{"OldEmpty_BadOld", "old", "", "new", "new", 1},                 // 8
+        // 9: old right, retype wrong
+        ChangeCase{"OldRightRetypeWrong_Different", "old", "old", "new", "newer", 2},
+        ChangeCase{"BothWrong_BadOldFirst", "old", "bad", "new", "newer", 1}),  // 10: the old password first
     CaseName());
 
 TEST_F(ChangeTest, TheOldPasswordIsTheOneReadAtOpening) {
@@ -593,7 +593,8 @@ TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
     HWND dlg = MakeDialog({});
     DlgChangePassword(dlg, WM_COMMAND, IDC_HELP, 0);  // WinHelp, which fails: MessageBox
     DlgChangePassword(dlg, WM_COMMAND, IDCANCEL, 0);  // EndDialog
-    EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
+    EXPECT_GT(WrappedCalls(GetParam()), 0)
+        << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
 }
 
 INSTANTIATE_TEST_SUITE_P(PasswordWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});

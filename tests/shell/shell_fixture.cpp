@@ -24,6 +24,7 @@ namespace shelltest {
 
 namespace {
 
+// clang-format off
 const char* const kStrings[10] = {
     "PWProtected",
     "control.ini",
@@ -37,6 +38,7 @@ const char* const kStrings[10] = {
     "try again.",
     "control.hlp",
 };
+// clang-format on
 
 void Put16(std::vector<BYTE>& v, unsigned x) {
     v.push_back(static_cast<BYTE>(x));
@@ -327,6 +329,7 @@ std::vector<std::string> SplitNames(const char* commaSeparated) {
 }
 
 std::string MsgName(UINT msg) {
+    // clang-format off
     static const std::pair<UINT, const char*> names[] = {
         {WM_CREATE, "WM_CREATE"},         {WM_DESTROY, "WM_DESTROY"},       {WM_ACTIVATE, "WM_ACTIVATE"},
         {WM_SETFOCUS, "WM_SETFOCUS"},     {WM_KILLFOCUS, "WM_KILLFOCUS"},   {WM_PAINT, "WM_PAINT"},
@@ -340,6 +343,7 @@ std::string MsgName(UINT msg) {
         {WM_NCDESTROY, "WM_NCDESTROY"},   {WM_SHOWWINDOW, "WM_SHOWWINDOW"}, {WM_SYSCHAR, "WM_SYSCHAR"},
         {WM_RBUTTONDBLCLK, "WM_RBUTTONDBLCLK"}, {WM_MBUTTONDBLCLK, "WM_MBUTTONDBLCLK"},
     };
+    // clang-format on
     for (auto& n : names)
         if (n.first == msg) return n.second;
     char buf[16];
@@ -363,11 +367,20 @@ std::string Describe(const Expect& e) {
     s << WhoName(e.who);
     if (e.msg) s << " " << MsgName(e.msg);
     s << " a=";
-    if (e.checkA) s << e.a; else s << "*";
+    if (e.checkA)
+        s << e.a;
+    else
+        s << "*";
     s << " b=";
-    if (e.checkB) s << e.b; else s << "*";
+    if (e.checkB)
+        s << e.b;
+    else
+        s << "*";
     s << " c=";
-    if (e.checkC) s << e.c; else s << "*";
+    if (e.checkC)
+        s << e.c;
+    else
+        s << "*";
     return s.str();
 }
 

@@ -27,9 +27,9 @@ constexpr uint32_t kDesktopGrey = 0x00808080u;
 
 // How the fixture module's pictures are made.
 struct ModuleOptions {
-    bool pictures = true;         // the 96 "DIB" resources
-    int badMaskFrame = 0;         // a frame id (300..343) whose mask has another size
-    bool strings = true;          // the string table 1000..1009
+    bool pictures = true;  // the 96 "DIB" resources
+    int badMaskFrame = 0;  // a frame id (300..343) whose mask has another size
+    bool strings = true;   // the string table 1000..1009
 };
 
 // Side of the fixture's square pictures: frames, masks and marks alike.

@@ -60,13 +60,13 @@ struct Decision {
     short running = 0;
 };
 
-std::deque<Decision> g_script;           // empty: the real creature decides
+std::deque<Decision> g_script;  // empty: the real creature decides
 bool g_failGetDC = false;
-int g_inShowCell = 0;                // the sprite engine's own drawing is not the tick's
+int g_inShowCell = 0;  // the sprite engine's own drawing is not the tick's
 int g_getDCCalls = 0;
-HDC g_windowDC = 0;                  // the DC the tick got last
-bool g_debug = false;                // what SM_DEBUG answers
-std::vector<std::string> g_trace;    // what reached OutputDebugString
+HDC g_windowDC = 0;                                 // the DC the tick got last
+bool g_debug = false;                               // what SM_DEBUG answers
+std::vector<std::string> g_trace;                   // what reached OutputDebugString
 std::vector<std::pair<std::string, bool>> g_finds;  // FindResource names, and whether a record was published
 
 LPSCREENSAVERSTATE State() { return (LPSCREENSAVERSTATE)GetScreenSaverState(); }
@@ -106,8 +106,7 @@ HSURFACE WrapShowCell(HDC hdc, HCELL hCell, short x, short y, HSURFACE hSurface)
 void WrapDrawDIB(HDC hdc, HDIB hDIB, short x, short y, DWORD dwRop) {
     CountWrapped("DrawDIB");
     // c: drawn into the saved background at its corner.
-    if (!g_inShowCell)
-        Record(Who::DrawDIB, 0, hDIB, (LONG)dwRop, hdc && hdc == SurfaceDC() && x == 0 && y == 0);
+    if (!g_inShowCell) Record(Who::DrawDIB, 0, hDIB, (LONG)dwRop, hdc && hdc == SurfaceDC() && x == 0 && y == 0);
     RealDrawDIB(hdc, hDIB, x, y, dwRop);
 }
 
@@ -393,9 +392,9 @@ TEST_P(PlacementTest, LandscapeFramesAreShown50LeftAnd50Lower) {
     const bool landscape = (c.frame >= 5 && c.frame <= 10) || c.frame == 19;
     const short x = landscape ? 250 : 300;
     const short y = landscape ? 150 : 100;
-    EXPECT_TRUE(LogMatches({Expect{Who::Advance, 0, true, 1},
-                            Expect{Who::ShowCell, 0, true, State()->hCells[22 * c.dir + c.frame - 1], true,
-                                   MAKELONG(x, y), true, 1}}));
+    EXPECT_TRUE(LogMatches(
+        {Expect{Who::Advance, 0, true, 1},
+         Expect{Who::ShowCell, 0, true, State()->hCells[22 * c.dir + c.frame - 1], true, MAKELONG(x, y), true, 1}}));
     EXPECT_EQ(State()->xLast, 300);
     EXPECT_EQ(State()->yLast, 100);
     EXPECT_NE(State()->hSurface, 0);
@@ -462,10 +461,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"SquatFacingRightOnBlack_Marks", 6, 0, 7, 1, 1, true},    // 3: the marks facing right
                       MarkCase{"SquatFacingRightOnDesktop_Marks", 6, 0, 7, 0, 1, true},  // 4
                       MarkCase{"SquatSecondPhase_NoMark", 6, 1, 6, 1, 0, false},         // 5: the squat's second phase
-                      MarkCase{"ReachSameFrame_NoMark", 5, 1, 6, 1, 0, false},  // 6: the same frame, another action
-                      MarkCase{"ReachFirstPhase_NoMark", 5, 0, 10, 1, 1, false},         // 7
-                      MarkCase{"Walk_NoMark", 0, 0, 1, 1, 0, false},                     // 8
-                      MarkCase{"Pout_NoMark", 7, 0, 5, 0, 1, false}),                    // 9
+                      MarkCase{"ReachSameFrame_NoMark", 5, 1, 6, 1, 0, false},    // 6: the same frame, another action
+                      MarkCase{"ReachFirstPhase_NoMark", 5, 0, 10, 1, 1, false},  // 7
+                      MarkCase{"Walk_NoMark", 0, 0, 1, 1, 0, false},              // 8
+                      MarkCase{"Pout_NoMark", 7, 0, 5, 0, 1, false}),             // 9
     CaseName());
 
 TEST_F(SpriteTest, AStepWithoutAMarkDrawsNoNumber) {
@@ -502,17 +501,18 @@ TEST_P(MarkPixelTest, TheMarkStaysBehind) {
     EXPECT_EQ(Pixel(50, 149), ground);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clear, MarkPixelTest, ::testing::Values(0, 1), [](const ::testing::TestParamInfo<short>& info) {
-    return std::string(info.param ? "ClearOn_WhiteOnBlack" : "ClearOff_BlackOnTheDesktop");
-});
+INSTANTIATE_TEST_SUITE_P(Clear, MarkPixelTest, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<short>& info) {
+                             return std::string(info.param ? "ClearOn_WhiteOnBlack" : "ClearOff_BlackOnTheDesktop");
+                         });
 
 struct WipeCase {
     const char* name;
     short squats;
     short clear;
-    bool surface;        // a step has been shown before
-    int fills;           // 0, 1 (window) or 2 (window and saved background)
-    short squatsAfter;   // what the creature finds
+    bool surface;       // a step has been shown before
+    int fills;          // 0, 1 (window) or 2 (window and saved background)
+    short squatsAfter;  // what the creature finds
 };
 
 void PrintTo(const WipeCase& c, std::ostream* os) { *os << c.name; }
@@ -542,8 +542,9 @@ TEST_P(WipeTest, FiftySquatsWipeTheBlackScreenAndTheSavedBackground) {
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, WipeTest,
-    ::testing::Values(WipeCase{"FiftyOnBlack_WipesBoth", 50, 1, true, 2, 0},     // 1: both wiped
-                      WipeCase{"FiftyOnBlackNoBackground_WipesTheScreen", 50, 1, false, 1, 0},  // 2: no saved background yet
+    ::testing::Values(WipeCase{"FiftyOnBlack_WipesBoth", 50, 1, true, 2, 0},  // 1: both wiped
+                      WipeCase{"FiftyOnBlackNoBackground_WipesTheScreen", 50, 1, false, 1,
+                               0},                                               // 2: no saved background yet
                       WipeCase{"FortyNine_NoWipe", 49, 1, true, 0, 49},          // 3: not yet
                       WipeCase{"FiftyOnTheDesktop_NoWipe", 50, 0, true, 0, 50},  // 4: never on the desktop
                       WipeCase{"FiftyOne_NoWipe", 51, 1, true, 0, 51}),          // 5: only at exactly fifty
@@ -670,7 +671,8 @@ TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
     nSquatCount = 50;
     g_script.push_back({7, ACT_SQUAT, 0, 100, 120});
     Step();  // GetDC, FillRect (the wipe), AdvanceCreature, ShowCell, DrawDIB (the mark), OutputDebugString
-    EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
+    EXPECT_GT(WrappedCalls(GetParam()), 0)
+        << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
 }
 
 INSTANTIATE_TEST_SUITE_P(SpriteWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});

@@ -44,14 +44,14 @@ namespace {
 enum class Gate { Real, Allow, Refuse };
 
 Gate g_gate = Gate::Allow;
-std::function<void(HWND)> g_inGate;                 // runs inside the gate before it answers
-std::function<void(UINT)> g_atDefWindowProc;        // runs when DefWindowProc gets a watched message
-std::function<void(UINT)> g_atDefSaverProc;         // likewise for DefScreenSaverProc
-bool g_fakeDefResult = false;                       // DefWindowProc answers kDefResult instead
+std::function<void(HWND)> g_inGate;           // runs inside the gate before it answers
+std::function<void(UINT)> g_atDefWindowProc;  // runs when DefWindowProc gets a watched message
+std::function<void(UINT)> g_atDefSaverProc;   // likewise for DefScreenSaverProc
+bool g_fakeDefResult = false;                 // DefWindowProc answers kDefResult instead
 constexpr LRESULT kDefResult = 0x5A5A1234;
-HWND g_watch = 0;                                   // the window whose messages are logged
-bool g_watchFirstSaver = false;                     // watch the first window the saver procedure sees
-bool g_logSaverDef = false;                         // log DefScreenSaverProc too (not only what it calls)
+HWND g_watch = 0;                // the window whose messages are logged
+bool g_watchFirstSaver = false;  // watch the first window the saver procedure sees
+bool g_logSaverDef = false;      // log DefScreenSaverProc too (not only what it calls)
 
 LONG CursorNow() {
     POINT pt;
@@ -199,18 +199,17 @@ TEST_P(MovementTest, ClosesOnlyBeyondThreePixels) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Distances, MovementTest,
-    ::testing::Values(MoveCase{"Still_StaysOpen", 0, 0, false},            // 1: no movement at all
-                      MoveCase{"TwoRightOneDown_StaysOpen", 2, 1, false},  // 2: 3 in all
-                      MoveCase{"OneRightTwoUp_StaysOpen", 1, -2, false},   // 3: up counts like down
-                      MoveCase{"ThreeLeft_StaysOpen", -3, 0, false},       // 4: 3 to the left
-                      MoveCase{"TwoRightTwoDown_Closes", 2, 2, true},      // 5: 4 in all
-                      MoveCase{"FourLeft_Closes", -4, 0, true},            // 6: 4 to the left
-                      MoveCase{"FourUp_Closes", 0, -4, true},              // 7: 4 up
-                      MoveCase{"TwoLeftTwoDown_Closes", -2, 2, true},      // 8: mixed signs add up
-                      MoveCase{"FarAway_Closes", 200, 150, true}),         // 9: far
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Distances, MovementTest,
+                         ::testing::Values(MoveCase{"Still_StaysOpen", 0, 0, false},            // 1: no movement at all
+                                           MoveCase{"TwoRightOneDown_StaysOpen", 2, 1, false},  // 2: 3 in all
+                                           MoveCase{"OneRightTwoUp_StaysOpen", 1, -2, false},  // 3: up counts like down
+                                           MoveCase{"ThreeLeft_StaysOpen", -3, 0, false},      // 4: 3 to the left
+                                           MoveCase{"TwoRightTwoDown_Closes", 2, 2, true},     // 5: 4 in all
+                                           MoveCase{"FourLeft_Closes", -4, 0, true},           // 6: 4 to the left
+                                           MoveCase{"FourUp_Closes", 0, -4, true},             // 7: 4 up
+                                           MoveCase{"TwoLeftTwoDown_Closes", -2, 2, true},     // 8: mixed signs add up
+                                           MoveCase{"FarAway_Closes", 200, 150, true}),        // 9: far
+                         CaseName());
 
 TEST_F(DefProcTest, SlowDriftAddsUpFromTheFirstPosition) {
     MoveTo(300, 200);
@@ -235,8 +234,8 @@ TEST_F(DefProcTest, RefusedMovementStartsANewReference) {
     MoveTo(100, 100);  // only the new reference
     MoveTo(102, 101);
     MoveTo(104, 100);  // 4 from the new reference
-    EXPECT_TRUE(LogMatches({Def(WM_MOUSEMOVE), GateFor(hwnd_), Def(WM_MOUSEMOVE), Def(WM_MOUSEMOVE),
-                            Def(WM_MOUSEMOVE), GateFor(hwnd_), Def(WM_MOUSEMOVE)}));
+    EXPECT_TRUE(LogMatches({Def(WM_MOUSEMOVE), GateFor(hwnd_), Def(WM_MOUSEMOVE), Def(WM_MOUSEMOVE), Def(WM_MOUSEMOVE),
+                            GateFor(hwnd_), Def(WM_MOUSEMOVE)}));
     EXPECT_EQ(TakeCloses(hwnd_), 0);
 }
 
@@ -247,10 +246,10 @@ TEST_F(DefProcTest, RefusalOfAButtonOrADeactivationKeepsTheReference) {
     SetCursorPos(303, 200);
     Send(WM_ACTIVATE, WA_INACTIVE);  // 3 away: nothing
     SetCursorPos(310, 200);
-    Send(WM_ACTIVATEAPP, 0);         // refused attempt
-    MoveTo(305, 200);                // still measured from (300, 200)
-    EXPECT_TRUE(LogMatches({Def(WM_MOUSEMOVE), GateFor(hwnd_), Def(WM_LBUTTONDOWN), Def(WM_ACTIVATE),
-                            GateFor(hwnd_), Def(WM_ACTIVATEAPP), GateFor(hwnd_), Def(WM_MOUSEMOVE)}));
+    Send(WM_ACTIVATEAPP, 0);  // refused attempt
+    MoveTo(305, 200);         // still measured from (300, 200)
+    EXPECT_TRUE(LogMatches({Def(WM_MOUSEMOVE), GateFor(hwnd_), Def(WM_LBUTTONDOWN), Def(WM_ACTIVATE), GateFor(hwnd_),
+                            Def(WM_ACTIVATEAPP), GateFor(hwnd_), Def(WM_MOUSEMOVE)}));
 }
 
 // ---- deactivation ----
@@ -322,25 +321,24 @@ TEST_P(InputTest, OnlyPressesStartAnAttempt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Messages, InputTest,
-    ::testing::Values(InputCase{"KeyDownSpace_Starts", WM_KEYDOWN, VK_SPACE, true},            // 1
-                      InputCase{"KeyDownShift_Starts", WM_KEYDOWN, VK_SHIFT, true},            // 2: any key
-                      InputCase{"SysKeyDownAlt_Starts", WM_SYSKEYDOWN, VK_MENU, true},         // 3
-                      InputCase{"LeftButtonDown_Starts", WM_LBUTTONDOWN, MK_LBUTTON, true},    // 4
-                      InputCase{"RightButtonDown_Starts", WM_RBUTTONDOWN, MK_RBUTTON, true},   // 5
-                      InputCase{"MiddleButtonDown_Starts", WM_MBUTTONDOWN, MK_MBUTTON, true},  // 6
-                      InputCase{"KeyUp_Ignored", WM_KEYUP, VK_SPACE, false},                   // 7
-                      InputCase{"Char_Ignored", WM_CHAR, 'a', false},                          // 8
-                      InputCase{"SysKeyUp_Ignored", WM_SYSKEYUP, VK_MENU, false},              // 9
-                      InputCase{"SysChar_Ignored", WM_SYSCHAR, 'x', false},                    // 10
-                      InputCase{"LeftButtonUp_Ignored", WM_LBUTTONUP, 0, false},               // 11
-                      InputCase{"RightButtonUp_Ignored", WM_RBUTTONUP, 0, false},              // 12
-                      InputCase{"MiddleButtonUp_Ignored", WM_MBUTTONUP, 0, false},             // 13
-                      InputCase{"LeftDoubleClick_Ignored", WM_LBUTTONDBLCLK, 0, false},        // 14
-                      InputCase{"RightDoubleClick_Ignored", WM_RBUTTONDBLCLK, 0, false},       // 15
-                      InputCase{"MiddleDoubleClick_Ignored", WM_MBUTTONDBLCLK, 0, false}),     // 16
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Messages, InputTest,
+                         ::testing::Values(InputCase{"KeyDownSpace_Starts", WM_KEYDOWN, VK_SPACE, true},  // 1
+                                           InputCase{"KeyDownShift_Starts", WM_KEYDOWN, VK_SHIFT, true},  // 2: any key
+                                           InputCase{"SysKeyDownAlt_Starts", WM_SYSKEYDOWN, VK_MENU, true},         // 3
+                                           InputCase{"LeftButtonDown_Starts", WM_LBUTTONDOWN, MK_LBUTTON, true},    // 4
+                                           InputCase{"RightButtonDown_Starts", WM_RBUTTONDOWN, MK_RBUTTON, true},   // 5
+                                           InputCase{"MiddleButtonDown_Starts", WM_MBUTTONDOWN, MK_MBUTTON, true},  // 6
+                                           InputCase{"KeyUp_Ignored", WM_KEYUP, VK_SPACE, false},                   // 7
+                                           InputCase{"Char_Ignored", WM_CHAR, 'a', false},                          // 8
+                                           InputCase{"SysKeyUp_Ignored", WM_SYSKEYUP, VK_MENU, false},              // 9
+                                           InputCase{"SysChar_Ignored", WM_SYSCHAR, 'x', false},                 // 10
+                                           InputCase{"LeftButtonUp_Ignored", WM_LBUTTONUP, 0, false},            // 11
+                                           InputCase{"RightButtonUp_Ignored", WM_RBUTTONUP, 0, false},           // 12
+                                           InputCase{"MiddleButtonUp_Ignored", WM_MBUTTONUP, 0, false},          // 13
+                                           InputCase{"LeftDoubleClick_Ignored", WM_LBUTTONDBLCLK, 0, false},     // 14
+                                           InputCase{"RightDoubleClick_Ignored", WM_RBUTTONDBLCLK, 0, false},    // 15
+                                           InputCase{"MiddleDoubleClick_Ignored", WM_MBUTTONDBLCLK, 0, false}),  // 16
+                         CaseName());
 
 struct NudgeCase {
     const char* name;
@@ -366,14 +364,15 @@ TEST_P(NudgeTest, ButtonMovesTheCursorBeforeTheGate) {
 // The fake screen is 640 x 480.
 INSTANTIATE_TEST_SUITE_P(
     Corners, NudgeTest,
-    ::testing::Values(NudgeCase{"LeftInside_MovesRightAndUp", WM_LBUTTONDOWN, 100, 100, 101, 99},     // 1: right and up
-                      // 2: lower right: left
-                      NudgeCase{"RightAtLowerRight_MovesLeftAndUp", WM_RBUTTONDOWN, 639, 479, 638, 478},
-                      NudgeCase{"MiddleAtUpperRight_Stays", WM_MBUTTONDOWN, 639, 0, 639, 0},  // 3: upper right: stays
-                      NudgeCase{"LeftAtUpperLeft_MovesRight", WM_LBUTTONDOWN, 0, 0, 1, 0},            // 4: upper left
-                      NudgeCase{"RightAtLowerLeft_MovesRightAndUp", WM_RBUTTONDOWN, 0, 479, 1, 478},  // 5: lower left
-                      NudgeCase{"MiddleAtBottomEdge_MovesRightAndUp", WM_MBUTTONDOWN, 320, 479, 321, 478},  // 6: bottom edge
-                      NudgeCase{"LeftAtRightEdge_MovesUp", WM_LBUTTONDOWN, 639, 200, 639, 199}),      // 7: right edge
+    ::testing::Values(
+        NudgeCase{"LeftInside_MovesRightAndUp", WM_LBUTTONDOWN, 100, 100, 101, 99},  // 1: right and up
+                                                                                     // 2: lower right: left
+        NudgeCase{"RightAtLowerRight_MovesLeftAndUp", WM_RBUTTONDOWN, 639, 479, 638, 478},
+        NudgeCase{"MiddleAtUpperRight_Stays", WM_MBUTTONDOWN, 639, 0, 639, 0},                // 3: upper right: stays
+        NudgeCase{"LeftAtUpperLeft_MovesRight", WM_LBUTTONDOWN, 0, 0, 1, 0},                  // 4: upper left
+        NudgeCase{"RightAtLowerLeft_MovesRightAndUp", WM_RBUTTONDOWN, 0, 479, 1, 478},        // 5: lower left
+        NudgeCase{"MiddleAtBottomEdge_MovesRightAndUp", WM_MBUTTONDOWN, 320, 479, 321, 478},  // 6: bottom edge
+        NudgeCase{"LeftAtRightEdge_MovesUp", WM_LBUTTONDOWN, 639, 200, 639, 199}),            // 7: right edge
     CaseName());
 
 // ---- system commands and the rest ----
@@ -406,9 +405,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SysCase{"Close_Refused", SC_CLOSE, true},                  // 2
                       SysCase{"CloseWithLowBit_PassedOn", SC_CLOSE | 1, false},  // 3: compared as a whole
                       SysCase{"ScreenSaveWithLowBit_PassedOn", SC_SCREENSAVE | 2, false},
-                      SysCase{"TaskList_PassedOn", SC_TASKLIST, false},          // 5
-                      SysCase{"HotKey_PassedOn", SC_HOTKEY, false},
-                      SysCase{"Restore_PassedOn", SC_RESTORE, false},
+                      SysCase{"TaskList_PassedOn", SC_TASKLIST, false},  // 5
+                      SysCase{"HotKey_PassedOn", SC_HOTKEY, false}, SysCase{"Restore_PassedOn", SC_RESTORE, false},
                       SysCase{"NextWindow_PassedOn", SC_NEXTWINDOW, false}),
     CaseName());
 
@@ -566,8 +564,8 @@ TEST_F(DefProcTest, OtherMessagesGoThroughTheDefaultSaverProcedure) {
     g_logSaverDef = true;
     EXPECT_EQ(ScreenSaverProc(hwnd_, WM_KEYUP, VK_SPACE, 0), kDefResult);
     EXPECT_EQ(ScreenSaverProc(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
-    EXPECT_TRUE(LogMatches({Expect{Who::DefScreenSaverProc, WM_KEYUP}, Def(WM_KEYUP),
-                            Expect{Who::DefScreenSaverProc, WM_SYSCOMMAND}}));
+    EXPECT_TRUE(LogMatches(
+        {Expect{Who::DefScreenSaverProc, WM_KEYUP}, Def(WM_KEYUP), Expect{Who::DefScreenSaverProc, WM_SYSCOMMAND}}));
 }
 
 // The real saver window, made by AppInit: creation and destruction.
@@ -618,7 +616,7 @@ TEST_F(SaverWindowTest, CreationStartsTheSaverBeforeTheDefaultHandling) {
     hMainWindow = 0;
     hMainInstance = hInst_;
     g_watchFirstSaver = true;
-    ASSERT_TRUE(AppInit(hInst_, 0, SW_SHOWNORMAL, (LPSTR)""));
+    ASSERT_TRUE(AppInit(hInst_, 0, SW_SHOWNORMAL, (LPSTR) ""));
     EXPECT_EQ(hMainWindow, g_watch);
     EXPECT_TRUE(LogMatches({Expect{Who::DefScreenSaverProc, WM_CREATE}, Def(WM_CREATE)}, Lifecycle()));
     EXPECT_EQ(atCreate.main, g_watch);
@@ -635,7 +633,7 @@ TEST_F(SaverWindowTest, DestructionKillsTheTimerBeforeTheRecordGoes) {
     const std::size_t dcs = nubo::HandleLiveCount(nubo::Kind::Dc);
     hMainInstance = hInst_;
     g_watchFirstSaver = true;
-    ASSERT_TRUE(AppInit(hInst_, 0, SW_SHOWNORMAL, (LPSTR)""));
+    ASSERT_TRUE(AppInit(hInst_, 0, SW_SHOWNORMAL, (LPSTR) ""));
     const UINT id = idTimer;
     EXPECT_NE(id, 0);
     struct {
@@ -649,9 +647,9 @@ TEST_F(SaverWindowTest, DestructionKillsTheTimerBeforeTheRecordGoes) {
     };
     Log().clear();
     DestroyWindow(hMainWindow);
-    EXPECT_TRUE(LogMatches({Expect{Who::KillTimer, 0, true, id, true, 1}, Expect{Who::DefScreenSaverProc, WM_DESTROY},
-                            Def(WM_DESTROY)},
-                           Lifecycle()));
+    EXPECT_TRUE(LogMatches(
+        {Expect{Who::KillTimer, 0, true, id, true, 1}, Expect{Who::DefScreenSaverProc, WM_DESTROY}, Def(WM_DESTROY)},
+        Lifecycle()));
     EXPECT_EQ(atDestroy.timers, 0u);
     EXPECT_FALSE(atDestroy.record);
     int code = -1;
@@ -666,7 +664,7 @@ TEST_F(SaverWindowTest, WithoutATimerTheSaverStillStartsAndEnds) {
     nubo::FailNth("SetTimer", 1);
     hMainInstance = hInst_;
     g_watchFirstSaver = true;
-    ASSERT_TRUE(AppInit(hInst_, 0, SW_SHOWNORMAL, (LPSTR)""));
+    ASSERT_TRUE(AppInit(hInst_, 0, SW_SHOWNORMAL, (LPSTR) ""));
     nubo::FailReset();
     EXPECT_EQ(idTimer, 0);
     EXPECT_NE(GetScreenSaverState(), nullptr);
@@ -707,12 +705,13 @@ TEST_P(StartupTest, ConfigureModeReadsTheSettingsAndStartsNoTimer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, StartupTest,
-    ::testing::Values(SettingsCase{"NoFile_Defaults", nullptr, 0, 1},  // 1: no file
-                      SettingsCase{"ProtectOnClearOff", "[Screen Saver.Nubo]\nPWProtected=1\nClear=0\n", 1, 0},  // 2
-                      SettingsCase{"OtherSection_Defaults", "[Other]\nPWProtected=1\nClear=0\n", 0, 1},  // 3: no section
-                      SettingsCase{"NoClearKey_ClearStaysOn", "[Screen Saver.Nubo]\nPWProtected=1\n", 1, 1},  // 4: no Clear
-                      SettingsCase{"AnyLetterCase", "[screen saver.nubo]\npwprotected = 1\nCLEAR=0\n", 1, 0},  // 5: any case
-                      SettingsCase{"LookalikeSection", "[ScreenSaver]\nClear=0\n[Screen Saver.Nubo]\nClear=1\n", 0, 1}),  // 6
+    ::testing::Values(
+        SettingsCase{"NoFile_Defaults", nullptr, 0, 1},                                            // 1: no file
+        SettingsCase{"ProtectOnClearOff", "[Screen Saver.Nubo]\nPWProtected=1\nClear=0\n", 1, 0},  // 2
+        SettingsCase{"OtherSection_Defaults", "[Other]\nPWProtected=1\nClear=0\n", 0, 1},          // 3: no section
+        SettingsCase{"NoClearKey_ClearStaysOn", "[Screen Saver.Nubo]\nPWProtected=1\n", 1, 1},     // 4: no Clear
+        SettingsCase{"AnyLetterCase", "[screen saver.nubo]\npwprotected = 1\nCLEAR=0\n", 1, 0},    // 5: any case
+        SettingsCase{"LookalikeSection", "[ScreenSaver]\nClear=0\n[Screen Saver.Nubo]\nClear=1\n", 0, 1}),  // 6
     CaseName());
 
 TEST_F(ShellTest, StartupLoadsTheTenStringsIntoTheirGlobals) {
@@ -747,8 +746,9 @@ TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
     ScreenSaverProc(hwnd_, WM_SETCURSOR, hwnd_, 0);      // DefScreenSaverProc, then DefWindowProc
     DefScreenSaverProc(hwnd_, WM_KEYDOWN, VK_SPACE, 0);  // the password gate
     IsConfigure = 0;
-    ScreenSaverProc(hwnd_, WM_DESTROY, 0, 0);            // KillTimer
-    EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
+    ScreenSaverProc(hwnd_, WM_DESTROY, 0, 0);  // KillTimer
+    EXPECT_GT(WrappedCalls(GetParam()), 0)
+        << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});

@@ -27,10 +27,10 @@ using namespace shelltest;
 extern "C" {
 BOOL RealRegisterClass(const WNDCLASS*) __asm__("__real_RegisterClass");
 BOOL WrapRegisterClass(const WNDCLASS*) __asm__("__wrap_RegisterClass");
-HWND RealCreateWindowEx(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, void*) __asm__(
-    "__real_CreateWindowEx");
-HWND WrapCreateWindowEx(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE, void*) __asm__(
-    "__wrap_CreateWindowEx");
+HWND RealCreateWindowEx(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
+                        void*) __asm__("__real_CreateWindowEx");
+HWND WrapCreateWindowEx(DWORD, LPCSTR, LPCSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
+                        void*) __asm__("__wrap_CreateWindowEx");
 int RealDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__real_DialogBox");
 int WrapDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC) __asm__("__wrap_DialogBox");
 BOOL RealRegisterDialogClasses(HINSTANCE) __asm__("__real_RegisterDialogClasses");
@@ -70,12 +70,12 @@ struct Seen {
     int steps = 0;
 } g;
 
-bool g_failCreate = false;           // CreateWindowEx makes nothing
-bool g_fakeDialog = true;            // DialogBox records and returns g_dialogResult
+bool g_failCreate = false;  // CreateWindowEx makes nothing
+bool g_fakeDialog = true;   // DialogBox records and returns g_dialogResult
 int g_dialogResult = 0;
 bool g_refuseDialogClasses = false;
-bool g_noMessage = false;            // RegisterWindowMessage fails
-HINSTANCE g_penModule = 0;           // what SM_PENWINDOWS answers
+bool g_noMessage = false;   // RegisterWindowMessage fails
+HINSTANCE g_penModule = 0;  // what SM_PENWINDOWS answers
 bool g_penHasEntry = true;
 bool g_debug = false;
 
@@ -279,16 +279,16 @@ TEST_P(OtherLineTest, ConfiguresWithoutOwner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, OtherLineTest,
-                         ::testing::Values(LineCase{"Empty", ""},                      // 1: nothing at all
-                                           LineCase{"SwitchThenBlank", "/s "},         // 2: a switch followed by anything
-                                           LineCase{"LeadingBlank", " /s"},            // 3: a leading blank
-                                           LineCase{"SwitchThenLetter", "/sx"},        // 4
-                                           LineCase{"ConfigureWithHandle", "/c 1234"}, // 5
-                                           LineCase{"UnknownSwitch", "/p"},            // 6: an unknown switch
-                                           LineCase{"SlashAlone", "/"},                // 7
-                                           LineCase{"DashAlone", "-"},                 // 8
-                                           LineCase{"DoubledLetter", "ss"},            // 9
-                                           LineCase{"OtherLetter", "/a"}),             // 10
+                         ::testing::Values(LineCase{"Empty", ""},                // 1: nothing at all
+                                           LineCase{"SwitchThenBlank", "/s "},   // 2: a switch followed by anything
+                                           LineCase{"LeadingBlank", " /s"},      // 3: a leading blank
+                                           LineCase{"SwitchThenLetter", "/sx"},  // 4
+                                           LineCase{"ConfigureWithHandle", "/c 1234"},  // 5
+                                           LineCase{"UnknownSwitch", "/p"},             // 6: an unknown switch
+                                           LineCase{"SlashAlone", "/"},                 // 7
+                                           LineCase{"DashAlone", "-"},                  // 8
+                                           LineCase{"DoubledLetter", "ss"},             // 9
+                                           LineCase{"OtherLetter", "/a"}),              // 10
                          CaseName());
 
 TEST_F(WinMainTest, NoCommandLineAtAllConfiguresWithoutOwner) {
@@ -455,26 +455,27 @@ TEST_P(HelpHookTest, F1InADialogBecomesHelpForTheDialog) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, HelpHookTest,
-                      // 1: up to the dialog
-    ::testing::Values(HelpCase{"F1OnAControl_HelpsTheDialog", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kControl, 1, false, 1},
-                      // 2: the dialog itself
-                      HelpCase{"F1OnTheDialog_HelpsTheDialog", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kDialog, 1, false, 1},
-                      // 3: owned is not a child
-                      HelpCase{"F1OnOwnedWindow_HelpsIt", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kOwned, 1, false, 1},
-                      HelpCase{"F2_PassedOn", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F2, kControl, 77, true, 0},  // 4: another key
-                      // 5: F1 released
-                      HelpCase{"F1Released_PassedOn", MSGF_DIALOGBOX, WM_KEYUP, VK_F1, kControl, 77, true, 0},
-                      HelpCase{"CharF1_PassedOn", MSGF_DIALOGBOX, WM_CHAR, VK_F1, kControl, 77, true, 0},  // 6
-                      HelpCase{"SysKeyDownF1_PassedOn", MSGF_DIALOGBOX, WM_SYSKEYDOWN, VK_F1, kControl, 77, true, 0},  // 7
-                      // 8: no window to help
-                      HelpCase{"F1WithoutAWindow_PassedOn", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kNoWindow, 77, true, 0},
-                      // 9: negative: passed on
-                      HelpCase{"NegativeCode_PassedOn", -1, WM_KEYDOWN, VK_F1, kControl, 77, true, 0},
-                      HelpCase{"NegativeCodeF2_PassedOn", -5, WM_KEYDOWN, VK_F2, kControl, 77, true, 0},   // 10
-                      // 11: positive: dropped
-                      HelpCase{"MessageBoxF1_Dropped", MSGF_MESSAGEBOX, WM_KEYDOWN, VK_F1, kControl, 0, false, 0},
-                      HelpCase{"MenuF1_Dropped", MSGF_MENU, WM_KEYDOWN, VK_F1, kControl, 0, false, 0},     // 12
-                      HelpCase{"MenuF2_Dropped", MSGF_MENU, WM_KEYDOWN, VK_F2, kControl, 0, false, 0}),    // 13
+    // 1: up to the dialog
+    ::testing::Values(
+        HelpCase{"F1OnAControl_HelpsTheDialog", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kControl, 1, false, 1},
+        // 2: the dialog itself
+        HelpCase{"F1OnTheDialog_HelpsTheDialog", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kDialog, 1, false, 1},
+        // 3: owned is not a child
+        HelpCase{"F1OnOwnedWindow_HelpsIt", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kOwned, 1, false, 1},
+        HelpCase{"F2_PassedOn", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F2, kControl, 77, true, 0},  // 4: another key
+        // 5: F1 released
+        HelpCase{"F1Released_PassedOn", MSGF_DIALOGBOX, WM_KEYUP, VK_F1, kControl, 77, true, 0},
+        HelpCase{"CharF1_PassedOn", MSGF_DIALOGBOX, WM_CHAR, VK_F1, kControl, 77, true, 0},              // 6
+        HelpCase{"SysKeyDownF1_PassedOn", MSGF_DIALOGBOX, WM_SYSKEYDOWN, VK_F1, kControl, 77, true, 0},  // 7
+        // 8: no window to help
+        HelpCase{"F1WithoutAWindow_PassedOn", MSGF_DIALOGBOX, WM_KEYDOWN, VK_F1, kNoWindow, 77, true, 0},
+        // 9: negative: passed on
+        HelpCase{"NegativeCode_PassedOn", -1, WM_KEYDOWN, VK_F1, kControl, 77, true, 0},
+        HelpCase{"NegativeCodeF2_PassedOn", -5, WM_KEYDOWN, VK_F2, kControl, 77, true, 0},  // 10
+        // 11: positive: dropped
+        HelpCase{"MessageBoxF1_Dropped", MSGF_MESSAGEBOX, WM_KEYDOWN, VK_F1, kControl, 0, false, 0},
+        HelpCase{"MenuF1_Dropped", MSGF_MENU, WM_KEYDOWN, VK_F1, kControl, 0, false, 0},   // 12
+        HelpCase{"MenuF2_Dropped", MSGF_MENU, WM_KEYDOWN, VK_F2, kControl, 0, false, 0}),  // 13
     CaseName());
 
 TEST_P(HelpHookTest, AModalLoopSeesTheSameThroughTheHookChain) {
@@ -534,17 +535,18 @@ TEST_P(GateResultTest, AsksOnlyWhenProtected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, GateResultTest,
-    ::testing::Values(GateCase{"NoFile_Allowed", nullptr, false, 0, TRUE},                          // 1: no file
-                      GateCase{"NoKey_Allowed", "[Screen Saver.Nubo]\nClear=0\n", false, 0, TRUE},  // 2: no key
-                      GateCase{"ProtectionOff_Allowed", "[Screen Saver.Nubo]\nPWProtected=0\n", false, 0, TRUE},  // 3: off
-                      GateCase{"OtherSection_Allowed", "[Other]\nPWProtected=1\n", false, 0, TRUE},  // 4: another section
-                      // 5: right password
-                      GateCase{"RightPassword_Allowed", "[Screen Saver.Nubo]\nPWProtected=1\n", true, TRUE, TRUE},
-                      // 6: wrong or cancelled
-                      GateCase{"WrongOrCancelled_Refused", "[Screen Saver.Nubo]\nPWProtected=1\n", true, FALSE, FALSE},
-                      GateCase{"NoPrompt_Refused", "[Screen Saver.Nubo]\nPWProtected=1\n", true, -1, FALSE},  // 7: no prompt
-                      // 8: any nonzero
-                      GateCase{"AnyNonzero_AsksAndAllows", "[Screen Saver.Nubo]\nPWProtected=2\n", true, TRUE, TRUE}),
+    ::testing::Values(
+        GateCase{"NoFile_Allowed", nullptr, false, 0, TRUE},                                        // 1: no file
+        GateCase{"NoKey_Allowed", "[Screen Saver.Nubo]\nClear=0\n", false, 0, TRUE},                // 2: no key
+        GateCase{"ProtectionOff_Allowed", "[Screen Saver.Nubo]\nPWProtected=0\n", false, 0, TRUE},  // 3: off
+        GateCase{"OtherSection_Allowed", "[Other]\nPWProtected=1\n", false, 0, TRUE},  // 4: another section
+        // 5: right password
+        GateCase{"RightPassword_Allowed", "[Screen Saver.Nubo]\nPWProtected=1\n", true, TRUE, TRUE},
+        // 6: wrong or cancelled
+        GateCase{"WrongOrCancelled_Refused", "[Screen Saver.Nubo]\nPWProtected=1\n", true, FALSE, FALSE},
+        GateCase{"NoPrompt_Refused", "[Screen Saver.Nubo]\nPWProtected=1\n", true, -1, FALSE},  // 7: no prompt
+        // 8: any nonzero
+        GateCase{"AnyNonzero_AsksAndAllows", "[Screen Saver.Nubo]\nPWProtected=2\n", true, TRUE, TRUE}),
     CaseName());
 
 TEST_F(GateTest, APromptThatCannotBeMadeRefuses) {
@@ -645,8 +647,9 @@ class WrapTakesTest : public WinMainTest, public ::testing::WithParamInterface<s
 TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
     StartPlatform();
     g_penModule = hInst_;  // with Pen Windows: GetProcAddress
-    EXPECT_EQ(Run("/c"), 1);  // RegisterWindowMessage, SetWindowsHook, RegisterDialogClasses, DialogBox, UnhookWindowsHook
-    EXPECT_EQ(Run("/s"), 0);  // RegisterClass, CreateWindowEx (refused)
+    EXPECT_EQ(Run("/c"),
+              1);  // RegisterWindowMessage, SetWindowsHook, RegisterDialogClasses, DialogBox, UnhookWindowsHook
+    EXPECT_EQ(Run("/s"), 0);   // RegisterClass, CreateWindowEx (refused)
     HWND hwnd = MakeWindow();  // one traced step: OutputDebugString
     hMainWindow = hwnd;
     hMainInstance = hInst_;
@@ -654,7 +657,8 @@ TEST_P(WrapTakesTest, TheSaverReachesTheReplacement) {
     InitScreenSaver(hInst_, hwnd, FALSE);
     TimerProc(0, WM_TIMER, 1, GetTickCount());
     ExitScreenSaver(hInst_, hwnd, FALSE);
-    EXPECT_GT(WrappedCalls(GetParam()), 0) << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
+    EXPECT_GT(WrappedCalls(GetParam()), 0)
+        << GetParam() << " is wrapped but its replacement was never called: the --wrap name matches no call";
 }
 
 INSTANTIATE_TEST_SUITE_P(WinMainWraps, WrapTakesTest, ::testing::ValuesIn(SplitNames(SHELL_WRAPPED)), WrapName{});

@@ -170,16 +170,16 @@ TEST(SpriteFiles, LayoutCheckerCatchesDamage) {
     size_t offset;
     uint8_t value;
   } cases[] = {
-      {"bfType", 1, 'A'},             // 1: not "BM"
-      {"bfSize", 2, 0x00},            // 2: size field off
-      {"bfOffBits", 10, 54},          // 3: bits where the table is
-      {"biSize", 14, 12},             // 4: an OS/2 header
-      {"biHeight sign", 25, 0xFF},    // 5: top-down rows
-      {"biBitCount", 28, 8},          // 6: 256 colours
-      {"biCompression", 30, 2},       // 7: RLE4
-      {"biSizeImage", 34, 0x01},      // 8: wrong image size
-      {"biClrUsed", 46, 16},          // 9: explicit table size
-      {"dark red", 54 + 4 + 2, 0x80}, // 10: dark components are 0xBF
+      {"bfType", 1, 'A'},              // 1: not "BM"
+      {"bfSize", 2, 0x00},             // 2: size field off
+      {"bfOffBits", 10, 54},           // 3: bits where the table is
+      {"biSize", 14, 12},              // 4: an OS/2 header
+      {"biHeight sign", 25, 0xFF},     // 5: top-down rows
+      {"biBitCount", 28, 8},           // 6: 256 colours
+      {"biCompression", 30, 2},        // 7: RLE4
+      {"biSizeImage", 34, 0x01},       // 8: wrong image size
+      {"biClrUsed", 46, 16},           // 9: explicit table size
+      {"dark red", 54 + 4 + 2, 0x80},  // 10: dark components are 0xBF
   };
   for (const Damage& d : cases) {
     Bytes bad = good;
@@ -528,7 +528,8 @@ TEST(Artgen, ContactSheetIsCurrent) {
   ASSERT_TRUE(committed.has_value()) << "docs/sprites.png is missing or unreadable";
   EXPECT_EQ(w1, w2);
   EXPECT_EQ(h1, h2);
-  EXPECT_TRUE(*made == *committed) << "docs/sprites.png is stale; regenerate with nubo_artgen --out res --sheet docs/sprites.png";
+  EXPECT_TRUE(*made == *committed)
+      << "docs/sprites.png is stale; regenerate with nubo_artgen --out res --sheet docs/sprites.png";
 }
 
 TEST(Artgen, RefusesBadArguments) {

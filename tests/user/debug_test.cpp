@@ -38,10 +38,10 @@ int Count(const std::string& text, const std::string& what) {
 
 void RefusedAndUnfinishedCalls() {
     EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(1), 0, nullptr), -1);
-    SetWindowText(0x4321, "secret text");  // its text is never written
-    EXPECT_FALSE(ShowWindow(0x4321, SW_SHOW));              // no such handle
+    SetWindowText(0x4321, "secret text");                            // its text is never written
+    EXPECT_FALSE(ShowWindow(0x4321, SW_SHOW));                       // no such handle
     EXPECT_FALSE(ShowWindow(GetStockObject(BLACK_BRUSH), SW_SHOW));  // a brush
-    EXPECT_FALSE(ShowWindow(0x4321, SW_HIDE));              // the same site again
+    EXPECT_FALSE(ShowWindow(0x4321, SW_HIDE));                       // the same site again
 }
 
 TEST(UserDebugChannel, IsSilentUnlessNamed) {

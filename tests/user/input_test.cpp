@@ -96,7 +96,8 @@ TEST_F(Input, KeysGoToTheFocusElseTheActiveWindowAsSystemKeys) {
     backend.Key(backend.now + 1, 'B', true);
     backend.At(backend.now + 2, InputEvent{InputEvent::Type::Char, 0, false, 'q'});
     Run();
-    EXPECT_TRUE(Sequence({{WM_KEYDOWN, posted, 0, 0, &child}, {WM_CHAR, posted | wparam, 'b', 0, &child},
+    EXPECT_TRUE(Sequence({{WM_KEYDOWN, posted, 0, 0, &child},
+                          {WM_CHAR, posted | wparam, 'b', 0, &child},
                           {WM_CHAR, posted | wparam, 'q', 0, &child}},
                          "to the focus"));
     SetFocus(0);
@@ -258,10 +259,9 @@ TEST_F(Input, SetCursorPosClampsWarpsAndMovesTheMouse) {
     SetCursorPos(20, 16);
     SetCursorPos(21, 17);  // unread moves coalesce
     Pump();
-    EXPECT_TRUE(Sequence({{WM_NCHITTEST, sent},
-                          {WM_SETCURSOR, sent},
-                          {WM_MOUSEMOVE, posted | lparam, 0, MAKELONG(10, 11)}},
-                         "moved cursor"));
+    EXPECT_TRUE(
+        Sequence({{WM_NCHITTEST, sent}, {WM_SETCURSOR, sent}, {WM_MOUSEMOVE, posted | lparam, 0, MAKELONG(10, 11)}},
+                 "moved cursor"));
 }
 
 TEST_F(Input, SetCursorNullHidesTheCursor) {
@@ -299,7 +299,7 @@ TEST_F(Input, SystemMetrics) {
     struct {
         int index, value;
     } cases[] = {
-        {SM_CXSCREEN, 64}, {SM_CYSCREEN, 48}, {SM_CYCAPTION, 20}, {SM_CXBORDER, 1}, {SM_CXDLGFRAME, 4},
+        {SM_CXSCREEN, 64}, {SM_CYSCREEN, 48}, {SM_CYCAPTION, 20}, {SM_CXBORDER, 1},     {SM_CXDLGFRAME, 4},
         {SM_CXICON, 32},   {SM_CYICON, 32},   {SM_PENWINDOWS, 0}, {SM_MOUSEPRESENT, 1}, {SM_DEBUG, 0},
         {-1, 0},           {1000, 0},
     };

@@ -59,8 +59,8 @@ inline int& Depth() {
 // Call at the top of a window procedure (before any nested call).
 inline void LogMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const MSG* d = Dispatching();
-    bool isPosted = Depth() == 0 && d && d->hwnd == hwnd && d->message == message && d->wParam == wParam &&
-                    d->lParam == lParam;
+    bool isPosted =
+        Depth() == 0 && d && d->hwnd == hwnd && d->message == message && d->wParam == wParam && d->lParam == lParam;
     if (isPosted) Dispatching() = nullptr;
     Log().push_back(Logged{hwnd, message, isPosted ? unsigned(posted) : unsigned(sent), wParam, lParam});
 }
@@ -107,10 +107,11 @@ inline ::testing::AssertionResult Sequence(const std::vector<Expected>& want, co
     std::string why;
     for (std::size_t e = 0; e < want.size(); ++e) {
         const Expected& x = want[e];
-        bool match = g < got.size() && got[g].message == x.message &&
-                     (!(x.flags & (sent | posted)) || (got[g].flags & (sent | posted)) == (x.flags & (sent | posted))) &&
-                     (!(x.flags & wparam) || got[g].wParam == x.wParam) &&
-                     (!(x.flags & lparam) || got[g].lParam == x.lParam) && (!x.hwnd || got[g].hwnd == *x.hwnd);
+        bool match =
+            g < got.size() && got[g].message == x.message &&
+            (!(x.flags & (sent | posted)) || (got[g].flags & (sent | posted)) == (x.flags & (sent | posted))) &&
+            (!(x.flags & wparam) || got[g].wParam == x.wParam) && (!(x.flags & lparam) || got[g].lParam == x.lParam) &&
+            (!x.hwnd || got[g].hwnd == *x.hwnd);
         if (match) {
             ++g;
             continue;

@@ -31,8 +31,7 @@ protected:
         Start();
     }
     static RECT DefaultWindowRect() {
-        HWND h = CreateWindowEx(0, "Plain", "", WS_OVERLAPPED, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, 0, 0, 0,
-                                nullptr);
+        HWND h = CreateWindowEx(0, "Plain", "", WS_OVERLAPPED, CW_USEDEFAULT, 0, CW_USEDEFAULT, 0, 0, 0, 0, nullptr);
         RECT r{};
         GetWindowRect(h, &r);
         return r;

@@ -41,8 +41,7 @@ protected:
         EXPECT_EQ(HandleLiveCount(Kind::Brush), 0u);
     }
     HWND Make(const char* cls, RECT r, DWORD ex = 0, DWORD style = WS_POPUP | WS_VISIBLE) {
-        return CreateWindowEx(ex, cls, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, 0,
-                              nullptr);
+        return CreateWindowEx(ex, cls, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, 0, 0, 0, nullptr);
     }
     void Fill(HWND h, RECT r, COLORREF c) {
         HDC hdc = GetDC(h);

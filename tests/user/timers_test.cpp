@@ -48,7 +48,7 @@ TEST_F(Timers, PeriodsRoundUpToTheSystemTick) {
         UINT request;
         DWORD period;
     } cases[] = {
-        /* 1 */ {55, 10, 55},   // the saver's 10 ms timer
+        /* 1 */ {55, 10, 55},  // the saver's 10 ms timer
         /* 2 */ {55, 0, 55},
         /* 3 */ {55, 55, 55},
         /* 4 */ {55, 56, 110},

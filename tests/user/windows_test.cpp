@@ -15,7 +15,7 @@
 namespace nubo::test {
 namespace {
 
-LRESULT createResult = 0;  // what WM_CREATE answers
+LRESULT createResult = 0;    // what WM_CREATE answers
 BOOL ncActivateAnswer = -1;  // -1: default processing
 
 LRESULT CALLBACK LogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -111,8 +111,7 @@ TEST_F(WaylandDialogs, APressOnTheCaptionMovesTheToplevelAndClicksNothing) {
     }
     ASSERT_TRUE(sway_.Button(BTN_LEFT, false));
     Toplevel moved;
-    EXPECT_TRUE(WaitFor([&] { return OneToplevel(&moved, 100) && moved.x == t.x - 200 && moved.y == t.y + 100; },
-                        3000))
+    EXPECT_TRUE(WaitFor([&] { return OneToplevel(&moved, 100) && moved.x == t.x - 200 && moved.y == t.y + 100; }, 3000))
         << "at " << moved.x << "," << moved.y << " from " << t.x << "," << t.y;
     EXPECT_EQ(moved.cx, t.cx);
     // Still the dialog, still taking keys: Escape is Cancel.
@@ -132,7 +131,8 @@ protected:
         ASSERT_TRUE(e2e::WriteFile(dir_.File("in.txt"),
                                    "300 key alt+p\n400 key alt+s\n600 type Hunter2\n700 key TAB\n"
                                    "800 type hunter2\n900 key RETURN\n1200 key RETURN\n"));
-        e2e::Result r = e2e::RunNubo({"--headless", "--input", dir_.File("in.txt"), "/c"}, e2e::At(dir_.path, dir_.path));
+        e2e::Result r =
+            e2e::RunNubo({"--headless", "--input", dir_.File("in.txt"), "/c"}, e2e::At(dir_.path, dir_.path));
         ASSERT_EQ(r.exitCode, 1) << r.err;
         ASSERT_NE(Ini().find("PWProtected=1"), std::string::npos) << Ini();
     }

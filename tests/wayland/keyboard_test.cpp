@@ -81,7 +81,8 @@ TEST_F(WaylandKeys, KeysGiveVirtualKeysAndWindows1252Characters) {
         const char* want;
     } rows[] = {
         {"a: TranslateMessage makes its character", KEY_A, 0, "down 41, up 41"},
-        {"Shift held where the program saw no Shift key: 'A' without its key", KEY_A, us.Mask(XKB_MOD_NAME_SHIFT), "char 41"},
+        {"Shift held where the program saw no Shift key: 'A' without its key", KEY_A, us.Mask(XKB_MOD_NAME_SHIFT),
+         "char 41"},
         {"Alt+x is a system key", KEY_X, us.Mask(XKB_MOD_NAME_ALT), "down 58 alt, up 58 alt"},
         {"Return", KEY_ENTER, 0, "down 0D, up 0D"},
         {"Escape", KEY_ESC, 0, "down 1B, up 1B"},
@@ -108,7 +109,7 @@ TEST_F(WaylandKeys, OtherLayoutsAndDeadKeys) {
     ASSERT_FALSE(de.Text().empty());
     Keyboard kb;
     ASSERT_TRUE(kb.SetKeymap(de.Text()));
-    EXPECT_EQ(Press(kb, KEY_SEMICOLON), "char F6");                           // ö: no virtual key of its own
+    EXPECT_EQ(Press(kb, KEY_SEMICOLON), "char F6");  // ö: no virtual key of its own
     Keyboard shifted;
     ASSERT_TRUE(shifted.SetKeymap(de.Text()));
     std::deque<InputEvent> sev;
@@ -116,8 +117,9 @@ TEST_F(WaylandKeys, OtherLayoutsAndDeadKeys) {
     shifted.Modifiers(de.Mask(XKB_MOD_NAME_SHIFT), 0, 0, 0);
     shifted.Key(KEY_7, true, 0, &sev);
     shifted.Key(KEY_7, false, 0, &sev);
-    EXPECT_EQ(Describe(sev), "down 10, char 2F");  // Shift+7 is '/', not the US '&'; its release too goes bare                           // ö: no virtual key of its own
-    EXPECT_EQ(Press(kb, KEY_Y), "down 5A, up 5A");          // the German Z
+    EXPECT_EQ(Describe(sev), "down 10, char 2F");  // Shift+7 is '/', not the US '&'; its release too goes bare // ö: no
+                                                   // virtual key of its own
+    EXPECT_EQ(Press(kb, KEY_Y), "down 5A, up 5A");            // the German Z
     EXPECT_EQ(Press(kb, KEY_E, de.Mask("Mod5")), "char 80");  // AltGr+E: the euro, 0x80, without the key E
 
     Keymap intl("us", "intl");
@@ -131,8 +133,10 @@ TEST_F(WaylandKeys, OtherLayoutsAndDeadKeys) {
     dead.Key(KEY_APOSTROPHE, true, 0, &ev);  // dead acute
     dead.Key(KEY_APOSTROPHE, false, 0, &ev);
     dead.Key(KEY_E, true, 0, &ev);
-    if (saved) setenv("LC_ALL", keep.c_str(), 1);
-    else unsetenv("LC_ALL");
+    if (saved)
+        setenv("LC_ALL", keep.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
     EXPECT_EQ(Describe(ev), "char E9");
 }
 

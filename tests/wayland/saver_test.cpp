@@ -35,7 +35,8 @@ protected:
         e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
         for (const auto& [k, v] : sway_.Env()) o.env[k] = v;
         o.timeoutSeconds = 30;
-        e2e::WriteFile(dir_.File("control.ini"), std::string("[Screen Saver.Nubo]\nClear=") + (clear ? "1" : "0") + "\n");
+        e2e::WriteFile(dir_.File("control.ini"),
+                       std::string("[Screen Saver.Nubo]\nClear=") + (clear ? "1" : "0") + "\n");
         return o;
     }
     // The output's centre is black: Clear=1 covered it.

@@ -60,8 +60,10 @@ pid_t Start(const std::vector<std::string>& argv, const std::map<std::string, st
     dup2(outFd >= 0 ? outFd : null, 1);
     dup2(null, 2);
     for (const auto& [k, v] : env) {
-        if (v.empty()) unsetenv(k.c_str());
-        else setenv(k.c_str(), v.c_str(), 1);
+        if (v.empty())
+            unsetenv(k.c_str());
+        else
+            setenv(k.c_str(), v.c_str(), 1);
     }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -78,8 +80,10 @@ void RemoveTree(const std::string& path) {
             if (n == "." || n == "..") continue;
             std::string p = path + "/" + n;
             struct stat st;
-            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) RemoveTree(p);
-            else unlink(p.c_str());
+            if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                RemoveTree(p);
+            else
+                unlink(p.c_str());
         }
         closedir(d);
     }
@@ -100,7 +104,8 @@ bool ReadPpm(const std::string& data, Picture* pic) {
     pic->cy = h;
     pic->px.resize(size_t(w) * size_t(h));
     const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
-    for (size_t i = 0; i < pic->px.size(); ++i) pic->px[i] = (uint32_t(p[3 * i]) << 16) | (uint32_t(p[3 * i + 1]) << 8) | p[3 * i + 2];
+    for (size_t i = 0; i < pic->px.size(); ++i)
+        pic->px[i] = (uint32_t(p[3 * i]) << 16) | (uint32_t(p[3 * i + 1]) << 8) | p[3 * i + 2];
     return true;
 }
 
@@ -172,8 +177,10 @@ Sway::Sway(std::vector<OutputSpec> outputs) {
             return active >= outputs.size();
         },
         5000);
-    if (pid_ < 0) why_ = "sway ended at its start";
-    else if (!up) why_ = "sway did not come up within 5 s";
+    if (pid_ < 0)
+        why_ = "sway ended at its start";
+    else if (!up)
+        why_ = "sway did not come up within 5 s";
 }
 
 Sway::~Sway() {

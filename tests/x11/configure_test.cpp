@@ -81,10 +81,13 @@ protected:
     // Waits until `n` windows show, the last one taking the keyboard.
     std::vector<Shown> WaitShown(size_t n) {
         std::vector<Shown> w;
-        EXPECT_TRUE(WaitFor([&] {
-            w = Windows();
-            return w.size() == n && Focus() == w.back().w;
-        }, 5000)) << "showing " << w.size() << ", wanted " << n;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                w = Windows();
+                return w.size() == n && Focus() == w.back().w;
+            },
+            5000))
+            << "showing " << w.size() << ", wanted " << n;
         return w;
     }
     std::string Ini() { return e2e::ReadFile(dir_.File("control.ini")); }
@@ -102,7 +105,8 @@ TEST_F(Configure, TheDialogIsAnUndecoratedDialogWindowAndAltCThenReturnSavesClea
     EXPECT_GT(w[0].x, 0);
     EXPECT_GT(w[0].y, 0);
     EXPECT_LT(w[0].cx, kCx);
-    EXPECT_EQ(Property(w[0].w, "_NET_WM_WINDOW_TYPE", XA_ATOM), std::vector<long>{long(A("_NET_WM_WINDOW_TYPE_DIALOG"))});
+    EXPECT_EQ(Property(w[0].w, "_NET_WM_WINDOW_TYPE", XA_ATOM),
+              std::vector<long>{long(A("_NET_WM_WINDOW_TYPE_DIALOG"))});
     std::vector<long> motif = Property(w[0].w, "_MOTIF_WM_HINTS", A("_MOTIF_WM_HINTS"));
     ASSERT_EQ(motif.size(), 5u);
     EXPECT_EQ(motif[0] & 2, 2) << "decorations hinted";
@@ -191,10 +195,12 @@ TEST_F(Configure, DraggingTheCaptionMovesTheWindowAndThePlatformKnowsWhereItWent
         x_.Run("xdotool mousemove " + std::to_string(fromX + dx) + " " + std::to_string(fromY + dy) + " mouseup 1");
     };
     auto at = [&](int x, int y) {
-        return WaitFor([&] {
-            w = Windows();
-            return w.size() == 1 && w[0].x == x && w[0].y == y;
-        }, 3000);
+        return WaitFor(
+            [&] {
+                w = Windows();
+                return w.size() == 1 && w[0].x == x && w[0].y == y;
+            },
+            3000);
     };
     // By the caption, right of the system-menu box.
     drag(start.x + 60, start.y + 10, 100, 50);

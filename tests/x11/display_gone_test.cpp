@@ -67,7 +67,9 @@ TEST_P(DisplayGone, EndsWithinASecondWithOneLine) {
     ASSERT_GT(run.pid, 0) << run.err;
     ASSERT_TRUE(WaitFor([&] { return Drawing(); }, 5000)) << "nubo never drew";
     // A few steps into the run, then the display goes.
-    struct timespec ts{0, 300 * 1000 * 1000};
+    struct timespec ts {
+        0, 300 * 1000 * 1000
+    };
     nanosleep(&ts, nullptr);
     const int64_t t0 = NowMs();
     if (c.killServer) {
@@ -89,12 +91,11 @@ TEST_P(DisplayGone, EndsWithinASecondWithOneLine) {
     for (const std::string& f : e2e::ListDir(dir_.path)) EXPECT_EQ(f.rfind("core", 0), std::string::npos) << f;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ServerKilledOrWindowTakenBack, DisplayGone,
-    ::testing::Values(GoneCase{"SaverServerKilled", {"/s"}, true, 1},
-                      GoneCase{"RootServerKilled", {"-root"}, true, 1},
-                      GoneCase{"WindowIdServerKilled", {"-window-id", "WIN"}, true, 1},
-                      GoneCase{"WindowIdDestroyed", {"-window-id", "WIN"}, false, 0}),
-    [](const ::testing::TestParamInfo<GoneCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(ServerKilledOrWindowTakenBack, DisplayGone,
+                         ::testing::Values(GoneCase{"SaverServerKilled", {"/s"}, true, 1},
+                                           GoneCase{"RootServerKilled", {"-root"}, true, 1},
+                                           GoneCase{"WindowIdServerKilled", {"-window-id", "WIN"}, true, 1},
+                                           GoneCase{"WindowIdDestroyed", {"-window-id", "WIN"}, false, 0}),
+                         [](const ::testing::TestParamInfo<GoneCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

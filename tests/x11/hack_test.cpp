@@ -72,7 +72,8 @@ TEST_P(Hack, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
     e2e::Running run = e2e::StartNubo(args, o);
     const int cx = c.root ? 100 : kWinCx, cy = c.root ? 100 : kWinCy;
     // Clear=1 by default: the whole area goes black, the creature on it.
-    EXPECT_TRUE(WaitFor([&] { return Drawn(c.root, cx, cy) == size_t(cx) * size_t(cy); }, 5000)) << Drawn(c.root, cx, cy);
+    EXPECT_TRUE(WaitFor([&] { return Drawn(c.root, cx, cy) == size_t(cx) * size_t(cy); }, 5000))
+        << Drawn(c.root, cx, cy);
     if (!c.root) {
         EXPECT_EQ(x_.Grab(50, 50, 1, 1), std::vector<uint32_t>{kWhite}) << "drew outside the window";
     }
@@ -87,15 +88,14 @@ TEST_P(Hack, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, Hack,
-    ::testing::Values(HackCase{"WindowIdHex", {"-window-id", "WIN"}, nullptr, false},
-                      HackCase{"LongWindowIdDecimal", {"--window-id", "DEC"}, nullptr, false},
-                      HackCase{"XscreensaverWindowHexWinsOverRoot", {"-root"}, "WIN", false},
-                      HackCase{"XscreensaverWindowDecimal", {"-root"}, "DEC", false},
-                      HackCase{"Root", {"-root"}, nullptr, true},
-                      HackCase{"LongRoot", {"--root", "/s"}, nullptr, true}),
-    [](const ::testing::TestParamInfo<HackCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Windows, Hack,
+                         ::testing::Values(HackCase{"WindowIdHex", {"-window-id", "WIN"}, nullptr, false},
+                                           HackCase{"LongWindowIdDecimal", {"--window-id", "DEC"}, nullptr, false},
+                                           HackCase{"XscreensaverWindowHexWinsOverRoot", {"-root"}, "WIN", false},
+                                           HackCase{"XscreensaverWindowDecimal", {"-root"}, "DEC", false},
+                                           HackCase{"Root", {"-root"}, nullptr, true},
+                                           HackCase{"LongRoot", {"--root", "/s"}, nullptr, true}),
+                         [](const ::testing::TestParamInfo<HackCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Hack, AResizedWindowIsFilledAgain) {
     e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
@@ -122,11 +122,11 @@ TEST_F(Hack, BadWindowIdsAreRefused) {
         int code;
         std::string err;
     } cases[] = {
-        {{"-window-id", "0xZZ"}, "", 2, "nubo: bad window id '0xZZ' (expected 0x... or decimal)\n"},     // 1
-        {{"-window-id", "0"}, "", 2, "nubo: bad window id '0' (expected 0x... or decimal)\n"},           // 2
-        {{"-root"}, "12ab", 2, "nubo: bad XSCREENSAVER_WINDOW '12ab' (expected 0x... or decimal)\n"},    // 3
+        {{"-window-id", "0xZZ"}, "", 2, "nubo: bad window id '0xZZ' (expected 0x... or decimal)\n"},       // 1
+        {{"-window-id", "0"}, "", 2, "nubo: bad window id '0' (expected 0x... or decimal)\n"},             // 2
+        {{"-root"}, "12ab", 2, "nubo: bad XSCREENSAVER_WINDOW '12ab' (expected 0x... or decimal)\n"},      // 3
         {{"-window-id", "0x7fffff0"}, "", 1, "nubo: no window 0x7fffff0 on display " + x_.Name() + "\n"},  // 4
-        {{"-root", "/c"}, "", 2, "nubo: a window of a host runs the saver only, not '/c'\n"},           // 5
+        {{"-root", "/c"}, "", 2, "nubo: a window of a host runs the saver only, not '/c'\n"},              // 5
     };
     for (const Case& c : cases) {
         o.env["XSCREENSAVER_WINDOW"] = c.env;

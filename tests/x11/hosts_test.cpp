@@ -54,8 +54,8 @@ protected:
     void GiveHome() { std::system(("chown -R nobody:nogroup " + home_).c_str()); }
     // Starts argv as user nobody in a process group of its own.
     void StartHost(const std::vector<std::string>& env, const std::vector<std::string>& argv) {
-        std::vector<std::string> all = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "env", "-i",
-                                        "HOME=" + home_, "DISPLAY=" + x_.Name(), "PATH=/usr/bin:/bin"};
+        std::vector<std::string> all = {"setpriv", "--reuid=nobody", "--regid=nogroup",      "--clear-groups",    "env",
+                                        "-i",      "HOME=" + home_,  "DISPLAY=" + x_.Name(), "PATH=/usr/bin:/bin"};
         all.insert(all.end(), env.begin(), env.end());
         all.insert(all.end(), argv.begin(), argv.end());
         std::string log = dir_.File("host.log");
@@ -100,7 +100,8 @@ TEST_F(Host, XscreensaverActivatesNuboAndDeactivationEndsIt) {
         GTEST_SKIP() << "xscreensaver is not installed (.ci/deps installs it)";
     e2e::WriteFile(home_ + "/.xscreensaver",
                    "mode: one\nselected: 0\nlock: False\nfade: False\nunfade: False\nsplash: False\n"
-                   "timeout: 1:00:00\nprograms: " + exe_ + " -root\n");
+                   "timeout: 1:00:00\nprograms: " +
+                       exe_ + " -root\n");
     GiveHome();
     StartHost({"NUBO_WINDIR=" + home_ + "/windows"}, {"xscreensaver", "-no-splash"});
     ASSERT_TRUE(WaitFor([&] { return x_.Run("xscreensaver-command -version >/dev/null 2>&1") == 0; }, 10000))
@@ -127,9 +128,9 @@ TEST_F(Host, XsecurelockRunsNuboAndAnUnlockEndsIt) {
     e2e::WriteFile(wrapper, "#!/bin/sh\nexec " + exe_ + " \"$@\"\n");
     chmod(wrapper.c_str(), 0755);
     GiveHome();
-    StartHost({"XSECURELOCK_SAVER=" + wrapper, "XSECURELOCK_PAM_SERVICE=" + service,
-               "NUBO_WINDIR=" + home_ + "/windows"},
-              {"xsecurelock"});
+    StartHost(
+        {"XSECURELOCK_SAVER=" + wrapper, "XSECURELOCK_PAM_SERVICE=" + service, "NUBO_WINDIR=" + home_ + "/windows"},
+        {"xsecurelock"});
     ExpectNuboAnimates();
     // Wake the prompt, answer it; pam_permit takes anything.
     x_.Run("xdotool key space");

@@ -30,14 +30,15 @@ protected:
         o.env["DISPLAY"] = x_.Name();
         o.env["XSCREENSAVER_WINDOW"] = "";
         o.timeoutSeconds = 30;
-        e2e::WriteFile(dir_.File("control.ini"), std::string("[Screen Saver.Nubo]\nClear=") + (clear ? "1" : "0") + "\n");
+        e2e::WriteFile(dir_.File("control.ini"),
+                       std::string("[Screen Saver.Nubo]\nClear=") + (clear ? "1" : "0") + "\n");
         return o;
     }
     // Starts nubo /s and waits until it covers the screen with both grabs.
     e2e::Running Start(const std::vector<std::string>& args, const e2e::RunOptions& o) {
         e2e::Running run = e2e::StartNubo(args, o);
-        EXPECT_TRUE(WaitFor([&] { return x_.CoveringWindows() == 1 && x_.KeyboardGrabbed() && x_.PointerGrabbed(); },
-                            5000))
+        EXPECT_TRUE(
+            WaitFor([&] { return x_.CoveringWindows() == 1 && x_.KeyboardGrabbed() && x_.PointerGrabbed(); }, 5000))
             << "no covering window with the grabs";
         return run;
     }

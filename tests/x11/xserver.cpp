@@ -73,12 +73,14 @@ XServer::XServer(int cx, int cy) : cx_(cx), cy_(cy) {
         }
         pid_ = pid;
         number_ = n;
-        WaitFor([&] {
-            dpy_ = XOpenDisplay(name.c_str());
-            if (dpy_) return true;
-            int st;
-            return waitpid(pid_, &st, WNOHANG) == pid_;  // it died: another took the number
-        }, 5000);
+        WaitFor(
+            [&] {
+                dpy_ = XOpenDisplay(name.c_str());
+                if (dpy_) return true;
+                int st;
+                return waitpid(pid_, &st, WNOHANG) == pid_;  // it died: another took the number
+            },
+            5000);
         if (!dpy_) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);

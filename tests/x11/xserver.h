@@ -64,7 +64,9 @@ bool WaitFor(F done, int ms) {
     for (;;) {
         if (done()) return true;
         if (NowMs() >= until) return false;
-        struct timespec ts{0, 10 * 1000 * 1000};
+        struct timespec ts {
+            0, 10 * 1000 * 1000
+        };
         nanosleep(&ts, nullptr);
     }
 }

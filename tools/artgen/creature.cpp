@@ -50,14 +50,23 @@ Shape Mapped(const Affine& m, const Shape& s) {
 // ---- head, in its own coordinates: the jaw joint at the origin --------------
 
 Shape UpperHead() {
-  return SmoothClosed({Sharp(0, 1), {{14, 9}}, {{27, -4}}, {{27, -28}}, {{15, -46}}, {{-8, -55}},
-                       {{-34, -52}}, {{-57, -42}}, {{-75, -33}}, {{-87, -21}}, {{-91, -8}},
+  return SmoothClosed({Sharp(0, 1),
+                       {{14, 9}},
+                       {{27, -4}},
+                       {{27, -28}},
+                       {{15, -46}},
+                       {{-8, -55}},
+                       {{-34, -52}},
+                       {{-57, -42}},
+                       {{-75, -33}},
+                       {{-87, -21}},
+                       {{-91, -8}},
                        Sharp(-87, 1)});
 }
 
 Shape LowerJaw() {
-  return SmoothClosed({Sharp(4, 1), Sharp(-83, 1), {{-87, 9}}, {{-80, 20}}, {{-58, 27}},
-                       {{-30, 28}}, {{-6, 24}}, {{10, 13}}});
+  return SmoothClosed(
+      {Sharp(4, 1), Sharp(-83, 1), {{-87, 9}}, {{-80, 20}}, {{-58, 27}}, {{-30, 28}}, {{-6, 24}}, {{10, 13}}});
 }
 
 void Tooth(Shape& s, Vec root, Vec tip, double halfWidth) {
@@ -81,9 +90,7 @@ void DrawEye(Painter& pt, const Affine& H, const EyeSpot& e, const Pose& p) {
     pt.Fill(Mapped(H, Shape(Ellipse(glint, pr * 0.32, pr * 0.32))), Ink::Solid(kWhite));
   };
   switch (p.eyes) {
-    case Eyes::Open:
-      pupil(c + Vec{p.gaze.x * r * 0.42, p.gaze.y * r * 0.42}, r * 0.45);
-      break;
+    case Eyes::Open: pupil(c + Vec{p.gaze.x * r * 0.42, p.gaze.y * r * 0.42}, r * 0.45); break;
     case Eyes::Small: {
       Vec at = c + Vec{p.gaze.x * r * 0.2, p.gaze.y * r * 0.2};
       pt.Part(Mapped(H, Shape(Ellipse(at, r * 0.55, r * 0.6))), Ink::Solid(kYellow), 1);
@@ -117,17 +124,12 @@ void DrawEye(Painter& pt, const Affine& H, const EyeSpot& e, const Pose& p) {
   // Brows.
   double top = -r - 5;
   switch (p.brows) {
-    case Brows::None:
-      break;
-    case Brows::Calm:
-      line({c + Vec{-0.7 * r, top + 3}, c + Vec{0, top}, c + Vec{0.7 * r, top + 3}}, 3.2);
-      break;
+    case Brows::None: break;
+    case Brows::Calm: line({c + Vec{-0.7 * r, top + 3}, c + Vec{0, top}, c + Vec{0.7 * r, top + 3}}, 3.2); break;
     case Brows::Raised:
       line({c + Vec{-0.75 * r, top - 1}, c + Vec{0, top - 6}, c + Vec{0.75 * r, top - 1}}, 3.2);
       break;
-    case Brows::Frown:
-      line({c + Vec{-inward * 0.95 * r, top - 4}, c + Vec{inward * 0.8 * r, top + 7}}, 4.2);
-      break;
+    case Brows::Frown: line({c + Vec{-inward * 0.95 * r, top - 4}, c + Vec{inward * 0.8 * r, top + 7}}, 4.2); break;
   }
 }
 
@@ -145,8 +147,7 @@ void DrawHead(Painter& pt, const Pose& p) {
     inside.push_back(H({10, 6}));
     for (int i = 0; i <= 8; ++i) inside.push_back(J({0 + (front - 0) * i / 8.0, 1}));
     pt.Part(Shape(inside), Ink::Solid(p.jaw < 12 ? kBlack : kDarkRed), 1);
-    if (!p.tongue && p.jaw >= 12)
-      pt.Part(Mapped(J, Shape(Ellipse({-38, -1}, 25, 6))), Ink::Solid(kRed), 1);
+    if (!p.tongue && p.jaw >= 12) pt.Part(Mapped(J, Shape(Ellipse({-38, -1}, 25, 6))), Ink::Solid(kRed), 1);
     // Teeth: a big fang in front, smaller ones behind it.
     Shape upper, lower;
     const double ux[] = {-77, -63, -50, -37, -24};
@@ -160,8 +161,15 @@ void DrawHead(Painter& pt, const Pose& p) {
   }
   pt.Part(Mapped(J, LowerJaw()), kSkin, 1);
   if (p.tongue) {
-    Shape tongue = SmoothClosed({{{-36, -3}}, {{-70, -4}}, {{-86, -2}}, {{-94, 6}}, {{-94, 15}},
-                                 {{-87, 19}}, {{-81, 11}}, {{-76, 5}}, {{-50, 4}}});
+    Shape tongue = SmoothClosed({{{-36, -3}},
+                                 {{-70, -4}},
+                                 {{-86, -2}},
+                                 {{-94, 6}},
+                                 {{-94, 15}},
+                                 {{-87, 19}},
+                                 {{-81, 11}},
+                                 {{-76, 5}},
+                                 {{-50, 4}}});
     pt.Part(Mapped(J, tongue), Ink::Solid(kRed), 1);
     pt.Stroke(Map(J, SmoothOpen({{-72, 0}, {-85, 3}, {-88, 11}})), 1.6 * H.Scale(), kBlack);
   }
@@ -170,12 +178,8 @@ void DrawHead(Painter& pt, const Pose& p) {
   pt.Fill(Mapped(H, Shape(Ellipse({-80, -23}, 3, 2.2, -20))), Ink::Solid(kBlack));
   auto line = [&](Poly pts, double w) { pt.Stroke(Map(H, SmoothOpen(pts)), w * H.Scale(), kBlack); };
   switch (p.mouth) {
-    case Mouth::Smile:
-      line({{-8, 1}, {2, -2}, {8, -8}}, 2.4);
-      break;
-    case Mouth::Grin:
-      line({{-8, 1}, {3, -3}, {8, -11}}, 2.6);
-      break;
+    case Mouth::Smile: line({{-8, 1}, {2, -2}, {8, -8}}, 2.4); break;
+    case Mouth::Grin: line({{-8, 1}, {3, -3}, {8, -11}}, 2.6); break;
     case Mouth::Lips: {
       pt.Part(Mapped(H, Shape(Ellipse({-85, 2}, 9, 6.5, -8))), Ink::Solid(kRed), 1);
       line({{-93, 3}, {-85, 1.5}, {-77, 1}}, 1.8);
@@ -194,8 +198,7 @@ void DrawHead(Painter& pt, const Pose& p) {
     }
     case Mouth::Flat:
     case Mouth::Open:
-    case Mouth::Teeth:
-      break;
+    case Mouth::Teeth: break;
   }
   for (const EyeSpot& e : kEyes) DrawEye(pt, H, e, p);
   if (p.puff) {
@@ -227,9 +230,16 @@ BodyFrame Body(const Pose& p) {
 }
 
 Shape Torso(const Pose& p, const BodyFrame& b) {
-  Shape s = Mapped(b.T, Shape(SmoothClosed({{{0, -34}}, {{-22, -28}}, {{-31, -8}}, {{-30, 16}},
-                                            {{-18, 32}}, {{4, 36}}, {{24, 28}}, {{32, 8}},
-                                            {{28, -16}}, {{16, -30}}})));
+  Shape s = Mapped(b.T, Shape(SmoothClosed({{{0, -34}},
+                                            {{-22, -28}},
+                                            {{-31, -8}},
+                                            {{-30, 16}},
+                                            {{-18, 32}},
+                                            {{4, 36}},
+                                            {{24, 28}},
+                                            {{32, 8}},
+                                            {{28, -16}},
+                                            {{16, -30}}})));
   Affine H = Then(Rotation(p.head), Translation(p.hinge));
   s.Add(Capsule(b.neck, H({8, -6}), 17, 17));
   return s;
@@ -246,9 +256,7 @@ void DrawArm(Painter& pt, Vec shoulder, const Arm& a) {
       s.Add(Ellipse(hand + dir * 2.0, 7.5, 7.5));
       s.Add(Capsule(hand + dir * 2.0, hand + dir * 4.0 + Perp(dir) * (-7.0 * a.bend), 3.5, 3.2));
       break;
-    case Hand::Fist:
-      s.Add(Ellipse(hand + dir * 2.5, 8.5, 8.5));
-      break;
+    case Hand::Fist: s.Add(Ellipse(hand + dir * 2.5, 8.5, 8.5)); break;
     case Hand::Open:
       s.Add(Ellipse(hand + dir * 1.5, 7, 7));
       for (int i = -1; i <= 1; ++i) {
@@ -269,8 +277,9 @@ void DrawArm(Painter& pt, Vec shoulder, const Arm& a) {
 
 Shape Foot(Vec ankle, double angle) {
   Affine F = Then(Rotation(angle), Translation(ankle));
-  return Mapped(F, Shape(SmoothClosed({{{8, -6}}, {{12, 3}}, Sharp(10, 10), Sharp(-22, 10),
-                                        {{-28, 6}}, {{-27, -1}}, {{-17, -5}}, {{-5, -8}}})));
+  return Mapped(
+      F, Shape(SmoothClosed(
+             {{{8, -6}}, {{12, 3}}, Sharp(10, 10), Sharp(-22, 10), {{-28, 6}}, {{-27, -1}}, {{-17, -5}}, {{-5, -8}}})));
 }
 
 void DrawLeg(Painter& pt, Vec hip, const Leg& l) {
@@ -282,8 +291,7 @@ void DrawLeg(Painter& pt, Vec hip, const Leg& l) {
   pt.Part(s, kSkin, 1);
   // Toes.
   Affine F = Then(Rotation(l.foot), Translation(ankle));
-  for (double x : {-20.0, -13.0})
-    pt.Stroke({F({x, 10}), F({x + 1, 4.5})}, 1.5, kBlack);
+  for (double x : {-20.0, -13.0}) pt.Stroke({F({x, 10}), F({x + 1, 4.5})}, 1.5, kBlack);
 }
 
 void DrawTail(Painter& pt, Vec root, double turn) {

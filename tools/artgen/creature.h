@@ -20,8 +20,8 @@ enum class Mouth { Smile, Flat, Open, Teeth, Pucker, Lips, Jagged, Grin };
 enum class Hand { Mitten, Fist, Open };
 
 struct Arm {
-  Vec hand;        // where the hand is
-  int bend = 1;    // which side of the shoulder-hand line the elbow goes
+  Vec hand;      // where the hand is
+  int bend = 1;  // which side of the shoulder-hand line the elbow goes
   Hand kind = Hand::Mitten;
 };
 
@@ -40,7 +40,7 @@ struct Pose {
   double jaw = 0;     // how far the lower jaw hangs open
   double cavity = 1;  // how far towards the tips an open mouth is filled
   Eyes eyes = Eyes::Open;
-  Vec gaze;           // pupil offset, -1..1 each way
+  Vec gaze;  // pupil offset, -1..1 each way
   Brows brows = Brows::Calm;
   Mouth mouth = Mouth::Smile;
   bool tongue = false;  // the tongue lolls out over the lower lip

@@ -180,8 +180,7 @@ bool WritePng(const std::string& path, const Rgb& img) {
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_compression_level(png, 9);
   png_write_info(png, info);
-  for (int y = 0; y < img.h; ++y)
-    png_write_row(png, const_cast<png_bytep>(&img.px[size_t(y) * img.w * 3]));
+  for (int y = 0; y < img.h; ++y) png_write_row(png, const_cast<png_bytep>(&img.px[size_t(y) * img.w * 3]));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;

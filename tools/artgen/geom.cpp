@@ -29,23 +29,35 @@ double CosSeries(double x) {
 
 // Reduce to an octant so the series stays short and accurate.
 void SinCos(double deg, double* s, double* c) {
-  double r = deg - 360.0 * std::floor(deg / 360.0);  // [0, 360)
+  double r = deg - 360.0 * std::floor(deg / 360.0);                // [0, 360)
   int quadrant = static_cast<int>(std::floor((r + 45.0) / 90.0));  // 0..4
   double rest = (r - 90.0 * quadrant) * (kPi / 180.0);
   double sr = SinSeries(rest), cr = CosSeries(rest);
   switch (quadrant & 3) {
-    case 0: *s = sr; *c = cr; break;
-    case 1: *s = cr; *c = -sr; break;
-    case 2: *s = -sr; *c = -cr; break;
-    default: *s = -cr; *c = sr; break;
+    case 0:
+      *s = sr;
+      *c = cr;
+      break;
+    case 1:
+      *s = cr;
+      *c = -sr;
+      break;
+    case 2:
+      *s = -sr;
+      *c = -cr;
+      break;
+    default:
+      *s = -cr;
+      *c = sr;
+      break;
   }
 }
 
 Vec CatmullRom(Vec p0, Vec p1, Vec p2, Vec p3, double t) {
   double t2 = t * t, t3 = t2 * t;
   auto f = [&](double a, double b, double c, double d) {
-    return 0.5 * ((2.0 * b) + (-a + c) * t + (2.0 * a - 5.0 * b + 4.0 * c - d) * t2 +
-                  (-a + 3.0 * b - 3.0 * c + d) * t3);
+    return 0.5 *
+           ((2.0 * b) + (-a + c) * t + (2.0 * a - 5.0 * b + 4.0 * c - d) * t2 + (-a + 3.0 * b - 3.0 * c + d) * t3);
   };
   return {f(p0.x, p1.x, p2.x, p3.x), f(p0.y, p1.y, p2.y, p3.y)};
 }

@@ -105,7 +105,8 @@ bool Sheet(const std::string& path, const std::vector<Picture>& frames, const st
     Tile(sheet, i, 11, std::to_string(500 + i), FromMask(marks[size_t(i)]), nullptr, Show::Mark);
     // Frame 7 of the same direction over the mark, as it is left behind.
     const Picture& f7 = frames[size_t(22 * (i / 4) + 6)];
-    Tile(sheet, i, 12, std::to_string(f7.id) + "+" + std::to_string(500 + i), f7.colour, &marks[size_t(i)], Show::Frame);
+    Tile(sheet, i, 12, std::to_string(f7.id) + "+" + std::to_string(500 + i), f7.colour, &marks[size_t(i)],
+         Show::Frame);
   }
   return WritePng(path, sheet);
 }

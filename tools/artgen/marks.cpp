@@ -115,7 +115,9 @@ Mask MakeMark(int k) {
     }
   // Sampling may step over a thin tip on the draft's border; carry the
   // border pixels over one by one so the box is met on all four sides.
-  auto to = [](int s, int s0, int sn, int tn) { return sn > 1 ? ((s - s0) * 2 * (tn - 1) + (sn - 1)) / (2 * (sn - 1)) : 0; };
+  auto to = [](int s, int s0, int sn, int tn) {
+    return sn > 1 ? ((s - s0) * 2 * (tn - 1) + (sn - 1)) / (2 * (sn - 1)) : 0;
+  };
   for (int y = t; y <= b; ++y)
     for (int x = l; x <= r; ++x)
       if (d.At(x, y) && (x == l || x == r || y == t || y == b))

@@ -301,28 +301,28 @@ Pose FistRaised() {
 Pose FramePose(int f) {
   using PoseFn = Pose (*)();
   static constexpr PoseFn kFramePoses[kFrames] = {
-    WalkingContentStride,             // 1
-    WalkingContentPassing,            // 2
-    JawsWideOpen,                     // 3
-    TeethBared,                       // 4
-    CrouchingPursedLips,              // 5
-    CrouchingReachForward,            // 6
-    CrouchingOverTheMark,             // 7
-    CrouchingCough,                   // 8
-    HalfCrouchingArmRaised,           // 9
-    CrouchingTongueOut,               // 10
-    SittingContent,                   // 11
-    SittingJawsOpen,                  // 12
-    WalkingPursedLips,                // 13
-    WalkingArmsForward,               // 14
-    [] { return Riding(1); },         // 15 on the bicycle, cranks in position 1
-    [] { return Riding(2); },         // 16 on the bicycle, cranks in position 2
-    [] { return Riding(3); },         // 17 on the bicycle, cranks in position 3
-    [] { return Riding(4); },         // 18 on the bicycle, cranks in position 4
-    CrouchingMouthHanging,            // 19
-    StandingLips,                     // 20
-    HeadThrownBack,                   // 21
-    FistRaised,                       // 22
+      WalkingContentStride,      // 1
+      WalkingContentPassing,     // 2
+      JawsWideOpen,              // 3
+      TeethBared,                // 4
+      CrouchingPursedLips,       // 5
+      CrouchingReachForward,     // 6
+      CrouchingOverTheMark,      // 7
+      CrouchingCough,            // 8
+      HalfCrouchingArmRaised,    // 9
+      CrouchingTongueOut,        // 10
+      SittingContent,            // 11
+      SittingJawsOpen,           // 12
+      WalkingPursedLips,         // 13
+      WalkingArmsForward,        // 14
+      [] { return Riding(1); },  // 15 on the bicycle, cranks in position 1
+      [] { return Riding(2); },  // 16 on the bicycle, cranks in position 2
+      [] { return Riding(3); },  // 17 on the bicycle, cranks in position 3
+      [] { return Riding(4); },  // 18 on the bicycle, cranks in position 4
+      CrouchingMouthHanging,     // 19
+      StandingLips,              // 20
+      HeadThrownBack,            // 21
+      FistRaised,                // 22
   };
   if (f < 1 || f > kFrames) return Pose{};
   return kFramePoses[f - 1]();

@@ -58,9 +58,8 @@ void FillPolygon(Mask& m, const Poly& poly) {
       double x = double(a.x) + double((yc - a.y) * (b.x - a.x)) / double(b.y - a.y);
       xs.push_back({x, wind});
     }
-    std::sort(xs.begin(), xs.end(), [](const Crossing& p, const Crossing& q) {
-      return p.x < q.x || (p.x == q.x && p.wind < q.wind);
-    });
+    std::sort(xs.begin(), xs.end(),
+              [](const Crossing& p, const Crossing& q) { return p.x < q.x || (p.x == q.x && p.wind < q.wind); });
     int w = 0;
     for (size_t i = 0; i + 1 < xs.size(); ++i) {
       w += xs[i].wind;

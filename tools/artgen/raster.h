@@ -13,8 +13,22 @@ namespace artgen {
 
 // The standard 16-colour table, in its usual order.
 enum Colour : uint8_t {
-  kBlack, kDarkRed, kDarkGreen, kDarkYellow, kDarkBlue, kDarkMagenta, kDarkCyan, kLightGrey,
-  kDarkGrey, kRed, kGreen, kYellow, kBlue, kMagenta, kCyan, kWhite
+  kBlack,
+  kDarkRed,
+  kDarkGreen,
+  kDarkYellow,
+  kDarkBlue,
+  kDarkMagenta,
+  kDarkCyan,
+  kLightGrey,
+  kDarkGrey,
+  kRed,
+  kGreen,
+  kYellow,
+  kBlue,
+  kMagenta,
+  kCyan,
+  kWhite
 };
 
 // One bit per pixel of a w x h picture.

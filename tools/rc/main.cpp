@@ -147,8 +147,7 @@ int main(int argc, char** argv) {
 
         if (!resourcesOut.empty() && !WriteFile(resourcesOut, rc::EmitResources(compiled, def, variable, script)))
             return 1;
-        if (!exportsOut.empty() &&
-            !WriteFile(exportsOut, rc::EmitExports(compiled, def, variable, includes, script)))
+        if (!exportsOut.empty() && !WriteFile(exportsOut, rc::EmitExports(compiled, def, variable, includes, script)))
             return 1;
         if (!depfileOut.empty()) {
             std::string target = !resourcesOut.empty() ? resourcesOut : exportsOut;

@@ -83,9 +83,9 @@ std::vector<DefToken> DefTokens(const std::string& path, const std::string& text
 }
 
 const std::set<std::string>& Statements() {
-    static const std::set<std::string> s = {"NAME",      "LIBRARY", "DESCRIPTION", "EXETYPE",  "STUB",
-                                            "CODE",      "DATA",    "HEAPSIZE",    "STACKSIZE", "EXPORTS",
-                                            "IMPORTS",   "SEGMENTS", "PROTMODE",   "REALMODE", "APPLOADER", "OLD"};
+    static const std::set<std::string> s = {"NAME",     "LIBRARY",  "DESCRIPTION", "EXETYPE", "STUB",    "CODE",
+                                            "DATA",     "HEAPSIZE", "STACKSIZE",   "EXPORTS", "IMPORTS", "SEGMENTS",
+                                            "PROTMODE", "REALMODE", "APPLOADER",   "OLD"};
     return s;
 }
 
@@ -153,16 +153,17 @@ ModuleDefinition ParseModuleDefinition(const std::string& path, const std::strin
             if (const DefToken* v = sameLine(); v && v->kind == DefToken::Word) ++i;  // a version, e.g. 3.1
         } else if (u == "STUB") {
             const DefToken* t = sameLine();
-            if (!t || (t->kind != DefToken::Quoted && t->kind != DefToken::Word)) fail(st.line, "STUB needs a file name");
+            if (!t || (t->kind != DefToken::Quoted && t->kind != DefToken::Word))
+                fail(st.line, "STUB needs a file name");
             ++i;  // the real-mode stub has no part in this system
         } else if (u == "CODE" || u == "DATA") {
             static const std::set<std::string> code = {
-                "PRELOAD", "LOADONCALL", "MOVEABLE", "MOVABLE", "FIXED",       "DISCARDABLE",   "NONDISCARDABLE",
-                "SHARED",  "NONSHARED",  "PURE",     "IMPURE",  "EXECUTEONLY", "EXECUTEREAD",   "CONFORMING",
-                "NONCONFORMING", "IOPL", "NOIOPL"};
-            static const std::set<std::string> data = {"PRELOAD",  "LOADONCALL", "MOVEABLE", "MOVABLE", "FIXED",
-                                                       "NONE",     "SINGLE",     "MULTIPLE", "READONLY",
-                                                       "READWRITE", "SHARED",    "NONSHARED", "IOPL", "NOIOPL"};
+                "PRELOAD",        "LOADONCALL", "MOVEABLE",      "MOVABLE", "FIXED",  "DISCARDABLE",
+                "NONDISCARDABLE", "SHARED",     "NONSHARED",     "PURE",    "IMPURE", "EXECUTEONLY",
+                "EXECUTEREAD",    "CONFORMING", "NONCONFORMING", "IOPL",    "NOIOPL"};
+            static const std::set<std::string> data = {"PRELOAD", "LOADONCALL", "MOVEABLE", "MOVABLE",  "FIXED",
+                                                       "NONE",    "SINGLE",     "MULTIPLE", "READONLY", "READWRITE",
+                                                       "SHARED",  "NONSHARED",  "IOPL",     "NOIOPL"};
             const auto& allowed = u == "CODE" ? code : data;
             if (!sameLine()) fail(st.line, u + " needs attributes");
             while (const DefToken* t = sameLine()) {
@@ -276,9 +277,9 @@ std::vector<std::string> DeclaredFunctions(const std::string& text) {
             bol = false;
         }
     }
-    static const std::set<std::string> notNames = {"if",       "while",  "for",       "switch",   "return",
-                                                   "sizeof",   "alignof", "decltype", "noexcept", "alignas",
-                                                   "static_assert", "__attribute__", "__declspec", "operator"};
+    static const std::set<std::string> notNames = {
+        "if",       "while",    "for",     "switch",        "return",        "sizeof",     "alignof",
+        "decltype", "noexcept", "alignas", "static_assert", "__attribute__", "__declspec", "operator"};
     std::vector<std::string> names;
     int parens = 0;
     std::vector<bool> counted;  // braces: true when inside a body, false for extern "C" and namespaces
@@ -294,8 +295,7 @@ std::vector<std::string> DeclaredFunctions(const std::string& text) {
             parens = std::max(0, parens - 1);
         } else if (s == "{") {
             bool transparent = (k >= 2 && toks[k - 1].s == "\"\"" && toks[k - 2].s == "extern") ||
-                               (k >= 1 && toks[k - 1].s == "namespace") ||
-                               (k >= 2 && toks[k - 2].s == "namespace");
+                               (k >= 1 && toks[k - 1].s == "namespace") || (k >= 2 && toks[k - 2].s == "namespace");
             counted.push_back(!transparent);
             if (!transparent) ++bodies;
         } else if (s == "}") {
@@ -322,10 +322,12 @@ void ResolveExports(ModuleDefinition& def, const std::vector<std::string>& decla
         std::vector<std::string> found;
         for (const std::string& d : declared)
             if (Upper(d) == Upper(want)) found.push_back(d);
-        if (found.empty()) throw Error(e.file, e.line, "no function named " + want + " is declared in " + whereDeclared);
+        if (found.empty())
+            throw Error(e.file, e.line, "no function named " + want + " is declared in " + whereDeclared);
         if (found.size() > 1)
-            throw Error(e.file, e.line, "export " + want + " could be " + found[0] + " or " + found[1] +
-                                            "; name one with " + e.name + " = InternalName");
+            throw Error(e.file, e.line,
+                        "export " + want + " could be " + found[0] + " or " + found[1] + "; name one with " + e.name +
+                            " = InternalName");
         e.internal = found[0];
     }
 }

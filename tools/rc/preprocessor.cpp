@@ -54,9 +54,9 @@ void FailAt(const Token& t, const std::string& message) { throw Error(t.file, t.
 
 std::string Token::Describe() const {
     switch (kind) {
-        case Tok::End: return "end of file";
-        case Tok::String: return "\"" + text + "\"";
-        default: return "'" + text + "'";
+    case Tok::End: return "end of file";
+    case Tok::String: return "\"" + text + "\"";
+    default: return "'" + text + "'";
     }
 }
 
@@ -214,41 +214,45 @@ Token Lexer::LexString() {
         }
         char e = text_[pos_++];
         switch (e) {
-            case 'n': s += '\n'; break;
-            case 't': s += '\t'; break;
-            case 'r': s += '\r'; break;
-            case 'a': s += '\a'; break;
-            case 'b': s += '\b'; break;
-            case 'f': s += '\f'; break;
-            case 'v': s += '\v'; break;
-            case '\\': case '"': case '\'': case '?': s += e; break;
-            case '\n': ++line_; break;  // continued on the next line
-            case 'x': case 'X': {
-                unsigned v = 0, n = 0;
-                while (n < 2 && pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) {
-                    char d = static_cast<char>(std::tolower(static_cast<unsigned char>(text_[pos_++])));
-                    v = v * 16 + static_cast<unsigned>(d <= '9' ? d - '0' : d - 'a' + 10);
+        case 'n': s += '\n'; break;
+        case 't': s += '\t'; break;
+        case 'r': s += '\r'; break;
+        case 'a': s += '\a'; break;
+        case 'b': s += '\b'; break;
+        case 'f': s += '\f'; break;
+        case 'v': s += '\v'; break;
+        case '\\':
+        case '"':
+        case '\'':
+        case '?': s += e; break;
+        case '\n': ++line_; break;  // continued on the next line
+        case 'x':
+        case 'X': {
+            unsigned v = 0, n = 0;
+            while (n < 2 && pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) {
+                char d = static_cast<char>(std::tolower(static_cast<unsigned char>(text_[pos_++])));
+                v = v * 16 + static_cast<unsigned>(d <= '9' ? d - '0' : d - 'a' + 10);
+                ++n;
+            }
+            if (n == 0 && !lenient_) Fail("\\x without hex digits in string");
+            s += static_cast<char>(v);
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                unsigned v = static_cast<unsigned>(e - '0'), n = 1;
+                while (n < 3 && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '7') {
+                    v = v * 8 + static_cast<unsigned>(text_[pos_++] - '0');
                     ++n;
                 }
-                if (n == 0 && !lenient_) Fail("\\x without hex digits in string");
+                if (v > 255 && !lenient_) Fail("octal escape out of range in string");
                 s += static_cast<char>(v);
-                break;
+            } else if (lenient_) {
+                s += '\\';
+                s += e;
+            } else {
+                Fail(std::string("unknown escape \\") + e + " in string");
             }
-            default:
-                if (e >= '0' && e <= '7') {
-                    unsigned v = static_cast<unsigned>(e - '0'), n = 1;
-                    while (n < 3 && pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '7') {
-                        v = v * 8 + static_cast<unsigned>(text_[pos_++] - '0');
-                        ++n;
-                    }
-                    if (v > 255 && !lenient_) Fail("octal escape out of range in string");
-                    s += static_cast<char>(v);
-                } else if (lenient_) {
-                    s += '\\';
-                    s += e;
-                } else {
-                    Fail(std::string("unknown escape \\") + e + " in string");
-                }
         }
     }
     return Make(Tok::String, s);
@@ -302,10 +306,9 @@ namespace {
 
 int Precedence(const Token& t) {
     if (t.kind != Tok::Punct) return -1;
-    static const std::map<std::string, int> table = {
-        {"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},  {"==", 6}, {"!=", 6}, {"<", 7},
-        {">", 7},  {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9},  {"-", 9},  {"*", 10},
-        {"/", 10}, {"%", 10}};
+    static const std::map<std::string, int> table = {{"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4},  {"&", 5},  {"==", 6},
+                                                     {"!=", 6}, {"<", 7},  {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8},
+                                                     {">>", 8}, {"+", 9},  {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}};
     auto it = table.find(t.text);
     return it == table.end() ? -1 : it->second;
 }
@@ -442,8 +445,8 @@ bool IsHeaderName(const std::string& path) {
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return false;
     std::string ext = path.substr(dot + 1);
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == "h" || ext == "hh" || ext == "hpp" || ext == "hxx" || ext == "c" || ext == "cc" ||
-           ext == "cpp" || ext == "cxx";
+    return ext == "h" || ext == "hh" || ext == "hpp" || ext == "hxx" || ext == "c" || ext == "cc" || ext == "cpp" ||
+           ext == "cxx";
 }
 
 // Scripts written for Windows separate folders with backslashes.
@@ -536,8 +539,7 @@ void Preprocessor::Include(const std::string& rest, const std::string& file, int
     Token at;
     at.file = file;
     at.line = line;
-    if (i == std::string::npos || (rest[i] != '"' && rest[i] != '<'))
-        FailAt(at, "#include needs \"file\" or <file>");
+    if (i == std::string::npos || (rest[i] != '"' && rest[i] != '<')) FailAt(at, "#include needs \"file\" or <file>");
     char close = rest[i] == '"' ? '"' : '>';
     std::size_t j = rest.find(close, i + 1);
     if (j == std::string::npos) FailAt(at, "#include: missing closing " + std::string(1, close));

@@ -30,8 +30,8 @@ struct Token {
     uint64_t value = 0;  // numbers
     std::string file;
     int line = 0;
-    bool bol = false;    // first token of its line
-    std::size_t end = 0; // offset just past the token in its buffer
+    bool bol = false;     // first token of its line
+    std::size_t end = 0;  // offset just past the token in its buffer
 
     bool Is(Tok k, const char* t) const { return kind == k && text == t; }
     bool IsPunct(const char* t) const { return Is(Tok::Punct, t); }
@@ -61,7 +61,7 @@ private:
     std::string file_;
     std::size_t pos_ = 0;
     int line_;
-    bool lenient_;       // headers and skipped text: nothing is refused
+    bool lenient_;  // headers and skipped text: nothing is refused
     bool bol_ = true;
     int tokenLine_ = 0;
     bool tokenBol_ = false;
@@ -90,8 +90,8 @@ public:
 private:
     struct Source;
     struct Cond {
-        bool active;      // this branch is being read
-        bool taken;       // some branch of this #if was taken
+        bool active;  // this branch is being read
+        bool taken;   // some branch of this #if was taken
         bool elseSeen;
         bool parentActive;
         std::string file;

@@ -52,9 +52,7 @@ struct ResName {
 
     static ResName Number(uint16_t n) { return ResName{true, n, {}}; }
     static ResName Text(std::string s);  // stored in upper case
-    bool operator==(const ResName& o) const {
-        return numeric == o.numeric && (numeric ? id == o.id : text == o.text);
-    }
+    bool operator==(const ResName& o) const { return numeric == o.numeric && (numeric ? id == o.id : text == o.text); }
     std::string Describe() const;  // 300 or "DIB"
 };
 

@@ -20,20 +20,19 @@ std::string ResName::Describe() const { return numeric ? std::to_string(id) : "\
 namespace {
 
 // Window and control styles the compiler adds by itself (values of windows.h).
-constexpr uint32_t WS_POPUP = 0x80000000u, WS_CHILD = 0x40000000u, WS_VISIBLE = 0x10000000u,
-                   WS_CAPTION = 0x00C00000u, WS_BORDER = 0x00800000u, WS_SYSMENU = 0x00080000u,
-                   WS_GROUP = 0x00020000u, WS_TABSTOP = 0x00010000u, DS_SETFONT = 0x40u;
+constexpr uint32_t WS_POPUP = 0x80000000u, WS_CHILD = 0x40000000u, WS_VISIBLE = 0x10000000u, WS_CAPTION = 0x00C00000u,
+                   WS_BORDER = 0x00800000u, WS_SYSMENU = 0x00080000u, WS_GROUP = 0x00020000u, WS_TABSTOP = 0x00010000u,
+                   DS_SETFONT = 0x40u;
 constexpr uint32_t SS_LEFT = 0, SS_CENTER = 1, SS_RIGHT = 2, SS_ICON = 3;
-constexpr uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_CHECKBOX = 2, BS_AUTOCHECKBOX = 3,
-                   BS_RADIOBUTTON = 4, BS_GROUPBOX = 7, BS_AUTORADIOBUTTON = 9;
+constexpr uint32_t BS_PUSHBUTTON = 0, BS_DEFPUSHBUTTON = 1, BS_CHECKBOX = 2, BS_AUTOCHECKBOX = 3, BS_RADIOBUTTON = 4,
+                   BS_GROUPBOX = 7, BS_AUTORADIOBUTTON = 9;
 constexpr uint32_t ES_LEFT = 0;
 
 constexpr uint8_t kButton = 0x80, kEdit = 0x81, kStatic = 0x82;
 
 const std::map<std::string, uint8_t>& PredefinedClasses() {
-    static const std::map<std::string, uint8_t> m = {{"BUTTON", 0x80},    {"EDIT", 0x81},   {"STATIC", 0x82},
-                                                     {"LISTBOX", 0x83},   {"SCROLLBAR", 0x84},
-                                                     {"COMBOBOX", 0x85}};
+    static const std::map<std::string, uint8_t> m = {{"BUTTON", 0x80},  {"EDIT", 0x81},      {"STATIC", 0x82},
+                                                     {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
     return m;
 }
 
@@ -64,23 +63,23 @@ const std::map<std::string, ControlForm>& ControlForms() {
 
 const std::set<std::string>& ResourceKeywords() {
     static const std::set<std::string> s = {
-        "ACCELERATORS", "ANICURSOR", "ANIICON", "BITMAP", "CURSOR",       "DIALOG",     "DIALOGEX", "DLGINIT",
-        "FONT",         "FONTDIR",   "HTML",    "ICON",   "MENU",         "MENUEX",     "MESSAGETABLE",
-        "PLUGPLAY",     "RCDATA",    "STRINGTABLE", "TEXTINCLUDE", "TOOLBAR", "VERSIONINFO", "VXD"};
+        "ACCELERATORS", "ANICURSOR",   "ANIICON",     "BITMAP",  "CURSOR",      "DIALOG", "DIALOGEX",     "DLGINIT",
+        "FONT",         "FONTDIR",     "HTML",        "ICON",    "MENU",        "MENUEX", "MESSAGETABLE", "PLUGPLAY",
+        "RCDATA",       "STRINGTABLE", "TEXTINCLUDE", "TOOLBAR", "VERSIONINFO", "VXD"};
     return s;
 }
 
 const std::set<std::string>& StatementWords() {
     static const std::set<std::string> s = {
-        "BEGIN",   "END",      "LANGUAGE", "VERSION",  "CHARACTERISTICS", "STYLE",     "EXSTYLE",
-        "CAPTION", "CLASS",    "CONTROL",  "NOT",      "LTEXT",           "RTEXT",     "CTEXT",
-        "PUSHBUTTON", "DEFPUSHBUTTON", "CHECKBOX", "AUTOCHECKBOX", "RADIOBUTTON", "AUTORADIOBUTTON",
-        "GROUPBOX", "EDITTEXT", "LISTBOX",  "COMBOBOX", "SCROLLBAR"};
+        "BEGIN",      "END",           "LANGUAGE", "VERSION",      "CHARACTERISTICS", "STYLE",           "EXSTYLE",
+        "CAPTION",    "CLASS",         "CONTROL",  "NOT",          "LTEXT",           "RTEXT",           "CTEXT",
+        "PUSHBUTTON", "DEFPUSHBUTTON", "CHECKBOX", "AUTOCHECKBOX", "RADIOBUTTON",     "AUTORADIOBUTTON", "GROUPBOX",
+        "EDITTEXT",   "LISTBOX",       "COMBOBOX", "SCROLLBAR"};
     return s;
 }
 
 const std::set<std::string>& LoadOptions() {
-    static const std::set<std::string> s = {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE", "DISCARDABLE",
+    static const std::set<std::string> s = {"PRELOAD", "LOADONCALL", "FIXED",  "MOVEABLE", "DISCARDABLE",
                                             "PURE",    "IMPURE",     "SHARED", "NONSHARED"};
     return s;
 }
@@ -217,7 +216,8 @@ private:
             return UserData(ResName::Text(type.text), name, type);
         }
         if (type.kind == Tok::Number) {
-            if (type.value < 1 || type.value > 0xFFFF) FailAt(type, "resource type " + type.text + " is not between 1 and 65535");
+            if (type.value < 1 || type.value > 0xFFFF)
+                FailAt(type, "resource type " + type.text + " is not between 1 and 65535");
             return UserData(ResName::Number(static_cast<uint16_t>(type.value)), name, type);
         }
         if (type.kind == Tok::String && !type.text.empty()) return UserData(ResName::Text(type.text), name, type);

@@ -170,8 +170,8 @@ bool GifRecorder::Open(const char* path, int cx, int cy, std::string* err) {
     static const GifByteType kApp[11] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
     static const GifByteType kLoop[3] = {1, 0, 0};
     ok = ok && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-         EGifPutExtensionBlock(gif_, 11, kApp) == GIF_OK &&
-         EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif_) == GIF_OK;
+         EGifPutExtensionBlock(gif_, 11, kApp) == GIF_OK && EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK &&
+         EGifPutExtensionTrailer(gif_) == GIF_OK;
     if (!ok) {
         NoteError("header");
         *err = error_;

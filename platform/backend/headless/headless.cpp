@@ -209,8 +209,7 @@ void HeadlessBackend::Deliver(InputEvent e, InputEvent* out) {
         e.x = cursor_.x;  // a button goes down where the cursor is
         e.y = cursor_.y;
         break;
-    default:
-        break;
+    default: break;
     }
     if (out) *out = e;
 }

@@ -34,7 +34,7 @@ namespace nubo {
 
 class HeadlessBackend : public Backend {
 public:
-    static constexpr int kStopCode = 124;      // exit code of a run stopped by the backend
+    static constexpr int kStopCode = 124;       // exit code of a run stopped by the backend
     static constexpr uint32_t kGraceMs = 5000;  // from the end key (or idling) to Stop
     static constexpr WORD kEndKey = 0x20;       // VK_SPACE
 
@@ -83,7 +83,7 @@ public:
     void InjectButton(int button, bool down);  // 0 left, 1 right, 2 middle
     void AdvanceClock(uint32_t ms);
     uint64_t Elapsed() const { return elapsed_; }  // ms since the start
-    uint32_t Pixel(int x, int y) const;             // of the last presented screen
+    uint32_t Pixel(int x, int y) const;            // of the last presented screen
     const std::vector<uint32_t>& Frame() const;
     long Presents() const { return presents_; }
     POINT Cursor() const { return cursor_; }
@@ -148,16 +148,16 @@ private:
     std::vector<Timed> scheduled_;  // ordered by time, then by insertion
     size_t nextScheduled_ = 0;
     long steps_ = 0;
-    long endSteps_ = 0;            // 0: no step limit
-    uint64_t endKeyMs_ = kNever;   // when the end key is to be pressed
+    long endSteps_ = 0;           // 0: no step limit
+    uint64_t endKeyMs_ = kNever;  // when the end key is to be pressed
     bool endKeyPressed_ = false;
     WORD endKey_ = kEndKey;
-    bool endRepeats_ = false;        // EndDialogsWithEscape
-    uint64_t repeatMs_ = kNever;     // the next repeated press
+    bool endRepeats_ = false;     // EndDialogsWithEscape
+    uint64_t repeatMs_ = kNever;  // the next repeated press
     bool shotTaken_ = false;
     std::vector<uint32_t> shot_;
     const volatile std::sig_atomic_t* endNote_ = nullptr;
-    uint64_t stopMs_ = kNever;     // when Wait returns Stop
+    uint64_t stopMs_ = kNever;  // when Wait returns Stop
     bool stopped_ = false;
     POINT cursor_;
     bool cursorVisible_ = true;

@@ -15,7 +15,8 @@ bool ParseScreen(std::string_view s, int* cx, int* cy) {
     size_t x = s.find_first_of("xX");
     if (x == std::string_view::npos) return false;
     uint64_t w, h;
-    if (!ParseDecimal(s.substr(0, x), kMaxScreenSide, &w) || !ParseDecimal(s.substr(x + 1), kMaxScreenSide, &h)) return false;
+    if (!ParseDecimal(s.substr(0, x), kMaxScreenSide, &w) || !ParseDecimal(s.substr(x + 1), kMaxScreenSide, &h))
+        return false;
     if (w < 1 || h < 1) return false;
     *cx = int(w);
     *cy = int(h);
@@ -38,7 +39,25 @@ bool ParseSeconds(std::string_view s, uint32_t* ms) {
     return true;
 }
 
-enum class Opt { Help, Version, Headless, Backend, Root, WindowId, Screen, Desktop, Record, Screenshot, Trace, Input, Steps, Seconds, Ticks, TimerMs, Scale };
+enum class Opt {
+    Help,
+    Version,
+    Headless,
+    Backend,
+    Root,
+    WindowId,
+    Screen,
+    Desktop,
+    Record,
+    Screenshot,
+    Trace,
+    Input,
+    Steps,
+    Seconds,
+    Ticks,
+    TimerMs,
+    Scale
+};
 
 struct OptionInfo {
     const char* name;
@@ -48,6 +67,7 @@ struct OptionInfo {
     bool isFile = false;   // the value names a file
 };
 
+// clang-format off
 constexpr OptionInfo kOptions[] = {
     {"--help", Opt::Help, false, nullptr},
     {"--version", Opt::Version, false, nullptr},
@@ -67,6 +87,7 @@ constexpr OptionInfo kOptions[] = {
     {"--timer-ms", Opt::TimerMs, true, "milliseconds, 1 to 65535"},
     {"--scale", Opt::Scale, true, "1 to 16 or auto"},
 };
+// clang-format on
 
 bool Apply(const OptionInfo& o, std::string_view v, PlatformOptions* opts) {
     uint64_t n;
@@ -180,8 +201,8 @@ bool ParsePlatformOptions(int argc, const char* const* argv, PlatformOptions* op
             return false;
         }
         if (!Apply(*info, value, opts)) {
-            *err = "bad value " + Quoted(value) + " for " + std::string(info->name) + " (expected " + info->expected +
-                   ")";
+            *err =
+                "bad value " + Quoted(value) + " for " + std::string(info->name) + " (expected " + info->expected + ")";
             return false;
         }
     }

@@ -24,7 +24,7 @@ struct PlatformOptions {
     bool help = false;
     bool version = false;
     bool headless = false;
-    std::string backend;     // --backend NAME: headless, x11 or wayland; "": chosen from the environment
+    std::string backend;  // --backend NAME: headless, x11 or wayland; "": chosen from the environment
     int cxScreen = 640, cyScreen = 480;
     std::string desktop;     // --desktop FILE.png
     std::string record;      // --record FILE.gif

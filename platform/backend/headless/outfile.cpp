@@ -20,7 +20,7 @@ namespace {
 struct Where {
     std::string target;  // the regular file to replace or make
     bool exists = false;
-    struct stat st {};   // the target's, when it exists
+    struct stat st {};  // the target's, when it exists
     bool direct = false;
 };
 

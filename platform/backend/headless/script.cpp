@@ -24,6 +24,7 @@ struct KeyName {
 };
 
 // Named keys; letters, digits and F1..F24 are handled by rule below.
+// clang-format off
 constexpr KeyName kKeyNames[] = {
     {"CANCEL", VK_CANCEL},     {"BACK", VK_BACK},         {"TAB", VK_TAB},
     {"CLEAR", VK_CLEAR},       {"RETURN", VK_RETURN},     {"SHIFT", VK_SHIFT},
@@ -38,6 +39,7 @@ constexpr KeyName kKeyNames[] = {
     {"SUBTRACT", VK_SUBTRACT}, {"DECIMAL", VK_DECIMAL},   {"DIVIDE", VK_DIVIDE},
     {"NUMLOCK", VK_NUMLOCK},   {"SCROLL", VK_SCROLL},
 };
+// clang-format on
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -74,12 +76,14 @@ bool OnlyBlanks(std::string_view s) {
 }
 
 // Windows-1252 code points 0x80..0x9F; 0 where the code page has a hole.
+// clang-format off
 constexpr uint16_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0,
 };
+// clang-format on
 
 bool AnsiFromCodePoint(uint32_t cp, char* out) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
@@ -101,18 +105,32 @@ bool AnsiFromUtf8(std::string_view s, std::string* out, std::string* what) {
         uint8_t b = uint8_t(s[i]);
         uint32_t cp;
         int extra;
-        if (b < 0x80) { cp = b; extra = 0; }
-        else if ((b & 0xE0) == 0xC0) { cp = b & 0x1Fu; extra = 1; }
-        else if ((b & 0xF0) == 0xE0) { cp = b & 0x0Fu; extra = 2; }
-        else if ((b & 0xF8) == 0xF0) { cp = b & 0x07u; extra = 3; }
-        else { *what = "text is not valid UTF-8"; return false; }
+        if (b < 0x80) {
+            cp = b;
+            extra = 0;
+        } else if ((b & 0xE0) == 0xC0) {
+            cp = b & 0x1Fu;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            cp = b & 0x0Fu;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            cp = b & 0x07u;
+            extra = 3;
+        } else {
+            *what = "text is not valid UTF-8";
+            return false;
+        }
         if (i + size_t(extra) >= s.size() && extra > 0) {
             *what = "text is not valid UTF-8";
             return false;
         }
         for (int k = 1; k <= extra; ++k) {
             uint8_t c = uint8_t(s[i + size_t(k)]);
-            if ((c & 0xC0) != 0x80) { *what = "text is not valid UTF-8"; return false; }
+            if ((c & 0xC0) != 0x80) {
+                *what = "text is not valid UTF-8";
+                return false;
+            }
             cp = (cp << 6) | (c & 0x3Fu);
         }
         static constexpr uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
@@ -169,10 +187,15 @@ struct LineParser {
             if (plus == std::string_view::npos || plus == 0) break;
             std::string_view m = spec.substr(0, plus);
             WORD mvk;
-            if (EqualNoCase(m, "alt")) { mvk = VK_MENU; *alt = true; }
-            else if (EqualNoCase(m, "shift")) mvk = VK_SHIFT;
-            else if (EqualNoCase(m, "ctrl")) mvk = VK_CONTROL;
-            else return Fail("unknown modifier " + Quoted(std::string(m) + "+") + " (alt+, shift+ or ctrl+)");
+            if (EqualNoCase(m, "alt")) {
+                mvk = VK_MENU;
+                *alt = true;
+            } else if (EqualNoCase(m, "shift"))
+                mvk = VK_SHIFT;
+            else if (EqualNoCase(m, "ctrl"))
+                mvk = VK_CONTROL;
+            else
+                return Fail("unknown modifier " + Quoted(std::string(m) + "+") + " (alt+, shift+ or ctrl+)");
             for (WORD have : *mods)
                 if (have == mvk) return Fail("modifier " + Quoted(std::string(m) + "+") + " given twice");
             mods->push_back(mvk);
@@ -186,11 +209,16 @@ struct LineParser {
     }
 
     bool ParseButton(std::string_view w, int* button) {
-        if (EqualNoCase(w, "left")) *button = 0;
-        else if (EqualNoCase(w, "right")) *button = 1;
-        else if (EqualNoCase(w, "middle")) *button = 2;
-        else if (w.empty()) return Fail("missing button (left, right or middle)");
-        else return Fail("unknown button " + Quoted(w) + " (left, right or middle)");
+        if (EqualNoCase(w, "left"))
+            *button = 0;
+        else if (EqualNoCase(w, "right"))
+            *button = 1;
+        else if (EqualNoCase(w, "middle"))
+            *button = 2;
+        else if (w.empty())
+            return Fail("missing button (left, right or middle)");
+        else
+            return Fail("unknown button " + Quoted(w) + " (left, right or middle)");
         return true;
     }
 
@@ -220,10 +248,8 @@ struct LineParser {
         std::string_view rest = line;
         std::string_view sms = NextWord(&rest);
         uint32_t t;
-        if (!ParseUnsigned(sms, 0xFFFFFFFFu, &t))
-            return Fail("expected a time in milliseconds, found " + Quoted(sms));
-        if (t < ms)
-            return Fail("time " + std::to_string(t) + " is before the line above (" + std::to_string(ms) + ")");
+        if (!ParseUnsigned(sms, 0xFFFFFFFFu, &t)) return Fail("expected a time in milliseconds, found " + Quoted(sms));
+        if (t < ms) return Fail("time " + std::to_string(t) + " is before the line above (" + std::to_string(ms) + ")");
         ms = t;
         std::string_view verb = NextWord(&rest);
         if (verb.empty()) return Fail("missing event after the time");
@@ -330,8 +356,8 @@ std::optional<WORD> VirtualKeyFromName(std::string_view name) {
     return std::nullopt;
 }
 
-bool ParseInputScript(std::string_view text, int cxScreen, int cyScreen,
-                      std::vector<ScriptEvent>* events, ScriptError* err) {
+bool ParseInputScript(std::string_view text, int cxScreen, int cyScreen, std::vector<ScriptEvent>* events,
+                      ScriptError* err) {
     events->clear();
     LineParser p{cxScreen, cyScreen, 0, events, {}};
     int lineNo = 0;
@@ -364,8 +390,7 @@ bool ParseInputScript(std::string_view text, int cxScreen, int cyScreen,
     return true;
 }
 
-bool LoadInputScript(const char* path, int cxScreen, int cyScreen,
-                     std::vector<ScriptEvent>* events, ScriptError* err) {
+bool LoadInputScript(const char* path, int cxScreen, int cyScreen, std::vector<ScriptEvent>* events, ScriptError* err) {
     try {
         std::string text;
         if (!ReadScriptFile(path, &text, &err->what)) {

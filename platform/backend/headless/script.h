@@ -32,7 +32,7 @@
 namespace nubo {
 
 constexpr size_t kMaxScriptBytes = size_t(1) << 20;  // 1 MiB
-constexpr size_t kMaxScriptLine = 4096;             // without its line end
+constexpr size_t kMaxScriptLine = 4096;              // without its line end
 
 struct ScriptEvent {
     uint32_t ms = 0;  // from the start of the run
@@ -46,13 +46,12 @@ struct ScriptError {
 
 // Parses a whole script.  cxScreen/cyScreen bound the coordinates of move and
 // click.  On error returns false and fills *err (the events are then unusable).
-bool ParseInputScript(std::string_view text, int cxScreen, int cyScreen,
-                      std::vector<ScriptEvent>* events, ScriptError* err);
+bool ParseInputScript(std::string_view text, int cxScreen, int cyScreen, std::vector<ScriptEvent>* events,
+                      ScriptError* err);
 
 // Reads and parses the file; a file that cannot be read or is too large is an
 // error of line 0.
-bool LoadInputScript(const char* path, int cxScreen, int cyScreen,
-                     std::vector<ScriptEvent>* events, ScriptError* err);
+bool LoadInputScript(const char* path, int cxScreen, int cyScreen, std::vector<ScriptEvent>* events, ScriptError* err);
 
 // The virtual-key code of a name without its VK_ prefix, ignoring case
 // ("RETURN", "f1", "A", "7"); nullopt for an unknown name.

@@ -6,8 +6,7 @@
 
 namespace nubo {
 
-StepTrace::StepTrace(std::FILE* out, std::function<void()> onStep,
-                     std::function<void(std::string_view)> onOther)
+StepTrace::StepTrace(std::FILE* out, std::function<void()> onStep, std::function<void(std::string_view)> onOther)
     : out_(out), onStep_(std::move(onStep)), onOther_(std::move(onOther)) {}
 
 bool StepTrace::IsStepLine(std::string_view line) {

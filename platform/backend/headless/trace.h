@@ -15,8 +15,7 @@ class StepTrace {
 public:
     // out: the trace file or nullptr; onStep: after each step line;
     // onOther: any other whole line (without its line end), may be empty.
-    StepTrace(std::FILE* out, std::function<void()> onStep,
-              std::function<void(std::string_view)> onOther = {});
+    StepTrace(std::FILE* out, std::function<void()> onStep, std::function<void(std::string_view)> onOther = {});
 
     // One OutputDebugString text; a line may come in several pieces.
     void Feed(const char* text);

@@ -92,18 +92,14 @@ std::string Keyboard::Text(uint32_t keycode, uint32_t keysym, bool repeat) {
     char buf[64];
     if (compose_ && !repeat && xkb_compose_state_feed(compose_, keysym) == XKB_COMPOSE_FEED_ACCEPTED) {
         switch (xkb_compose_state_get_status(compose_)) {
-        case XKB_COMPOSE_COMPOSING:
-            return {};
+        case XKB_COMPOSE_COMPOSING: return {};
         case XKB_COMPOSE_COMPOSED: {
             int n = xkb_compose_state_get_utf8(compose_, buf, sizeof buf);
             xkb_compose_state_reset(compose_);
             return n > 0 ? x11::AnsiFromUtf8(std::string_view(buf, size_t(n))) : std::string();
         }
-        case XKB_COMPOSE_CANCELLED:
-            xkb_compose_state_reset(compose_);
-            return {};
-        case XKB_COMPOSE_NOTHING:
-            break;
+        case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(compose_); return {};
+        case XKB_COMPOSE_NOTHING: break;
         }
     }
     int n = xkb_state_key_get_utf8(state_, keycode, buf, sizeof buf);
@@ -121,7 +117,8 @@ int TranslatedChar(WORD vk, bool shift, bool ctrl, bool caps) {
         switch (vk) {
         case VK_BACK: return 0x7F;
         case VK_RETURN: return '\n';
-        case VK_ESCAPE: case 0xDB: return 0x1B;
+        case VK_ESCAPE:
+        case 0xDB: return 0x1B;
         case 0xDC: return 0x1C;
         case 0xDD: return 0x1D;
         default: return 0;
@@ -129,12 +126,15 @@ int TranslatedChar(WORD vk, bool shift, bool ctrl, bool caps) {
     }
     if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : vk;
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return '0' + (vk - VK_NUMPAD0);
-    static constexpr struct { WORD vk; char plain, shifted; } kKeys[] = {
-        {VK_SPACE, ' ', ' '}, {VK_RETURN, '\r', '\r'}, {VK_BACK, '\b', '\b'}, {VK_TAB, '\t', '\t'},
-        {VK_ESCAPE, 0x1B, 0x1B}, {VK_MULTIPLY, '*', '*'}, {VK_ADD, '+', '+'}, {VK_SUBTRACT, '-', '-'},
-        {VK_DECIMAL, '.', '.'}, {VK_DIVIDE, '/', '/'}, {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},
-        {0xBD, '-', '_'}, {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
-        {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'}};
+    static constexpr struct {
+        WORD vk;
+        char plain, shifted;
+    } kKeys[] = {{VK_SPACE, ' ', ' '},    {VK_RETURN, '\r', '\r'}, {VK_BACK, '\b', '\b'}, {VK_TAB, '\t', '\t'},
+                 {VK_ESCAPE, 0x1B, 0x1B}, {VK_MULTIPLY, '*', '*'}, {VK_ADD, '+', '+'},    {VK_SUBTRACT, '-', '-'},
+                 {VK_DECIMAL, '.', '.'},  {VK_DIVIDE, '/', '/'},   {0xBA, ';', ':'},      {0xBB, '=', '+'},
+                 {0xBC, ',', '<'},        {0xBD, '-', '_'},        {0xBE, '.', '>'},      {0xBF, '/', '?'},
+                 {0xC0, '`', '~'},        {0xDB, '[', '{'},        {0xDC, '\\', '|'},     {0xDD, ']', '}'},
+                 {0xDE, '\'', '"'}};
     for (const auto& k : kKeys)
         if (k.vk == vk) return shift ? k.shifted : k.plain;
     return 0;
@@ -159,14 +159,18 @@ void Keyboard::Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat)
     std::string text = Text(keycode, xkb_state_key_get_one_sym(state_, keycode), repeat);
     const int made = e.vk ? TranslatedChar(e.vk, shiftDown_ > 0, ctrlDown_ > 0, caps_) : 0;
     if (made) {
-        if (text.empty() || text == std::string(1, char(made))) text.clear();
-        else e.vk = 0;
+        if (text.empty() || text == std::string(1, char(made)))
+            text.clear();
+        else
+            e.vk = 0;
     } else {
         std::erase_if(text, [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; });
     }
     if (!repeat) {
-        if (e.vk) bare_.erase(keycode);
-        else bare_.insert(keycode);
+        if (e.vk)
+            bare_.erase(keycode);
+        else
+            bare_.insert(keycode);
     }
     if (e.vk) {
         if (!repeat) Track(e.vk, true);

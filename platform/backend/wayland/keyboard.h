@@ -65,7 +65,7 @@ private:
     uint32_t repeatAt_ = 0;
     int shiftDown_ = 0, ctrlDown_ = 0;  // as the program saw the keys
     bool caps_ = false;
-    std::set<uint32_t> bare_;           // keys down that went without their virtual key
+    std::set<uint32_t> bare_;  // keys down that went without their virtual key
 };
 
 }  // namespace nubo::wl

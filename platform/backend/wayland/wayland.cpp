@@ -116,35 +116,35 @@ struct WaylandBackend::Impl {
         uint32_t* px = nullptr;
         size_t bytes = 0;
         int w = 0, h = 0;
-        bool busy = false;         // the compositor holds it
-        std::vector<RECT> stale;   // where it differs from what was shown last
+        bool busy = false;        // the compositor holds it
+        std::vector<RECT> stale;  // where it differs from what was shown last
     };
 
     struct Surface {
         Impl* d = nullptr;
         Output* out = nullptr;
-        wl::Place place;           // relative to the span's corner
+        wl::Place place;  // relative to the span's corner
         wl_surface* wl = nullptr;
         zwlr_layer_surface_v1* layer = nullptr;
         xdg_surface* xsurf = nullptr;
         xdg_toplevel* top = nullptr;
         wp_viewport* viewport = nullptr;
         wp_fractional_scale_v1* fraction = nullptr;
-        int preferred120 = 0;      // the compositor's fractional scale, 0: none said
-        int scale120 = 0;          // the buffers' scale
+        int preferred120 = 0;  // the compositor's fractional scale, 0: none said
+        int scale120 = 0;      // the buffers' scale
         int cfgW = 0, cfgH = 0;
         bool configured = false, closed = false;
         wl::Mapping map;
         std::array<Buffer, kMaxBuffers> bufs;
         int nbufs = 0;
-        int back = -1;             // the buffer being written, not yet committed
-        int front = -1;            // the buffer committed last
-        std::vector<RECT> pending; // buffer rectangles written since the last commit
+        int back = -1;              // the buffer being written, not yet committed
+        int front = -1;             // the buffer committed last
+        std::vector<RECT> pending;  // buffer rectangles written since the last commit
         wl_callback* frame = nullptr;
         // Windows mode: the window this toplevel shows.
         bool window = false;
         uint32_t id = 0;
-        RECT rc{}, caption{};      // on the screen; relative to rc
+        RECT rc{}, caption{};  // on the screen; relative to rc
         const uint32_t* src = nullptr;
         int srcStride = 0;
         zxdg_toplevel_decoration_v1* deco = nullptr;
@@ -181,12 +181,12 @@ struct WaylandBackend::Impl {
     std::vector<std::unique_ptr<Surface>> surfaces;
     std::string name;
 
-    int n = 1;                   // logical pixels a saver pixel
+    int n = 1;  // logical pixels a saver pixel
     wl::Span span;
     std::vector<uint32_t> desktop;  // what the outputs showed, until CaptureScreen
-    bool started = false;        // Open is done
+    bool started = false;           // Open is done
     bool lost = false;
-    int open = 0;                // surfaces not closed
+    int open = 0;  // surfaces not closed
 
     // Input.
     wl::Keyboard kb;
@@ -194,7 +194,7 @@ struct WaylandBackend::Impl {
     Surface* pointerOver = nullptr;
     uint32_t enterSerial = 0;
     bool havePos = false;
-    int curX = 0, curY = 0;      // the cursor: the last real position, or where the program put it
+    int curX = 0, curY = 0;  // the cursor: the last real position, or where the program put it
     bool cursorVisible = false;
     wl_cursor_theme* cursorTheme = nullptr;
     wl_surface* cursorSurface = nullptr;
@@ -207,10 +207,10 @@ struct WaylandBackend::Impl {
     std::function<void(std::vector<WaylandWindow>*)> windowsOf;
     std::function<std::string(uint32_t)> titleOf;
     std::function<void(uint32_t)> onClose, onFocus;
-    std::vector<WaylandWindow> shown;   // the last list, kept for its storage
-    std::vector<uint32_t> closeAsked;   // close requests not yet passed on
-    uint32_t focusAsked = 0;            // the keyboard came to this window
-    bool dropRelease = false;           // the button that began a move
+    std::vector<WaylandWindow> shown;  // the last list, kept for its storage
+    std::vector<uint32_t> closeAsked;  // close requests not yet passed on
+    uint32_t focusAsked = 0;           // the keyboard came to this window
+    bool dropRelease = false;          // the button that began a move
 
     ~Impl();
     bool Setup(const WaylandOptions& o, std::string* err);
@@ -271,11 +271,13 @@ void OutputDone(void* data, wl_output*) {
     for (auto& s : o->d->surfaces)
         if (s->out == o) o->d->Fit(*s);
 }
-void OutputScale(void* data, wl_output*, int32_t scale) { static_cast<Impl::Output*>(data)->scale = std::max(scale, 1); }
+void OutputScale(void* data, wl_output*, int32_t scale) {
+    static_cast<Impl::Output*>(data)->scale = std::max(scale, 1);
+}
 void OutputName(void*, wl_output*, const char*) {}
 void OutputDescription(void*, wl_output*, const char*) {}
-const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone, OutputScale, OutputName,
-                                            OutputDescription};
+const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone,
+                                            OutputScale,    OutputName, OutputDescription};
 
 void XdgOutputPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
     auto* o = static_cast<Impl::Output*>(data);
@@ -324,7 +326,7 @@ void FrameBufferDone(void* data, zwlr_screencopy_frame_v1*) {
     auto* c = static_cast<Impl::Capture*>(data);
     c->d->StartCopy(*c);
 }
-const zwlr_screencopy_frame_v1_listener kFrameListener = {FrameBuffer, FrameFlags, FrameReady,    FrameFailed,
+const zwlr_screencopy_frame_v1_listener kFrameListener = {FrameBuffer, FrameFlags,  FrameReady,     FrameFailed,
                                                           FrameDamage, FrameDmabuf, FrameBufferDone};
 
 void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t w, uint32_t h) {
@@ -355,8 +357,10 @@ void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array
 void ToplevelClose(void* data, xdg_toplevel*) {
     auto* s = static_cast<Impl::Surface*>(data);
     // A window decides for itself (the run passes the request on).
-    if (s->window) s->d->closeAsked.push_back(s->id);
-    else s->d->Closed(*s);
+    if (s->window)
+        s->d->closeAsked.push_back(s->id);
+    else
+        s->d->Closed(*s);
 }
 void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -431,15 +435,17 @@ void PointerAxisSource(void*, wl_pointer*, uint32_t) {}
 void PointerAxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
 void PointerAxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
 void PointerAxis120(void*, wl_pointer*, uint32_t, int32_t) {}
-const wl_pointer_listener kPointerListener = {PointerEnter, PointerLeave,      PointerMotion,   PointerButton,
-                                              PointerAxis,  PointerFrame,      PointerAxisSource, PointerAxisStop,
+const wl_pointer_listener kPointerListener = {PointerEnter,        PointerLeave,  PointerMotion,     PointerButton,
+                                              PointerAxis,         PointerFrame,  PointerAxisSource, PointerAxisStop,
                                               PointerAxisDiscrete, PointerAxis120};
 
 // The keyboard.
 void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
     auto* d = static_cast<Impl*>(data);
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1) d->kb.SetKeymapFd(fd, size);
-    else close(fd);
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1)
+        d->kb.SetKeymapFd(fd, size);
+    else
+        close(fd);
 }
 void KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
     auto* d = static_cast<Impl*>(data);
@@ -624,7 +630,8 @@ void Impl::TakeCapture(const Capture& c) {
         int r = m.EdgeY(y);
         if (r >= c.h || m.SaverY(r) != y) continue;
         if (c.yInvert) r = c.h - 1 - r;
-        const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const char*>(c.map) + size_t(r) * size_t(c.stride));
+        const auto* src =
+            reinterpret_cast<const uint32_t*>(static_cast<const char*>(c.map) + size_t(r) * size_t(c.stride));
         uint32_t* dst = desktop.data() + size_t(y) * size_t(span.cx);
         for (int x = x0; x < x1; ++x) {
             int b = col[size_t(x - x0)];
@@ -639,7 +646,8 @@ void Impl::TakeCapture(const Capture& c) {
 void Impl::CaptureOutputs() {
     desktop.assign(size_t(span.cx) * size_t(span.cy), 0);
     if (!screencopy) {
-        std::fprintf(stderr, "nubo: the compositor offers no screen copy (wlr screencopy); the saver starts on black\n");
+        std::fprintf(stderr,
+                     "nubo: the compositor offers no screen copy (wlr screencopy); the saver starts on black\n");
         return;
     }
     std::vector<std::unique_ptr<Capture>> caps;
@@ -660,8 +668,10 @@ void Impl::CaptureOutputs() {
         kSetupMs);
     bool failed = !all;
     for (auto& c : caps) {
-        if (c->ok) TakeCapture(*c);
-        else failed = true;
+        if (c->ok)
+            TakeCapture(*c);
+        else
+            failed = true;
         zwlr_screencopy_frame_v1_destroy(c->frame);
         if (c->buffer) wl_buffer_destroy(c->buffer);
         if (c->map) munmap(c->map, c->bytes);
@@ -705,8 +715,10 @@ void Impl::FreeBuffer(Buffer& b) {
 void Impl::Fit(Surface& s) {
     if (s.closed || !s.configured) return;
     int want = 120;
-    if (viewporter && s.preferred120 > 0) want = s.preferred120;
-    else if (s.out) want = s.out->scale * 120;
+    if (viewporter && s.preferred120 > 0)
+        want = s.preferred120;
+    else if (s.out)
+        want = s.out->scale * 120;
     if (!viewporter) want = (want + 119) / 120 * 120;  // the buffer scale is an integer
     int bw, bh;
     wl::BufferSize(s.place.w, s.place.h, want, &bw, &bh);
@@ -767,8 +779,8 @@ Impl::Buffer* Impl::Writable(Surface& s) {
         const Buffer& f = s.bufs[size_t(s.front)];
         for (const RECT& r : b.stale)
             for (LONG y = r.top; y < r.bottom; ++y)
-                std::memcpy(b.px + size_t(y) * size_t(bw) + size_t(r.left), f.px + size_t(y) * size_t(bw) + size_t(r.left),
-                            size_t(r.right - r.left) * 4u);
+                std::memcpy(b.px + size_t(y) * size_t(bw) + size_t(r.left),
+                            f.px + size_t(y) * size_t(bw) + size_t(r.left), size_t(r.right - r.left) * 4u);
     }
     b.stale.clear();
     s.back = i;
@@ -783,8 +795,10 @@ void Impl::Send() {
         Buffer& b = s.bufs[size_t(s.back)];
         wl_surface_attach(s.wl, b.wl, 0, 0);
         for (const RECT& r : s.pending) {
-            if (compositorVersion >= 4) wl_surface_damage_buffer(s.wl, r.left, r.top, r.right - r.left, r.bottom - r.top);
-            else wl_surface_damage(s.wl, 0, 0, INT32_MAX, INT32_MAX);
+            if (compositorVersion >= 4)
+                wl_surface_damage_buffer(s.wl, r.left, r.top, r.right - r.left, r.bottom - r.top);
+            else
+                wl_surface_damage(s.wl, 0, 0, INT32_MAX, INT32_MAX);
         }
         s.pending.clear();
         s.frame = wl_surface_frame(s.wl);
@@ -811,8 +825,8 @@ bool Impl::MakeSurface(Output& o, std::string* err) {
         wp_fractional_scale_v1_add_listener(s->fraction, &kFractionListener, s.get());
     }
     if (layerShell) {
-        s->layer = zwlr_layer_shell_v1_get_layer_surface(layerShell, s->wl, o.wl, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
-                                                         "nubo");
+        s->layer =
+            zwlr_layer_shell_v1_get_layer_surface(layerShell, s->wl, o.wl, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "nubo");
         zwlr_layer_surface_v1_add_listener(s->layer, &kLayerListener, s.get());
         zwlr_layer_surface_v1_set_anchor(s->layer,
                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
@@ -885,7 +899,8 @@ void Impl::Sync() {
 // Buffers of the window's size, all of it drawn.
 void Impl::FillWindow(Surface& s) {
     Fit(s);
-    if (s.nbufs > 0 && s.src) DrawInto(s, s.src, s.srcStride, RECT{0, 0, s.rc.right - s.rc.left, s.rc.bottom - s.rc.top});
+    if (s.nbufs > 0 && s.src)
+        DrawInto(s, s.src, s.srcStride, RECT{0, 0, s.rc.right - s.rc.left, s.rc.bottom - s.rc.top});
 }
 
 // A toplevel for a window, of its size (fixed: a floating dialog where the
@@ -996,8 +1011,10 @@ void Impl::ApplyCursor() {
             hotY = int(c->images[0]->hotspot_y);
         }
     }
-    if (cursorVisible && cursorSurface) wl_pointer_set_cursor(pointer, enterSerial, cursorSurface, hotX, hotY);
-    else wl_pointer_set_cursor(pointer, enterSerial, nullptr, 0, 0);
+    if (cursorVisible && cursorSurface)
+        wl_pointer_set_cursor(pointer, enterSerial, cursorSurface, hotX, hotY);
+    else
+        wl_pointer_set_cursor(pointer, enterSerial, nullptr, 0, 0);
 }
 
 // ---- start and end ----
@@ -1071,8 +1088,8 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
                 return true;
             },
             kSetupMs)) {
-        *err = lost ? "lost the connection to Wayland display " + name
-                    : "the Wayland display did not show our surfaces";
+        *err =
+            lost ? "lost the connection to Wayland display " + name : "the Wayland display did not show our surfaces";
         return false;
     }
     // The first buffer holds the desktop as it was, so that whatever the
@@ -1106,17 +1123,23 @@ Impl::~Impl() {
     if (keyboard) wl_keyboard_release(keyboard);
     for (auto& out : outputs) {
         if (out->xdg) zxdg_output_v1_destroy(out->xdg);
-        if (wl_output_get_version(out->wl) >= 3) wl_output_release(out->wl);
-        else wl_output_destroy(out->wl);
+        if (wl_output_get_version(out->wl) >= 3)
+            wl_output_release(out->wl);
+        else
+            wl_output_destroy(out->wl);
     }
     if (seat) {
-        if (wl_seat_get_version(seat) >= 5) wl_seat_release(seat);
-        else wl_seat_destroy(seat);
+        if (wl_seat_get_version(seat) >= 5)
+            wl_seat_release(seat);
+        else
+            wl_seat_destroy(seat);
     }
     if (xdgOutputs) zxdg_output_manager_v1_destroy(xdgOutputs);
     if (layerShell) {
-        if (zwlr_layer_shell_v1_get_version(layerShell) >= 3) zwlr_layer_shell_v1_destroy(layerShell);
-        else wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell));
+        if (zwlr_layer_shell_v1_get_version(layerShell) >= 3)
+            zwlr_layer_shell_v1_destroy(layerShell);
+        else
+            wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell));
     }
     if (screencopy) zwlr_screencopy_manager_v1_destroy(screencopy);
     if (viewporter) wp_viewporter_destroy(viewporter);
@@ -1153,8 +1176,10 @@ void WaylandBackend::CaptureScreen(uint32_t* pixels, int stride) {
     Impl& d = *d_;
     for (int y = 0; y < d.span.cy; ++y) {
         uint32_t* dst = pixels + size_t(y) * size_t(stride);
-        if (d.desktop.empty()) std::memset(dst, 0, size_t(d.span.cx) * 4u);
-        else std::memcpy(dst, d.desktop.data() + size_t(y) * size_t(d.span.cx), size_t(d.span.cx) * 4u);
+        if (d.desktop.empty())
+            std::memset(dst, 0, size_t(d.span.cx) * 4u);
+        else
+            std::memcpy(dst, d.desktop.data() + size_t(y) * size_t(d.span.cx), size_t(d.span.cx) * 4u);
     }
     // Taken once, by the platform's start.
     std::vector<uint32_t>().swap(d.desktop);

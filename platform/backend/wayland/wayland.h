@@ -72,8 +72,8 @@ struct WaylandWindow {
 };
 
 struct WaylandOptions {
-    int scale = 0;  // logical pixels a saver pixel; 0: auto (1)
-    int endFd = -1; // readable when an end signal came (EndSignalFd)
+    int scale = 0;   // logical pixels a saver pixel; 0: auto (1)
+    int endFd = -1;  // readable when an end signal came (EndSignalFd)
     const volatile std::sig_atomic_t* endNote = nullptr;
     // Set: windows mode.  Fills in the visible top-level windows, top of the
     // z-order first; the pixels are good until the program runs again.

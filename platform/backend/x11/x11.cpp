@@ -87,10 +87,14 @@ bool ParseWindowId(const std::string& s, unsigned long* id) {
     unsigned long long v = 0;
     for (; *p; ++p) {
         int digit;
-        if (*p >= '0' && *p <= '9') digit = *p - '0';
-        else if (base == 16 && *p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
-        else if (base == 16 && *p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
-        else return false;
+        if (*p >= '0' && *p <= '9')
+            digit = *p - '0';
+        else if (base == 16 && *p >= 'a' && *p <= 'f')
+            digit = *p - 'a' + 10;
+        else if (base == 16 && *p >= 'A' && *p <= 'F')
+            digit = *p - 'A' + 10;
+        else
+            return false;
         v = v * unsigned(base) + unsigned(digit);
         if (v > 0xFFFFFFFFull) return false;
     }
@@ -104,8 +108,8 @@ struct TopWindow {
     uint32_t id = 0;
     uint32_t owner = 0;
     ::Window xw = 0;
-    XImage* img = nullptr;       // the window's pixels as shown, scale x scale blocks
-    RECT rc{};                   // on the platform's screen, where it is as far as we know
+    XImage* img = nullptr;  // the window's pixels as shown, scale x scale blocks
+    RECT rc{};              // on the platform's screen, where it is as far as we know
     bool shown = false;
     bool viewable = false;
     std::string title;
@@ -119,34 +123,34 @@ struct X11Backend::Impl {
     Display* dpy = nullptr;
     int screen = 0;
     ::Window root = 0;
-    ::Window win = 0;       // what we draw into
-    bool ownWindow = false; // saver mode: our override-redirect window
+    ::Window win = 0;        // what we draw into
+    bool ownWindow = false;  // saver mode: our override-redirect window
     bool hack = false;
-    bool gone = false;      // the host's window was destroyed
-    bool lost = false;      // the connection to the server was lost
-    std::string name;       // the display's name, for messages
+    bool gone = false;  // the host's window was destroyed
+    bool lost = false;  // the connection to the server was lost
+    std::string name;   // the display's name, for messages
     Visual* visual = nullptr;
     int depth = 0;
     GC gc = nullptr;
-    int winW = 0, winH = 0; // the window's size
-    int cx = 0, cy = 0;     // the saver's screen
+    int winW = 0, winH = 0;  // the window's size
+    int cx = 0, cy = 0;      // the saver's screen
     Channel red, green, blue;
-    bool plainXrgb = false; // the visual's pixels are XRGB already
-    uint32_t opaque = 0;    // alpha bits of a depth-32 visual
+    bool plainXrgb = false;  // the visual's pixels are XRGB already
+    uint32_t opaque = 0;     // alpha bits of a depth-32 visual
 
     // The screen store.
     XImage* img = nullptr;
     XShmSegmentInfo shm{};
     bool useShm = false;
     int completionType = -1;
-    int outstanding = 0;       // XShmPutImage requests not yet completed
-    std::vector<RECT> pending; // window rectangles to send
+    int outstanding = 0;        // XShmPutImage requests not yet completed
+    std::vector<RECT> pending;  // window rectangles to send
 
     bool grabbedKeyboard = false, grabbedPointer = false;
     Cursor blank = 0, arrow = 0;
     XIM xim = nullptr;
     XIC xic = nullptr;
-    bool imOpened = false;  // tried to open the input method
+    bool imOpened = false;         // tried to open the input method
     unsigned long warpSerial = 0;  // motion from before our last warp is stale
     std::deque<InputEvent> events;
 
@@ -155,9 +159,9 @@ struct X11Backend::Impl {
     int scale = 1;
     std::vector<TopWindow> tops;  // the platform's z-order, top first
     uint32_t activeId = 0;
-    bool wmMoves = false;         // the window manager offers _NET_WM_MOVERESIZE
-    uint32_t dragId = 0;          // moving a window ourselves: its id
-    int dragDx = 0, dragDy = 0;   // the pointer's place in it
+    bool wmMoves = false;        // the window manager offers _NET_WM_MOVERESIZE
+    uint32_t dragId = 0;         // moving a window ourselves: its id
+    int dragDx = 0, dragDy = 0;  // the pointer's place in it
     int lastRootX = 0, lastRootY = 0;
     Atom aProtocols = 0, aDelete = 0, aType = 0, aDialog = 0, aMotif = 0, aMoveResize = 0;
     int endFd = -1;
@@ -202,7 +206,9 @@ struct X11Backend::Impl {
         if (plainXrgb) return px & 0xFFFFFFu;
         return (red.Get(px) << 16) | (green.Get(px) << 8) | blue.Get(px);
     }
-    uint32_t* Row(int y) const { return reinterpret_cast<uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line)); }
+    uint32_t* Row(int y) const {
+        return reinterpret_cast<uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line));
+    }
 };
 
 X11Backend::Impl::~Impl() {
@@ -417,8 +423,8 @@ void X11Backend::Impl::SetupInput() {
         XSetLocaleModifiers("");
         xim = XOpenIM(dpy, nullptr, nullptr, nullptr);
         if (xim)
-            xic = XCreateIC(xim, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win,
-                            XNFocusWindow, win, nullptr);
+            xic = XCreateIC(xim, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win, XNFocusWindow,
+                            win, nullptr);
         if (xic) XSetICFocus(xic);
     }
 }
@@ -534,7 +540,6 @@ void X11Backend::Impl::Resize(int w, int h) {
     AddPending(RECT{0, 0, winW, winH});
 }
 
-
 // ---- configure mode ----
 
 void X11Backend::Impl::SetupConfigure() {
@@ -566,8 +571,10 @@ void X11Backend::Impl::SetupConfigure() {
     }
     if (data) XFree(data);
     data = nullptr;
-    if (wm && XGetWindowProperty(dpy, root, aSupported, 0, 4096, False, XA_ATOM, &type, &format, &n, &after, &data) ==
-                  Success && data) {
+    if (wm &&
+        XGetWindowProperty(dpy, root, aSupported, 0, 4096, False, XA_ATOM, &type, &format, &n, &after, &data) ==
+            Success &&
+        data) {
         const Atom* atoms = reinterpret_cast<const Atom*>(data);
         for (unsigned long i = 0; i < n; ++i)
             if (atoms[i] == aMoveResize) wmMoves = true;
@@ -684,9 +691,7 @@ void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
         t.viewable = true;
         if (t.id == activeId) XSetInputFocus(dpy, t.xw, RevertToParent, CurrentTime);
         break;
-    case UnmapNotify:
-        t.viewable = false;
-        break;
+    case UnmapNotify: t.viewable = false; break;
     case ConfigureNotify: {
         if (int32_t(e.xconfigure.serial - t.moveSerial) < 0) break;  // before our own move
         int x = e.xconfigure.x, y = e.xconfigure.y;
@@ -715,9 +720,7 @@ void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
         }
         break;
     case KeyPress:
-    case KeyRelease:
-        Key(e.xkey, e.type == KeyPress);
-        break;
+    case KeyRelease: Key(e.xkey, e.type == KeyPress); break;
     case MotionNotify:
         lastRootX = e.xmotion.x_root;
         lastRootY = e.xmotion.y_root;
@@ -751,8 +754,7 @@ void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
                      kButton[e.xbutton.button], e.xbutton.x, e.xbutton.y);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -772,7 +774,8 @@ void X11Backend::Impl::Key(XKeyEvent& k, bool down) {
     if (xic) {
         Status st;
         int n = Xutf8LookupString(xic, &k, buf, sizeof buf - 1, &ks, &st);
-        if ((st == XLookupChars || st == XLookupBoth) && n > 0) text = x11::AnsiFromUtf8(std::string_view(buf, size_t(n)));
+        if ((st == XLookupChars || st == XLookupBoth) && n > 0)
+            text = x11::AnsiFromUtf8(std::string_view(buf, size_t(n)));
     } else {
         XLookupString(&k, buf, sizeof buf - 1, &ks, nullptr);
         int a = x11::AnsiFromUnicode(x11::UnicodeForKeysym(ks));
@@ -851,8 +854,7 @@ void X11Backend::Impl::Handle(XEvent& e) {
         events.push_back(b);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -959,8 +961,10 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             d.events.pop_front();
             return WaitResult::Event;
         }
-        if (d.configure) d.SendTops();
-        else d.SendPending();
+        if (d.configure)
+            d.SendTops();
+        else
+            d.SendPending();
         // What was read from the connection already; the connection itself
         // is read only when poll says something came, so a timer's tick
         // costs one poll and nothing more.
@@ -1019,7 +1023,8 @@ void X11Backend::WarpCursor(int x, int y) {
         return;
     }
     d.warpSerial = NextRequest(d.dpy);
-    XWarpPointer(d.dpy, None, d.win, 0, 0, 0, 0, d.EdgeX(std::clamp(x, 0, d.cx - 1)), d.EdgeY(std::clamp(y, 0, d.cy - 1)));
+    XWarpPointer(d.dpy, None, d.win, 0, 0, 0, 0, d.EdgeX(std::clamp(x, 0, d.cx - 1)),
+                 d.EdgeY(std::clamp(y, 0, d.cy - 1)));
     XFlush(d.dpy);
 }
 
@@ -1067,7 +1072,8 @@ void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
                 XStoreName(d.dpy, t.xw, t.title.c_str());
             }
             bool moved = was.left != l.rc.left || was.top != l.rc.top;
-            bool sized = (was.right - was.left) != (l.rc.right - l.rc.left) || (was.bottom - was.top) != (l.rc.bottom - l.rc.top);
+            bool sized = (was.right - was.left) != (l.rc.right - l.rc.left) ||
+                         (was.bottom - was.top) != (l.rc.bottom - l.rc.top);
             if (moved || sized) {
                 t.moveSerial = NextRequest(d.dpy);
                 XMoveResizeWindow(d.dpy, t.xw, int(l.rc.left) * d.scale, int(l.rc.top) * d.scale,
@@ -1109,7 +1115,8 @@ void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
         if (list[i].active && list[i].shown) active = list[i].id;
     if (active != d.activeId) {
         d.activeId = active;
-        if (TopWindow* t = d.TopById(active); t && t->viewable) XSetInputFocus(d.dpy, t->xw, RevertToParent, CurrentTime);
+        if (TopWindow* t = d.TopById(active); t && t->viewable)
+            XSetInputFocus(d.dpy, t->xw, RevertToParent, CurrentTime);
     }
     XFlush(d.dpy);
 }

@@ -47,11 +47,11 @@
 namespace nubo {
 
 struct X11Options {
-    int scale = 0;               // each saver pixel as scale x scale screen pixels; 0: auto
-    bool hack = false;           // draw into `window` (0: the root window)
-    bool configure = false;      // each top-level window an X window of its own
+    int scale = 0;           // each saver pixel as scale x scale screen pixels; 0: auto
+    bool hack = false;       // draw into `window` (0: the root window)
+    bool configure = false;  // each top-level window an X window of its own
     unsigned long window = 0;
-    int endFd = -1;              // readable when an end signal came (EndSignalFd)
+    int endFd = -1;  // readable when an end signal came (EndSignalFd)
     const volatile std::sig_atomic_t* endNote = nullptr;
 };
 
