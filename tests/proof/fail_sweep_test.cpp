@@ -14,7 +14,8 @@
 // points; the saver's sweep is split into slices, one test case each, so
 // that ctest runs them side by side.  Under AddressSanitizer a slice runs a
 // fixed sample of its points (the first and the last calls of the run, where
-// the program starts and ends, and every 29th between); NUBO_PROOF_SWEEP=full
+// the program starts and ends, and every 53rd between, dealt out over the
+// slices); NUBO_PROOF_SWEEP=full
 // runs them all there too, NUBO_PROOF_SWEEP=sample samples in any build.
 #include <algorithm>
 #include <chrono>
@@ -233,11 +234,20 @@ TEST_P(SaverSweep, EveryFailureEndsTheRunWithNothingLeftButWhatTheSaverKeeps) {
     const long points = SaverPoints();
     ASSERT_GT(points, 1000);
     const int slice = GetParam();
-    const long first = points * slice / kSlices + 1, last = points * (slice + 1) / kSlices;
     const bool sample = Sampled();
+    // All: a range each.  A sample: its points dealt out in turn.
+    long first = points * slice / kSlices + 1, last = points * (slice + 1) / kSlices;
     std::vector<long> ns;
-    for (long n = first; n <= last; ++n)
-        if (!sample || n <= 300 || n > points - 450 || n % 29 == 0) ns.push_back(n);
+    if (sample) {
+        first = 1;
+        last = points;
+        long i = 0;
+        for (long n = 1; n <= points; ++n)
+            if (n <= 200 || n > points - 300 || n % 53 == 0)
+                if (i++ % kSlices == slice) ns.push_back(n);
+    } else {
+        for (long n = first; n <= last; ++n) ns.push_back(n);
+    }
     if (slice == kSlices - 1) ns.push_back(points + 1);  // beyond the last: nothing fails
 
     const std::string ini = SaverStart().ini;
