@@ -3,6 +3,14 @@
 //
 // Services call FailHere("GlobalAlloc") at entry and fail the documented way
 // when it returns true.  Counting starts when a failure is armed.
+//
+// The whole program can be swept from outside as well, through two variables
+// read once, at the first failable call:
+//   NUBO_FAIL_NTH=N    the Nth failable call of any service fails (once)
+//   NUBO_FAIL_COUNT=1  at exit, "nubo: C failable calls" on standard error,
+//                      and with NUBO_FAIL_NTH which service's call failed
+// A run with NUBO_FAIL_COUNT=1 and no NUBO_FAIL_NTH says how many points a
+// sweep of it has.  Both outlive every reset: they belong to the process.
 #pragma once
 
 namespace nubo {

@@ -91,6 +91,15 @@ struct LastingState {
     // debug_channel.cpp: the channels NUBO_DEBUG names, read once (empty
     // until the first use); the process's own setting, so a reset keeps it.
     std::optional<unsigned> debugFromEnvironment;
+    // fail.cpp: NUBO_FAIL_NTH and NUBO_FAIL_COUNT, read once at the first
+    // failable call, and the failable calls of every service counted since.
+    struct FailEverywhere {
+        bool read = false;
+        long nth = 0;       // the call of any service that fails; 0: none
+        bool count = false;  // say the count at exit
+        long calls = 0;
+        std::string failed;  // the service whose call failed
+    } failEverywhere;
 };
 
 struct State {

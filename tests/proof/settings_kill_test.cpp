@@ -2,8 +2,14 @@
 // two writers at once: after every kill the file is whole, each key holds its
 // old or its new value, every other byte is kept, and the mode is 0600.
 //
-// NUBO_PROOF_KILLS sets the number of kills (200 by default; bench/soak/README.md
-// gives the run of 1000), NUBO_PROOF_SEED the random moments' seed.
+// The same with the real program: scripted configure runs (`nubo /c --input`:
+// both boxes toggled, a password set, OK) killed at random moments, and two
+// such runs at once.
+//
+// NUBO_PROOF_KILLS sets the number of kills of the writer (200 by default),
+// NUBO_PROOF_CONFIGURE_KILLS those of configure runs (100 by default);
+// bench/soak/README.md gives the runs of 1000.  NUBO_PROOF_SEED seeds the
+// random moments.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -229,6 +235,131 @@ TEST(SettingsSurvive, TwoWritersAtOnceLoseNoKey) {
     EXPECT_EQ(b.LastAck("text"), kRounds);
     EXPECT_EQ(ReadFile(ini), Settings(IntOf(kRounds), TextOf(kRounds), IntOf(kRounds), TextOf(kRounds)));
     EXPECT_EQ(ModeOf(ini), 0600u);
+}
+
+// ---- configure runs of the real program ----
+
+// control.ini as a configure run may leave it: Clear and PWProtected each 0
+// or 1, the password section added or not, every other byte kept.
+std::string ConfigureIni(int clear, int protect, const std::string& password) {
+    std::string s = "; my settings\r\n"
+                    "[Desktop]\r\n"
+                    "Wallpaper = leaves.bmp\r\n"
+                    "\r\n"
+                    "[Screen Saver.Nubo]\r\n"
+                    "Clear=" + std::to_string(clear) + "\r\n"
+                    "Other = kept\r\n"
+                    "PWProtected=" + std::to_string(protect) + "\r\n"
+                    "\r\n"
+                    "[Other]\r\n"
+                    "Name=caf\xe9\r\n";
+    if (!password.empty()) s += "\r\n[ScreenSaver]\r\nPassword=" + password + "\r\n";
+    return s;
+}
+
+// From Clear=1 and PWProtected=0: both boxes toggled, a password set, OK.
+constexpr const char* kConfigure =
+    "100 key alt+c\n"
+    "150 key alt+p\n"
+    "200 key alt+s\n"
+    "300 type Hunter2\n"
+    "350 key TAB\n"
+    "400 type Hunter2\n"
+    "450 key RETURN\n"
+    "600 key RETURN\n";
+
+struct ConfigureRun {
+    std::string dir, script;
+    std::vector<std::string> Args() const { return {"--input", script, "/c"}; }
+};
+
+// The scrambled "Hunter2", as a clean run stores it.
+std::string StoredHunter2() {
+    TempDir d;
+    WriteFile(d.File("control.ini"), ConfigureIni(1, 0, ""));
+    WriteFile(d.File("in.txt"), kConfigure);
+    e2e::Result r = e2e::RunNubo({"--input", d.File("in.txt"), "/c"}, e2e::At(d.path, d.path));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    std::string ini = ReadFile(d.File("control.ini"));
+    const std::string key = "Password=";
+    size_t at = ini.find(key);
+    if (at == std::string::npos) return "";
+    at += key.size();
+    return ini.substr(at, ini.find("\r\n", at) - at);
+}
+
+TEST(SettingsSurvive, AConfigureRunKilledAtAnyMomentLeavesTheFileWhole) {
+    const long kills = std::strtol(Env("NUBO_PROOF_CONFIGURE_KILLS", "100").c_str(), nullptr, 10);
+    const unsigned seed = unsigned(std::strtoul(Env("NUBO_PROOF_SEED", "13").c_str(), nullptr, 10));
+    const std::string stored = StoredHunter2();
+    ASSERT_EQ(stored.size(), 7u);
+
+    // How long a whole run takes here, to spread the kills over it.
+    TempDir dir;
+    const std::string ini = dir.File("control.ini");
+    WriteFile(dir.File("in.txt"), kConfigure);
+    WriteFile(ini, ConfigureIni(1, 0, ""));
+    auto t0 = std::chrono::steady_clock::now();
+    e2e::Result clean = e2e::RunNubo({"--input", dir.File("in.txt"), "/c"}, e2e::At(dir.path, dir.path));
+    const long runUs = long(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    ASSERT_EQ(clean.exitCode, 1) << clean.err;
+    ASSERT_EQ(ReadFile(ini), ConfigureIni(0, 1, stored));
+
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<long> pauseUs(0, runUs + runUs / 2);
+    long changed = 0, finished = 0, whole = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (long k = 0; k < kills; ++k) {
+        SCOPED_TRACE("kill " + std::to_string(k + 1) + " of " + std::to_string(kills) + ", seed " +
+                     std::to_string(seed));
+        // Each run starts from the same settings, so that each one writes.
+        ASSERT_TRUE(WriteFile(dir.File("next.ini"), ConfigureIni(1, 0, "")));
+        chmod(dir.File("next.ini").c_str(), 0600);
+        ASSERT_EQ(rename(dir.File("next.ini").c_str(), ini.c_str()), 0);
+        e2e::Running run = e2e::StartNubo({"--input", dir.File("in.txt"), "/c"}, e2e::At(dir.path, dir.path));
+        ASSERT_GT(run.pid, 0) << run.err;
+        struct timespec ts{0, pauseUs(rng) * 1000};
+        nanosleep(&ts, nullptr);
+        kill(run.pid, SIGKILL);
+        e2e::Result r = e2e::FinishNubo(run);
+        finished += r.exitCode == 1;
+        // Each key old or new: its three writes made or not.
+        const std::string now = ReadFile(ini);
+        bool found = false;
+        for (int c : {1, 0})
+            for (int p : {0, 1})
+                for (const std::string& pw : {std::string(), stored})
+                    if (!found && now == ConfigureIni(c, p, pw)) {
+                        found = true;
+                        changed += c != 1 || p != 0 || !pw.empty();
+                        whole += c == 0 && p == 1 && !pw.empty();
+                    }
+        ASSERT_TRUE(found) << "the file:\n" << now;
+        ASSERT_EQ(ModeOf(ini), 0600u);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%ld configure runs killed in %.1f s (a whole run %.1f ms): %ld had written a key, %ld all three, "
+                "%ld had ended\n",
+                kills, seconds, runUs / 1000.0, changed, whole, finished);
+}
+
+TEST(SettingsSurvive, TwoConfigureRunsAtOnceLoseNoKey) {
+    const std::string stored = StoredHunter2();
+    ASSERT_EQ(stored.size(), 7u);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round + 1));
+        TempDir dir;
+        WriteFile(dir.File("control.ini"), ConfigureIni(1, 0, ""));
+        WriteFile(dir.File("in.txt"), kConfigure);
+        e2e::Running a = e2e::StartNubo({"--input", dir.File("in.txt"), "/c"}, e2e::At(dir.path, dir.path));
+        e2e::Running b = e2e::StartNubo({"--input", dir.File("in.txt"), "/c"}, e2e::At(dir.path, dir.path));
+        e2e::Result ra = e2e::FinishNubo(a), rb = e2e::FinishNubo(b);
+        EXPECT_EQ(ra.exitCode, 1) << ra.err;
+        EXPECT_EQ(rb.exitCode, 1) << rb.err;
+        // Both wrote the same three keys; none of them is lost to the other's write.
+        ASSERT_EQ(ReadFile(dir.File("control.ini")), ConfigureIni(0, 1, stored));
+        EXPECT_EQ(ModeOf(dir.File("control.ini")), 0600u);
+    }
 }
 
 }  // namespace

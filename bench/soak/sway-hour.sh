@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# nubo /s on a private headless sway for MINUTES of real time (60 by
+# default): for each window of WINDOW seconds (300 by default) the steps made
+# and their rate, which must stay within 2 % of 6.07 a second (the 55 ms tick
+# less the creature's own pauses), and the process's memory (VmRSS, VmHWM),
+# which must stay flat (under 1024 kB of peak growth from the first window to
+# the last).  The same as x11-hour.sh, on Wayland.
+#
+#   bench/soak/sway-hour.sh [BUILD_DIR [MINUTES [WINDOW]]]   e.g. bench/soak/sway-hour.sh build 60 300
+#
+# Needs sway (.ci/deps installs it); as root, sway runs in a user namespace of
+# its own.  Exit code 0 when every window is within its bounds.
+set -euo pipefail
+build=${1:-build}
+minutes=${2:-60}
+window=${3:-300}
+nubo=$(cd "$build" && pwd)/nubo
+target=6.07
+work=$(mktemp -d)
+spid= npid=
+cleanup() {
+  [ -n "$npid" ] && kill "$npid" 2>/dev/null || true
+  [ -n "$spid" ] && kill "$spid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -m 0700 "$work/run"
+printf 'xwayland disable\noutput HEADLESS-1 mode 1920x1080 position 0 0 scale 1\n' > "$work/config"
+as=()
+[ "$(id -u)" = 0 ] && as=(unshare --user --map-user=1000 --map-group=1000)
+env -u WAYLAND_DISPLAY -u SWAYSOCK -u DISPLAY WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+  WLR_RENDERER=pixman XDG_RUNTIME_DIR="$work/run" "${as[@]}" sway -c "$work/config" > "$work/sway.log" 2>&1 &
+spid=$!
+display=
+for _ in $(seq 100); do
+  display=$(cd "$work/run" && ls 2>/dev/null | grep -E '^wayland-[0-9]+$' | head -1) || true
+  [ -n "$display" ] && break
+  sleep 0.05
+done
+[ -n "$display" ] || { echo "sway did not come up"; cat "$work/sway.log"; exit 1; }
+sleep 0.5
+
+mkfifo "$work/trace"
+mkdir "$work/windir"
+env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY="$display" NUBO_WINDIR="$work/windir" "$nubo" --trace "$work/trace" /s 2> "$work/err" &
+npid=$!
+exec 3< "$work/trace"
+
+usec() { local t=${EPOCHREALTIME/./}; echo $((10#$t)); }
+mem() { awk '/^VmRSS/ { r = $2 } /^VmHWM/ { h = $2 } END { print r, h }' /proc/$npid/status; }
+
+status=0
+IFS= read -r -u 3 _   # the first step starts the clock
+start=$(usec)
+wstart=$start
+end=$((start + minutes * 60 * 1000000))
+next=$((wstart + window * 1000000))
+steps=0 w=0 firstPeak=
+printf '%-7s %7s %8s %8s %10s %10s\n' window steps "steps/s" "off %" "rss kB" "peak kB"
+while :; do
+  if ! IFS= read -r -t 10 -u 3 _; then
+    echo "nubo stopped stepping"; status=1; break
+  fi
+  now=$(usec)
+  if [ "$now" -ge "$next" ]; then
+    w=$((w + 1))
+    read -r rss peak < <(mem)
+    [ -n "$firstPeak" ] || firstPeak=$peak
+    line=$(awk -v s="$steps" -v us="$((now - wstart))" -v t="$target" -v w="$w" -v r="$rss" -v p="$peak" \
+      'BEGIN { rate = s / (us / 1e6); off = (rate - t) / t * 100;
+               printf "%-7d %7d %8.3f %+8.2f %10d %10d", w, s, rate, off, r, p;
+               exit (off < -2 || off > 2) }') || status=1
+    echo "$line"
+    steps=0
+    wstart=$now
+    next=$((wstart + window * 1000000))
+    [ "$now" -lt "$end" ] || break
+  fi
+  steps=$((steps + 1))
+done
+read -r rss peak < <(mem)
+growth=$((peak - firstPeak))
+echo "peak growth from the first window to the last: $growth kB"
+[ "$growth" -lt 1024 ] || status=1
+kill -TERM "$npid"
+wait "$npid" || status=1
+npid=
+[ -s "$work/err" ] && { echo "nubo said:"; cat "$work/err"; }
+exit $status
