@@ -356,8 +356,14 @@ TEST(SettingsSurvive, TwoConfigureRunsAtOnceLoseNoKey) {
         e2e::Result ra = e2e::FinishNubo(a), rb = e2e::FinishNubo(b);
         EXPECT_EQ(ra.exitCode, 1) << ra.err;
         EXPECT_EQ(rb.exitCode, 1) << rb.err;
-        // Both wrote the same three keys; none of them is lost to the other's write.
-        ASSERT_EQ(ReadFile(dir.File("control.ini")), ConfigureIni(0, 1, stored));
+        // Each run toggles the boxes as it read them, and a run that starts
+        // late reads the other's; but no key, line or password is lost to
+        // the other's write.
+        const std::string now = ReadFile(dir.File("control.ini"));
+        bool found = false;
+        for (int c : {0, 1})
+            for (int p : {0, 1}) found = found || now == ConfigureIni(c, p, stored);
+        ASSERT_TRUE(found) << "the file:\n" << now;
         EXPECT_EQ(ModeOf(dir.File("control.ini")), 0600u);
     }
 }
