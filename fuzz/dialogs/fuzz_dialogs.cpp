@@ -110,13 +110,14 @@ void ResetSaverGlobals() {
 }
 
 // The words lines are made of.
-constexpr std::string_view kKeys[] = {
-    "RETURN", "ESCAPE", "TAB", "shift+TAB", "SPACE", "BACK", "DELETE", "LEFT", "RIGHT", "HOME", "END", "UP", "DOWN",
-    "F1", "alt+F4", "A", "Z", "7", "alt+c", "alt+p", "alt+s", "alt+o", "alt+n", "alt+r", "alt+h", "alt+x",
-    "ctrl+A", "INSERT", "shift+A"};
-constexpr std::string_view kTexts[] = {"Hunter2", "hunter2", "HUNTER2", "x", "caf\xe9", "\xff\xfe\x80",
-                                       "\x01\x02\x7f", "\t", " ", "a very long password, longer than any edit holds",
-                                       "=;[]", "%s%n%d"};
+constexpr std::string_view kKeys[] = {"RETURN", "ESCAPE", "TAB",    "shift+TAB", "SPACE",  "BACK",  "DELETE", "LEFT",
+                                      "RIGHT",  "HOME",   "END",    "UP",        "DOWN",   "F1",    "alt+F4", "A",
+                                      "Z",      "7",      "alt+c",  "alt+p",     "alt+s",  "alt+o", "alt+n",  "alt+r",
+                                      "alt+h",  "alt+x",  "ctrl+A", "INSERT",    "shift+A"};
+constexpr std::string_view kTexts[] = {
+    "Hunter2",      "hunter2",      "HUNTER2", "x", "caf\xe9",
+    "\xff\xfe\x80", "\x01\x02\x7f", "\t",      " ", "a very long password, longer than any edit holds",
+    "=;[]",         "%s%n%d"};
 
 // Where the dialogs' controls lie, about: the screen's middle third.
 std::string BuiltLine(uint8_t a, uint8_t b, uint32_t* ms) {
@@ -173,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     unlink(g_ini.c_str());
     if (stored)
-        Write(g_ini, head + "[Screen Saver.Nubo]\r\nPWProtected=1\r\nClear=1\r\n\r\n" + tail + "[ScreenSaver]\r\nPassword=" +
-                         kStoredValue + "\r\n");
+        Write(g_ini, head + "[Screen Saver.Nubo]\r\nPWProtected=1\r\nClear=1\r\n\r\n" + tail +
+                         "[ScreenSaver]\r\nPassword=" + kStoredValue + "\r\n");
     if (stored) chmod(g_ini.c_str(), 0600);
 
     ResetSaverGlobals();

@@ -95,7 +95,7 @@ struct LastingState {
     // failable call, and the failable calls of every service counted since.
     struct FailEverywhere {
         bool read = false;
-        long nth = 0;       // the call of any service that fails; 0: none
+        long nth = 0;        // the call of any service that fails; 0: none
         bool count = false;  // say the count at exit
         long calls = 0;
         std::string failed;  // the service whose call failed

@@ -106,8 +106,8 @@ struct Outcome {
     long nth = 0;
     int exitCode = -1;
     std::string err, ini;
-    long calls = -1;      // failable calls the run made
-    std::string failed;   // the service whose call failed ("" for none)
+    long calls = -1;     // failable calls the run made
+    std::string failed;  // the service whose call failed ("" for none)
 };
 
 enum class Mode { Saver, Configure };
@@ -223,9 +223,10 @@ Kind Classify(const Outcome& o) {
             return Kind::LockLeftCell;
     }
     if (o.failed == "PostMessage" && o.exitCode == 3 &&
-        o.err == "nubo: the run did not end; stopped at 65 virtual seconds\n"
-                 "nubo: live when WinMain returned: Window 1, timer 1\n"
-                 "nubo: live at exit: none\n")
+        o.err ==
+            "nubo: the run did not end; stopped at 65 virtual seconds\n"
+            "nubo: live when WinMain returned: Window 1, timer 1\n"
+            "nubo: live at exit: none\n")
         return Kind::CloseLost;
     return Kind::Fault;
 }
@@ -267,16 +268,15 @@ TEST_P(SaverSweep, EveryFailureEndsTheRunWithNothingLeftButWhatTheSaverKeeps) {
             EXPECT_EQ(o.calls, points) << "the run is not the same each time";
         }
     }
-    std::printf("calls %ld to %ld of %ld (%s): %zu runs in %.1f s; %ld clean, %ld left a surface, %ld a cell, "
-                "%ld lost the close\n",
-                first, last, points, sample ? "sampled" : "all", runs.size(), s, kinds[0], kinds[1], kinds[2],
-                kinds[3]);
+    std::printf(
+        "calls %ld to %ld of %ld (%s): %zu runs in %.1f s; %ld clean, %ld left a surface, %ld a cell, "
+        "%ld lost the close\n",
+        first, last, points, sample ? "sampled" : "all", runs.size(), s, kinds[0], kinds[1], kinds[2], kinds[3]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, SaverSweep, ::testing::Range(0, kSlices),
-                         [](const ::testing::TestParamInfo<int>& i) {
-                             return "Slice" + std::to_string(i.param + 1) + "Of" + std::to_string(kSlices);
-                         });
+INSTANTIATE_TEST_SUITE_P(Calls, SaverSweep, ::testing::Range(0, kSlices), [](const ::testing::TestParamInfo<int>& i) {
+    return "Slice" + std::to_string(i.param + 1) + "Of" + std::to_string(kSlices);
+});
 
 // ---- configure mode --------------------------------------------------------
 

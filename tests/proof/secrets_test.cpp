@@ -18,14 +18,14 @@ namespace {
 struct Secrets : ::testing::Test {
     TempDir dir, windir;
     void SetUp() override {
-        Result r = Run("300 key alt+p\n400 key alt+s\n600 type Hunter2\n700 key TAB\n800 type Hunter2\n"
-                       "900 key RETURN\n1200 key RETURN\n",
-                       {"/c"});
+        Result r =
+            Run("300 key alt+p\n400 key alt+s\n600 type Hunter2\n700 key TAB\n800 type Hunter2\n"
+                "900 key RETURN\n1200 key RETURN\n",
+                {"/c"});
         ASSERT_EQ(r.exitCode, 1) << r.err;
         ASSERT_NE(ReadFile(windir.File("control.ini")).find("PWProtected=1"), std::string::npos);
     }
-    Result Run(const std::string& script, std::vector<std::string> args,
-               std::map<std::string, std::string> env = {}) {
+    Result Run(const std::string& script, std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
         WriteFile(dir.File("in.txt"), script);
         args.insert(args.begin(), {"--input", dir.File("in.txt")});
         RunOptions o = At(dir.path, windir.path);
@@ -56,8 +56,8 @@ TEST_F(Secrets, NoTypedPasswordReachesAnyOutputWithEveryDebugChannelOn) {
         for (const char* f : {"trace.txt", "run.gif", "shot.png"})
             outputs.push_back({what + " " + f, ReadFile(dir.File(f))});
     };
-    const std::vector<std::string> outs = {"--trace", dir.File("trace.txt"), "--record", dir.File("run.gif"),
-                                           "--screenshot", dir.File("shot.png")};
+    const std::vector<std::string> outs = {"--trace",           dir.File("trace.txt"), "--record",
+                                           dir.File("run.gif"), "--screenshot",        dir.File("shot.png")};
     auto with = [&](std::vector<std::string> a) {
         a.insert(a.begin(), outs.begin(), outs.end());
         return a;
@@ -66,20 +66,20 @@ TEST_F(Secrets, NoTypedPasswordReachesAnyOutputWithEveryDebugChannelOn) {
     // A wrong old password first (its notice closed, the dialog stays), then
     // the right old one with a retype that differs (its notice closed, the
     // dialog cancelled), then the right old one and the new one twice.
-    Result r = Run(
-        "300 key alt+s\n"
-        "500 type Walrus31\n"
-        "600 key TAB\n700 type Zebra77q\n800 key TAB\n900 type Zebra77q\n"
-        "1000 key RETURN\n1300 key RETURN\n"
-        "1500 type Hunter2\n"
-        "1600 key TAB\n1700 type Zebra77q\n1800 key TAB\n1900 type Okapi404\n"
-        "2000 key RETURN\n2300 key RETURN\n"
-        "2500 key ESCAPE\n"
-        "2800 key alt+s\n"
-        "3000 type Hunter2\n"
-        "3100 key TAB\n3200 type Zebra77q\n3300 key TAB\n3400 type Zebra77q\n"
-        "3500 key RETURN\n3800 key RETURN\n",
-        with({"/c"}), all);
+    Result r =
+        Run("300 key alt+s\n"
+            "500 type Walrus31\n"
+            "600 key TAB\n700 type Zebra77q\n800 key TAB\n900 type Zebra77q\n"
+            "1000 key RETURN\n1300 key RETURN\n"
+            "1500 type Hunter2\n"
+            "1600 key TAB\n1700 type Zebra77q\n1800 key TAB\n1900 type Okapi404\n"
+            "2000 key RETURN\n2300 key RETURN\n"
+            "2500 key ESCAPE\n"
+            "2800 key alt+s\n"
+            "3000 type Hunter2\n"
+            "3100 key TAB\n3200 type Zebra77q\n3300 key TAB\n3400 type Zebra77q\n"
+            "3500 key RETURN\n3800 key RETURN\n",
+            with({"/c"}), all);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     keep("configure", r);
     const std::string ini = ReadFile(windir.File("control.ini"));
@@ -104,7 +104,8 @@ TEST_F(Secrets, NoTypedPasswordReachesAnyOutputWithEveryDebugChannelOn) {
 // are, asterisks included, and differs from the one with two typed.
 TEST_F(Secrets, ThePromptShowsOneAsteriskACharacter) {
     auto shot = [&](const std::string& typed) {
-        Result r = Run("1000 key A\n1500 type " + typed + "\n", {"--seconds", "3", "--screenshot", dir.File("p.png"), "/s"});
+        Result r =
+            Run("1000 key A\n1500 type " + typed + "\n", {"--seconds", "3", "--screenshot", dir.File("p.png"), "/s"});
         EXPECT_EQ(r.exitCode, 124) << r.err;  // the prompt waits on, and the run is stopped
         return ReadFile(dir.File("p.png"));
     };

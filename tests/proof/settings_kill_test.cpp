@@ -242,17 +242,22 @@ TEST(SettingsSurvive, TwoWritersAtOnceLoseNoKey) {
 // control.ini as a configure run may leave it: Clear and PWProtected each 0
 // or 1, the password section added or not, every other byte kept.
 std::string ConfigureIni(int clear, int protect, const std::string& password) {
-    std::string s = "; my settings\r\n"
-                    "[Desktop]\r\n"
-                    "Wallpaper = leaves.bmp\r\n"
-                    "\r\n"
-                    "[Screen Saver.Nubo]\r\n"
-                    "Clear=" + std::to_string(clear) + "\r\n"
-                    "Other = kept\r\n"
-                    "PWProtected=" + std::to_string(protect) + "\r\n"
-                    "\r\n"
-                    "[Other]\r\n"
-                    "Name=caf\xe9\r\n";
+    std::string s =
+        "; my settings\r\n"
+        "[Desktop]\r\n"
+        "Wallpaper = leaves.bmp\r\n"
+        "\r\n"
+        "[Screen Saver.Nubo]\r\n"
+        "Clear=" +
+        std::to_string(clear) +
+        "\r\n"
+        "Other = kept\r\n"
+        "PWProtected=" +
+        std::to_string(protect) +
+        "\r\n"
+        "\r\n"
+        "[Other]\r\n"
+        "Name=caf\xe9\r\n";
     if (!password.empty()) s += "\r\n[ScreenSaver]\r\nPassword=" + password + "\r\n";
     return s;
 }
@@ -318,7 +323,9 @@ TEST(SettingsSurvive, AConfigureRunKilledAtAnyMomentLeavesTheFileWhole) {
         ASSERT_EQ(rename(dir.File("next.ini").c_str(), ini.c_str()), 0);
         e2e::Running run = e2e::StartNubo({"--input", dir.File("in.txt"), "/c"}, e2e::At(dir.path, dir.path));
         ASSERT_GT(run.pid, 0) << run.err;
-        struct timespec ts{0, pauseUs(rng) * 1000};
+        struct timespec ts {
+            0, pauseUs(rng) * 1000
+        };
         nanosleep(&ts, nullptr);
         kill(run.pid, SIGKILL);
         e2e::Result r = e2e::FinishNubo(run);
@@ -338,9 +345,10 @@ TEST(SettingsSurvive, AConfigureRunKilledAtAnyMomentLeavesTheFileWhole) {
         ASSERT_EQ(ModeOf(ini), 0600u);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%ld configure runs killed in %.1f s (a whole run %.1f ms): %ld had written a key, %ld all three, "
-                "%ld had ended\n",
-                kills, seconds, runUs / 1000.0, changed, whole, finished);
+    std::printf(
+        "%ld configure runs killed in %.1f s (a whole run %.1f ms): %ld had written a key, %ld all three, "
+        "%ld had ended\n",
+        kills, seconds, runUs / 1000.0, changed, whole, finished);
 }
 
 TEST(SettingsSurvive, TwoConfigureRunsAtOnceLoseNoKey) {
