@@ -79,6 +79,38 @@ char32_t AnsiToUnicode(unsigned char ch) {
     return ch;
 }
 
+int AnsiCharOfKey(WORD vk, bool shift, bool ctrl, bool caps) {
+    if (vk >= 'A' && vk <= 'Z') {
+        if (ctrl) return vk - 'A' + 1;
+        return (shift != caps) ? vk : vk - 'A' + 'a';
+    }
+    if (ctrl) {
+        switch (vk) {
+        case VK_BACK: return 0x7F;
+        case VK_RETURN: return '\n';
+        case VK_ESCAPE:
+        case 0xDB: return 0x1B;
+        case 0xDC: return 0x1C;
+        case 0xDD: return 0x1D;
+        default: return 0;
+        }
+    }
+    if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : vk;
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return '0' + (vk - VK_NUMPAD0);
+    static constexpr struct {
+        WORD vk;
+        char plain, shifted;
+    } kKeys[] = {{VK_SPACE, ' ', ' '},    {VK_RETURN, '\r', '\r'}, {VK_BACK, '\b', '\b'}, {VK_TAB, '\t', '\t'},
+                 {VK_ESCAPE, 0x1B, 0x1B}, {VK_MULTIPLY, '*', '*'}, {VK_ADD, '+', '+'},    {VK_SUBTRACT, '-', '-'},
+                 {VK_DECIMAL, '.', '.'},  {VK_DIVIDE, '/', '/'},   {0xBA, ';', ':'},      {0xBB, '=', '+'},
+                 {0xBC, ',', '<'},        {0xBD, '-', '_'},        {0xBE, '.', '>'},      {0xBF, '/', '?'},
+                 {0xC0, '`', '~'},        {0xDB, '[', '{'},        {0xDC, '\\', '|'},     {0xDD, ']', '}'},
+                 {0xDE, '\'', '"'}};
+    for (const auto& k : kKeys)
+        if (k.vk == vk) return shift ? k.shifted : k.plain;
+    return 0;
+}
+
 }  // namespace nubo
 
 using namespace nubo;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/kernel/fail.h"
+#include "platform/kernel/text.h"
 #include "platform/user/dialog.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
@@ -503,54 +504,10 @@ void WINAPI PostQuitMessage(int nExitCode) {
 
 namespace {
 
-// The character a key gives on a US keyboard, or 0.  A table, one case per
-// key, kept as one switch so that the whole keyboard reads in one place.
+// The character a key gives on a US keyboard with the keys now down, or 0.
 int CharOfKey(WORD vk) {
     const auto& k = UserState().syncKeys;
-    bool shift = Down(k, VK_SHIFT);
-    bool ctrl = Down(k, VK_CONTROL);
-    bool caps = (k[VK_CAPITAL] & 0x01) != 0;
-    if (vk >= 'A' && vk <= 'Z') {
-        if (ctrl) return vk - 'A' + 1;
-        return (shift != caps) ? vk : vk - 'A' + 'a';
-    }
-    if (ctrl) {
-        switch (vk) {
-        case VK_BACK: return 0x7F;
-        case VK_RETURN: return '\n';
-        case VK_ESCAPE: return 0x1B;
-        case 0xDB: return 0x1B;
-        case 0xDC: return 0x1C;
-        case 0xDD: return 0x1D;
-        default: return 0;
-        }
-    }
-    if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : vk;
-    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return '0' + (vk - VK_NUMPAD0);
-    switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_BACK: return '\b';
-    case VK_TAB: return '\t';
-    case VK_ESCAPE: return 0x1B;
-    case VK_MULTIPLY: return '*';
-    case VK_ADD: return '+';
-    case VK_SUBTRACT: return '-';
-    case VK_DECIMAL: return '.';
-    case VK_DIVIDE: return '/';
-    case 0xBA: return shift ? ':' : ';';
-    case 0xBB: return shift ? '+' : '=';
-    case 0xBC: return shift ? '<' : ',';
-    case 0xBD: return shift ? '_' : '-';
-    case 0xBE: return shift ? '>' : '.';
-    case 0xBF: return shift ? '?' : '/';
-    case 0xC0: return shift ? '~' : '`';
-    case 0xDB: return shift ? '{' : '[';
-    case 0xDC: return shift ? '|' : '\\';
-    case 0xDD: return shift ? '}' : ']';
-    case 0xDE: return shift ? '"' : '\'';
-    default: return 0;
-    }
+    return AnsiCharOfKey(vk, Down(k, VK_SHIFT), Down(k, VK_CONTROL), (k[VK_CAPITAL] & 0x01) != 0);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 // Keysyms are X11's and xkb's alike: the X11 backend's table serves both.
 #include "platform/backend/x11/keymap.h"
+#include "platform/kernel/text.h"
 
 namespace nubo::wl {
 
@@ -106,40 +107,6 @@ std::string Keyboard::Text(uint32_t keycode, uint32_t keysym, bool repeat) {
     return n > 0 ? x11::AnsiFromUtf8(std::string_view(buf, size_t(std::min<int>(n, sizeof buf - 1)))) : std::string();
 }
 
-// The character TranslateMessage makes of a virtual key with Shift, Ctrl and
-// Caps Lock as the program saw them (its own US rule), 0 for none.
-int TranslatedChar(WORD vk, bool shift, bool ctrl, bool caps) {
-    if (vk >= 'A' && vk <= 'Z') {
-        if (ctrl) return vk - 'A' + 1;
-        return (shift != caps) ? vk : vk - 'A' + 'a';
-    }
-    if (ctrl) {
-        switch (vk) {
-        case VK_BACK: return 0x7F;
-        case VK_RETURN: return '\n';
-        case VK_ESCAPE:
-        case 0xDB: return 0x1B;
-        case 0xDC: return 0x1C;
-        case 0xDD: return 0x1D;
-        default: return 0;
-        }
-    }
-    if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : vk;
-    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return '0' + (vk - VK_NUMPAD0);
-    static constexpr struct {
-        WORD vk;
-        char plain, shifted;
-    } kKeys[] = {{VK_SPACE, ' ', ' '},    {VK_RETURN, '\r', '\r'}, {VK_BACK, '\b', '\b'}, {VK_TAB, '\t', '\t'},
-                 {VK_ESCAPE, 0x1B, 0x1B}, {VK_MULTIPLY, '*', '*'}, {VK_ADD, '+', '+'},    {VK_SUBTRACT, '-', '-'},
-                 {VK_DECIMAL, '.', '.'},  {VK_DIVIDE, '/', '/'},   {0xBA, ';', ':'},      {0xBB, '=', '+'},
-                 {0xBC, ',', '<'},        {0xBD, '-', '_'},        {0xBE, '.', '>'},      {0xBF, '/', '?'},
-                 {0xC0, '`', '~'},        {0xDB, '[', '{'},        {0xDC, '\\', '|'},     {0xDD, ']', '}'},
-                 {0xDE, '\'', '"'}};
-    for (const auto& k : kKeys)
-        if (k.vk == vk) return shift ? k.shifted : k.plain;
-    return 0;
-}
-
 // The virtual key is the key's symbol at its first level, whatever the
 // modifiers: Shift+A is still 'A'.  The program's TranslateMessage makes the
 // character of a virtual key itself, so a character goes as an event of its
@@ -157,7 +124,7 @@ void Keyboard::Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat)
     e.alt = Alt();
     e.vk = n > 0 ? x11::VirtualKeyForKeysym(syms[0]) : 0;
     std::string text = Text(keycode, xkb_state_key_get_one_sym(state_, keycode), repeat);
-    const int made = e.vk ? TranslatedChar(e.vk, shiftDown_ > 0, ctrlDown_ > 0, caps_) : 0;
+    const int made = e.vk ? AnsiCharOfKey(e.vk, shiftDown_ > 0, ctrlDown_ > 0, caps_) : 0;
     if (made) {
         if (text.empty() || text == std::string(1, char(made)))
             text.clear();
