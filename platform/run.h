@@ -43,6 +43,10 @@ std::string DisplayLockName(const std::string& prefix, const std::string& displa
 int RunOnDisplay(Backend& backend, const std::string& lockName, PlatformOptions& opts,
                  const std::function<void()>& giveBack);
 
+// Starts our Windows over the backend (and the --timer-ms tick) and runs the
+// module's WinMain with the program's command line; WinMain's result.
+int StartAndRunWinMain(Backend& backend, const PlatformOptions& opts, HINSTANCE hInstance, HINSTANCE hPrevInstance);
+
 // "nubo: what" on standard error; kBadUsage.
 int UsageError(const std::string& what);
 

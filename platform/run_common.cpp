@@ -143,6 +143,14 @@ std::string DisplayLockName(const std::string& prefix, const std::string& displa
     return s;
 }
 
+int StartAndRunWinMain(Backend& backend, const PlatformOptions& opts, HINSTANCE hInstance, HINSTANCE hPrevInstance) {
+    PlatformStart(backend);
+    if (opts.timerMs > 0) UserSetSystemTick(UINT(opts.timerMs));
+    std::vector<char> cmdLine(opts.cmdLine.begin(), opts.cmdLine.end());
+    cmdLine.push_back('\0');
+    return WinMain(hInstance, hPrevInstance, cmdLine.data(), SW_SHOWNORMAL);
+}
+
 int RunOnDisplay(Backend& backend, const std::string& lockName, PlatformOptions& opts,
                  const std::function<void()>& giveBack) {
     std::string err;
@@ -163,11 +171,7 @@ int RunOnDisplay(Backend& backend, const std::string& lockName, PlatformOptions&
     if (!hInstance) return UsageError("cannot make the module instance");
     HINSTANCE hPrevInstance = otherRunning ? hInstance : HINSTANCE(0);
 
-    PlatformStart(backend);
-    if (opts.timerMs > 0) UserSetSystemTick(UINT(opts.timerMs));
-    std::vector<char> cmdLine(opts.cmdLine.begin(), opts.cmdLine.end());
-    cmdLine.push_back('\0');
-    int exitCode = WinMain(hInstance, hPrevInstance, cmdLine.data(), SW_SHOWNORMAL);
+    int exitCode = StartAndRunWinMain(backend, opts, hInstance, hPrevInstance);
     const bool checkLeaks = WantLeakCheck();
     std::string leftByProgram = checkLeaks ? LiveAfterWinMain() : std::string();
     PlatformStop();

@@ -145,11 +145,7 @@ int RunHeadless(PlatformOptions& opts) {
     if (!hInstance) return UsageError("cannot make the module instance");
     HINSTANCE hPrevInstance = otherRunning ? hInstance : HINSTANCE(0);
 
-    PlatformStart(backend);
-    if (opts.timerMs > 0) UserSetSystemTick(UINT(opts.timerMs));
-    std::vector<char> cmdLine(opts.cmdLine.begin(), opts.cmdLine.end());
-    cmdLine.push_back('\0');
-    int result = WinMain(hInstance, hPrevInstance, cmdLine.data(), SW_SHOWNORMAL);
+    int result = StartAndRunWinMain(backend, opts, hInstance, hPrevInstance);
     // The last frame is the program's, not the desktop uncovered while
     // everything is taken down.
     backend.Freeze();
