@@ -1,6 +1,6 @@
 // The nubo program's runs, one per backend, and what they share.
 //
-// main.cpp parses the platform options, chooses the backend
+// entry.cpp parses the platform options, chooses the backend
 // (backend/choose.h) and hands over to the run for it; a run sets its
 // backend up, starts our Windows over it, calls WinMain and takes everything
 // down again.  Each returns the program's exit code.

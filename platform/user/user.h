@@ -1,6 +1,6 @@
 // The window system as the rest of the platform and the tests see it.
 //
-// A program sees only the Windows calls of windows.h.  Backends, main.cpp, the
+// A program sees only the Windows calls of windows.h.  Backends, entry.cpp, the
 // dialog manager and tests use these too.
 //
 // How a run ends: when the backend's Wait returns Stop, GetMessage (and every

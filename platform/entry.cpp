@@ -1,4 +1,4 @@
-// The nubo program: our Windows over a backend, and the module's WinMain on it.
+// The process entry of nubo: our Windows over a backend, and the module's WinMain on it.
 //
 //   nubo [platform options] [command line]
 //
