@@ -5,6 +5,8 @@
 #   animation steps per second, from --trace      (goal: 6.07 +- 2 %)
 #   peak memory (VmHWM)                           (goal: under 40 MB)
 #   start to the first frame on the screen        (goal: under 50 ms, median of 5)
+# and, beside nubo's CPU, the floor under it: a process that only sleeps
+# until each 55 ms tick (bench/tick/tick_floor), measured the same way.
 #
 #   bench/x11/measure.sh [BUILD_DIR] [SECONDS]     (default: build, 30)
 set -euo pipefail
@@ -12,12 +14,15 @@ build=${1:-build}
 seconds=${2:-30}
 nubo=$(realpath "$build/nubo")
 first=$(realpath "$build/bench/x11/x11_first_frame")
+floor=$(realpath "$build/bench/tick/tick_floor")
 tmp=$(mktemp -d)
 display=""
 xpid=""
 npid=""
+fpid=""
 cleanup() {
   [ -n "$npid" ] && kill "$npid" 2>/dev/null || true
+  [ -n "$fpid" ] && kill "$fpid" 2>/dev/null || true
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$tmp"
@@ -46,13 +51,18 @@ printf '[Screen Saver.Nubo]\nClear=0\n' > "$tmp/control.ini"
 xs0=$(ticks $xpid)
 "$nubo" --trace "$tmp/trace.txt" /s &
 npid=$!
+"$floor" "$((seconds + 5))" &
+fpid=$!
 sleep 1
 n0=$(ticks $npid)
+f0=$(ticks $fpid)
 sleep $((seconds - 1))
 n1=$(ticks $npid)
+f1=$(ticks $fpid)
 xs1=$(ticks $xpid)
 hwm=$(awk '/VmHWM/ {print $2}' "/proc/$npid/status")
 kill -TERM $npid; wait $npid; npid=""
+kill $fpid; wait $fpid 2>/dev/null || true; fpid=""
 steps=$(wc -l < "$tmp/trace.txt")
 
 # Start to the first frame, clearing the screen.
@@ -63,6 +73,8 @@ median=$(printf '%s\n' "${frames[@]}" | sort -n | sed -n 3p)
 
 awk -v n="$n1" -v n0="$n0" -v tck="$tck" -v s="$seconds" 'BEGIN {
   printf "nubo CPU:          %.3f %% of one core (%.3f %% after its first second)\n", 100 * n / tck / s, 100 * (n - n0) / tck / (s - 1) }'
+awk -v f="$f1" -v f0="$f0" -v tck="$tck" -v s="$seconds" 'BEGIN {
+  printf "the 55 ms tick alone: %.3f %% of one core after its first second (the floor under nubo'"'"'s figure)\n", 100 * (f - f0) / tck / (s - 1) }'
 awk -v a="$xs0" -v b="$xs1" -v idle="$idle" -v tck="$tck" -v s="$seconds" \
   'BEGIN { printf "X server extra CPU: %.3f %% of one core\n", 100 * ((b - a) - idle * s) / tck / s }'
 awk -v n="$steps" -v s="$seconds" 'BEGIN { printf "steps per second:  %.3f (%d in %d s)\n", n / s, n, s }'

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <time.h>
 #include <unistd.h>
@@ -143,8 +144,10 @@ struct X11Backend::Impl {
     XShmSegmentInfo shm{};
     bool useShm = false;
     int completionType = -1;
-    int outstanding = 0;        // XShmPutImage requests not yet completed
-    std::vector<RECT> pending;  // window rectangles to send
+    int outstanding = 0;               // XShmPutImage requests not yet completed
+    std::vector<RECT> pending;         // window rectangles to send
+    unsigned long wholePutSerial = 0;  // the request that last sent the whole window
+    bool presented = false;            // the platform has presented something
 
     bool grabbedKeyboard = false, grabbedPointer = false;
     Cursor blank = 0, arrow = 0;
@@ -314,6 +317,9 @@ void X11Backend::Impl::Capture(::Window from) {
     g_lastError = 0;
     if (useShm) {
         XShmGetImage(dpy, from, img, 0, 0, AllPlanes);
+        // The server has made the pages: mapped here by one call, not one
+        // fault a page as the capture is read (a hint; older kernels decline).
+        madvise(img->data, size_t(img->bytes_per_line) * size_t(winH), MADV_POPULATE_WRITE);
     } else {
         XGetSubImage(dpy, from, 0, 0, unsigned(winW), unsigned(winH), AllPlanes, ZPixmap, img, 0, 0);
     }
@@ -489,6 +495,7 @@ void X11Backend::Impl::SendPending() {
     }
     for (const RECT& r : pending) {
         unsigned w = unsigned(r.right - r.left), h = unsigned(r.bottom - r.top);
+        if (r.left == 0 && r.top == 0 && int(w) == winW && int(h) == winH) wholePutSerial = NextRequest(dpy);
         if (useShm) {
             XShmPutImage(dpy, win, gc, img, int(r.left), int(r.top), int(r.left), int(r.top), w, h, True);
             ++outstanding;
@@ -812,6 +819,12 @@ void X11Backend::Impl::Handle(XEvent& e) {
     }
     switch (e.type) {
     case Expose:
+        // Our window has no background: until the platform first presents,
+        // the screen under it still shows the capture the store holds.  And
+        // an exposure from before a put of the whole window was made good by
+        // that put.
+        if (ownWindow && !presented) break;
+        if (int32_t(e.xexpose.serial - wholePutSerial) < 0) break;
         AddPending(RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
         break;
     case VisibilityNotify:
@@ -929,6 +942,7 @@ void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
         return;
     }
     if (!pixels || rc.left >= rc.right || rc.top >= rc.bottom) return;
+    d.presented = true;
     // The server may still be reading the store.
     d.WaitCompletions();
     RECT out{d.EdgeX(rc.left), d.EdgeY(rc.top), d.EdgeX(rc.right), d.EdgeY(rc.bottom)};
