@@ -1,5 +1,5 @@
-// The display going away under nubo: the X server killed while the saver or
-// the -root hack runs, and the window given with -window-id destroyed by its
+// The display going away under nubo: the X server killed while the saver,
+// the -root hack or the configuration dialog runs, and the window given with -window-id destroyed by its
 // host (as xscreensaver does at deactivation).  Each ends the program within
 // a second, by itself (no signal, no core, no hang), with one line on
 // standard error: exit code 1 for the lost server, 0 for the window its host
@@ -88,6 +88,7 @@ TEST_P(DisplayGone, EndsWithinASecondWithOneLine) {
     std::printf("ended %lld ms after, exit code %d: %s", static_cast<long long>(took), r.exitCode, r.err.c_str());
     EXPECT_EQ(e2e::Lines(r.err).size(), 1u) << r.err;
     EXPECT_EQ(r.err.rfind("nubo: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.args[0] == "/c" ? "the configuration ends" : "the saver ends"), std::string::npos) << r.err;
     for (const std::string& f : e2e::ListDir(dir_.path)) EXPECT_EQ(f.rfind("core", 0), std::string::npos) << f;
 }
 
@@ -95,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(ServerKilledOrWindowTakenBack, DisplayGone,
                          ::testing::Values(GoneCase{"SaverServerKilled", {"/s"}, true, 1},
                                            GoneCase{"RootServerKilled", {"-root"}, true, 1},
                                            GoneCase{"WindowIdServerKilled", {"-window-id", "WIN"}, true, 1},
+                                           GoneCase{"ConfigureServerKilled", {"/c"}, true, 1},
                                            GoneCase{"WindowIdDestroyed", {"-window-id", "WIN"}, false, 0}),
                          [](const ::testing::TestParamInfo<GoneCase>& i) { return std::string(i.param.name); });
 

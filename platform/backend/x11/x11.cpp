@@ -874,7 +874,8 @@ void X11Backend::Impl::Handle(XEvent& e) {
 void X11Backend::Impl::NoteLost() {
     if (lost) return;
     lost = true;
-    std::fprintf(stderr, "nubo: lost the connection to display %s; the saver ends\n", name.c_str());
+    std::fprintf(stderr, "nubo: lost the connection to display %s; the %s ends\n", name.c_str(),
+                 configure ? "configuration" : "saver");
 }
 
 X11Backend::X11Backend(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
