@@ -172,7 +172,12 @@ static LRESULT CloseAttempt(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     fClosePending = TRUE;
 
     if (fnGetPassword(hMainWindow)) {
-        PostMessage(hWnd, WM_CLOSE, 0, 0L);
+        /* A full queue cannot take the close; the window goes at once
+           then, or nothing could end the saver any more. */
+        if (!PostMessage(hWnd, WM_CLOSE, 0, 0L)) {
+            DestroyWindow(hWnd);
+            return 0L;
+        }
     } else {
         fClosePending = FALSE;
         SetFocus(hWnd);

@@ -52,6 +52,10 @@ void FailReset() { Arms().clear(); }
 
 bool FailHere(const char* service) {
     if (FailEverywhereHere(service)) return true;
+    return FailHereWhenArmed(service);
+}
+
+bool FailHereWhenArmed(const char* service) {
     auto& arms = Arms();
     if (arms.empty()) return false;
     auto it = arms.find(service);

@@ -25,6 +25,11 @@ void FailReset();
 // True when this call of service is to fail.  Counts calls while armed.
 bool FailHere(const char* service);
 
+// The same for a failure that Windows itself never has in the program's use
+// of the service, but whose handling a test may still want to see: only an
+// armed service fails here, and a sweep of the whole program passes it by.
+bool FailHereWhenArmed(const char* service);
+
 // Calls of service seen since it was armed (0 when it is not armed).
 int FailCalls(const char* service);
 

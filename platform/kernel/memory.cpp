@@ -104,7 +104,9 @@ HGLOBAL WINAPI GlobalReAlloc(HGLOBAL hglb, DWORD cbNewSize, UINT fuAlloc) {
 void FAR* WINAPI GlobalLock(HGLOBAL hglb) {
     GlobalBlock* b = BlockOf(hglb);
     if (!b) return nullptr;
-    if (FailHere("GlobalLock")) return nullptr;
+    // Windows locks every valid block that was not discarded, and ours never
+    // are: only a test that arms the failure sees a lock fail.
+    if (FailHereWhenArmed("GlobalLock")) return nullptr;
     ++b->locks;
     return b->data.get();
 }

@@ -203,35 +203,10 @@ constexpr int kSlices = 16;
 
 class SaverSweep : public ::testing::TestWithParam<int> {};
 
-// What one failure may leave, besides a clean end with exit code 0:
-// - a surface or a cell whose record could not be locked while the creature
-//   was being freed stays alive: DeleteSurface and DeleteCell do nothing when
-//   the lock fails (a surface is a record, a DC and a bitmap; a cell its
-//   record and two pictures);
-// - the WM_CLOSE posted once the password was right is lost when that
-//   PostMessage fails: the close stays pending and no input ends the saver,
-//   so the run is stopped at its end (the window and its timer are still
-//   there when WinMain returns).
-enum class Kind { Clean, LockLeftSurface, LockLeftCell, CloseLost, Fault };
+// Every failure ends the run cleanly: exit code 0, nothing left alive.
+bool Clean(const Outcome& o) { return o.err == kClean && o.exitCode == 0; }
 
-Kind Classify(const Outcome& o) {
-    if (o.err == kClean && o.exitCode == 0) return Kind::Clean;
-    if (o.failed == "GlobalLock" && o.exitCode == 3) {
-        if (o.err == "nubo: live when WinMain returned: none\nnubo: live at exit: global 1, dc 1, bitmap 1\n")
-            return Kind::LockLeftSurface;
-        if (o.err == "nubo: live when WinMain returned: none\nnubo: live at exit: global 3\n")
-            return Kind::LockLeftCell;
-    }
-    if (o.failed == "PostMessage" && o.exitCode == 3 &&
-        o.err ==
-            "nubo: the run did not end; stopped at 65 virtual seconds\n"
-            "nubo: live when WinMain returned: Window 1, timer 1\n"
-            "nubo: live at exit: none\n")
-        return Kind::CloseLost;
-    return Kind::Fault;
-}
-
-TEST_P(SaverSweep, EveryFailureEndsTheRunWithNothingLeftButWhatTheSaverKeeps) {
+TEST_P(SaverSweep, EveryFailureEndsTheRunWithNothingLeft) {
     const long points = SaverPoints();
     ASSERT_GT(points, 1000);
     const int slice = GetParam();
@@ -255,23 +230,19 @@ TEST_P(SaverSweep, EveryFailureEndsTheRunWithNothingLeftButWhatTheSaverKeeps) {
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<Outcome> runs = RunAll(SaverStart(), ns);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    long kinds[5] = {};
+    long clean = 0;
     for (const Outcome& o : runs) {
-        Kind k = Classify(o);
-        ++kinds[int(k)];
-        EXPECT_NE(k, Kind::Fault) << Describe(o);
+        clean += Clean(o);
+        EXPECT_TRUE(Clean(o)) << Describe(o);
         EXPECT_EQ(o.ini, ini) << "the saver changed its settings; " << Describe(o);
         if (o.nth <= points) {
             EXPECT_EQ(o.failed.empty(), false) << Describe(o);
         } else {
-            EXPECT_EQ(k, Kind::Clean) << Describe(o);
             EXPECT_EQ(o.calls, points) << "the run is not the same each time";
         }
     }
-    std::printf(
-        "calls %ld to %ld of %ld (%s): %zu runs in %.1f s; %ld clean, %ld left a surface, %ld a cell, "
-        "%ld lost the close\n",
-        first, last, points, sample ? "sampled" : "all", runs.size(), s, kinds[0], kinds[1], kinds[2], kinds[3]);
+    std::printf("calls %ld to %ld of %ld (%s): %zu runs in %.1f s; %ld clean\n", first, last, points,
+                sample ? "sampled" : "all", runs.size(), s, clean);
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, SaverSweep, ::testing::Range(0, kSlices), [](const ::testing::TestParamInfo<int>& i) {

@@ -471,6 +471,19 @@ TEST_F(DefProcTest, AnAllowedAttemptPostsExactlyOneClose) {
     EXPECT_EQ(TakeCloses(hwnd_), 1);
 }
 
+TEST_F(DefProcTest, AnAllowedAttemptWhoseCloseCannotBePostedDestroysTheWindow) {
+    // A full queue: the allowed close cannot wait in it, and a close left
+    // pending would turn every later input away for good.
+    MoveTo(300, 200);
+    Log().clear();
+    nubo::FailNth("PostMessage", 1);
+    EXPECT_EQ(Send(WM_KEYDOWN, VK_RETURN), 0);
+    nubo::FailReset();
+    EXPECT_FALSE(IsWindow(hwnd_));
+    EXPECT_EQ(TakeCloses(hwnd_), 0);
+    EXPECT_TRUE(LogMatches({GateFor(hwnd_)}));
+}
+
 TEST_F(DefProcTest, InputWhileThePromptIsUpStartsNothing) {
     std::vector<LRESULT> inside;
     POINT afterPress{};
