@@ -35,6 +35,7 @@
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"
 #include "platform/user/user.h"
+#include "tests/support/saver_globals.h"
 
 #include "cc/globals.h"
 #include "nubo/nubo.h"
@@ -74,39 +75,6 @@ std::string Read(const std::string& path) {
 void Write(const std::string& path, const std::string& text) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f << text;
-}
-
-// The saver's own state, as at the start of a process.
-void ResetSaverGlobals() {
-    hMainInstance = 0;
-    hMainWindow = 0;
-    IsConfigure = FALSE;
-    ClearScreen = 0;
-    fPasswordProtected = 0;
-    idTimer = 0;
-    for (char* sz : {szIsPassword, szIniFile, szScreenSaver, szPassword, szDifferentPW, szChangePW, szBadOldPW,
-                     szAppName, szNoHelpMemory, szHelpFile, szName})
-        sz[0] = '\0';
-    MyHelpMessage = 0;
-    fpMessageFilter = nullptr;
-    _fnNextMsgFilterHookFunc = 0;
-    SetScreenSaverState(nullptr);
-    lpfnRegisterPenApp = nullptr;
-    fCursorRefSet = FALSE;
-    ptCursorRef = POINT{};
-    fClosePending = FALSE;
-    szStoredPW[0] = '\0';
-    fHelpStarted = FALSE;
-    fInvalidPasswordUp = FALSE;
-    fInvalidPasswordDone = FALSE;
-    lpfnInvalidPassword = nullptr;
-    hOldPassword = hNewPassword = hRetypePassword = hOkButton = 0;
-    hOldLabel = hNewLabel = hRetypeLabel = 0;
-    nSquatCount = 0;
-    nVertDirection = 0;
-    nSkipTicks = 0;
-    hStateBlock = 0;
-    nTraceStep = 0;
 }
 
 // The words lines are made of.
@@ -178,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          "[ScreenSaver]\r\nPassword=" + kStoredValue + "\r\n");
     if (stored) chmod(g_ini.c_str(), 0600);
 
-    ResetSaverGlobals();
+    nubo::testing::ResetSaverGlobals();
     {
         HeadlessBackend backend(640, 480);
         backend.Schedule(events);

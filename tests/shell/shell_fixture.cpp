@@ -170,45 +170,6 @@ HINSTANCE RegisterFixtureModule(const ModuleOptions& options) {
     return h;
 }
 
-// ---- the saver's globals ----
-
-void ResetSaverGlobals() {
-    // cc/globals.cpp
-    hMainInstance = 0;
-    hMainWindow = 0;
-    IsConfigure = FALSE;
-    ClearScreen = 0;
-    fPasswordProtected = 0;
-    idTimer = 0;
-    for (char* sz : {szIsPassword, szIniFile, szScreenSaver, szPassword, szDifferentPW, szChangePW, szBadOldPW,
-                     szAppName, szNoHelpMemory, szHelpFile, szName})
-        sz[0] = '\0';
-    MyHelpMessage = 0;
-    fpMessageFilter = nullptr;
-    _fnNextMsgFilterHookFunc = 0;
-    // cc/saver.cpp
-    SetScreenSaverState(nullptr);
-    // scrnsave/skeleton.cpp
-    lpfnRegisterPenApp = nullptr;
-    fCursorRefSet = FALSE;
-    ptCursorRef = POINT{};
-    fClosePending = FALSE;
-    // scrnsave/pwdlg.cpp
-    szStoredPW[0] = '\0';
-    fHelpStarted = FALSE;
-    fInvalidPasswordUp = FALSE;
-    fInvalidPasswordDone = FALSE;
-    lpfnInvalidPassword = nullptr;
-    hOldPassword = hNewPassword = hRetypePassword = hOkButton = 0;
-    hOldLabel = hNewLabel = hRetypeLabel = 0;
-    // nubo/creature.cpp and nubo/sprite.cpp
-    nSquatCount = 0;
-    nVertDirection = 0;
-    nSkipTicks = 0;
-    hStateBlock = 0;
-    nTraceStep = 0;
-}
-
 // ---- the test base ----
 
 void ShellTest::SetUp() {

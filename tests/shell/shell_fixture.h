@@ -14,6 +14,7 @@
 
 #include "platform/backend.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/saver_globals.h"
 
 #include <windows.h>
 
@@ -43,7 +44,7 @@ HINSTANCE RegisterFixtureModule(const ModuleOptions& options = {});
 
 // Sets every global of the saver back to what it is when the program
 // starts (zero), as a fresh process would find it.
-void ResetSaverGlobals();
+using nubo::testing::ResetSaverGlobals;
 
 // Starts the platform over a fake backend in a fresh Windows directory, with
 // the fixture module registered and the saver's globals set back; takes it
