@@ -27,7 +27,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/extensions/XShm.h>
+#include <xcb/shm.h>
 
 namespace nubo {
 namespace {
@@ -147,10 +149,16 @@ struct X11Backend::Impl {
     int outstanding = 0;               // XShmPutImage requests not yet completed
     std::vector<RECT> pending;         // window rectangles to send
     unsigned long wholePutSerial = 0;  // the request that last sent the whole window
-    bool presented = false;            // the platform has presented something
+    // The capture, asked for in Setup and taken in FinishCapture: the server
+    // copies the screen while the platform starts.
+    bool capturing = false;
+    xcb_shm_get_image_cookie_t captureCookie{};
+    bool grabbing = false;   // saver mode: the grabs are still to be taken
+    bool presented = false;  // the platform has presented something
 
     bool grabbedKeyboard = false, grabbedPointer = false;
     Cursor blank = 0, arrow = 0;
+    Cursor cursorShown = 0;  // blank or arrow, as the program last asked
     XIM xim = nullptr;
     XIC xic = nullptr;
     bool imOpened = false;         // tried to open the input method
@@ -176,6 +184,7 @@ struct X11Backend::Impl {
     bool MakeStore(int w, int h);
     void FreeStore();
     void Capture(::Window from);
+    void FinishCapture();
     void Grab();
     void SetupInput();
     void WaitCompletions();
@@ -218,6 +227,7 @@ X11Backend::Impl::~Impl() {
     if (!dpy) return;
     for (TopWindow& t : tops) DropTop(t);
     tops.clear();
+    FinishCapture();
     if (img) WaitCompletions();
     if (grabbedKeyboard) XUngrabKeyboard(dpy, CurrentTime);
     if (grabbedPointer) XUngrabPointer(dpy, CurrentTime);
@@ -312,19 +322,40 @@ void X11Backend::Impl::FreeStore() {
     img = nullptr;
 }
 
-// What `from` shows, into the store; what cannot be read stays black.
+// What `from` shows, into the store; what cannot be read stays black.  With
+// shared memory the request only goes out here: FinishCapture takes the
+// reply, before the store is read or written.
 void X11Backend::Impl::Capture(::Window from) {
-    g_lastError = 0;
     if (useShm) {
-        XShmGetImage(dpy, from, img, 0, 0, AllPlanes);
+        captureCookie = xcb_shm_get_image(XGetXCBConnection(dpy), xcb_drawable_t(from), 0, 0, uint16_t(winW),
+                                          uint16_t(winH), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, xcb_shm_seg_t(shm.shmseg), 0);
+        xcb_flush(XGetXCBConnection(dpy));
+        capturing = true;
+        return;
+    }
+    g_lastError = 0;
+    XGetSubImage(dpy, from, 0, 0, unsigned(winW), unsigned(winH), AllPlanes, ZPixmap, img, 0, 0);
+    XSync(dpy, False);
+    if (g_lastError != 0) std::memset(img->data, 0, size_t(img->bytes_per_line) * size_t(winH));
+}
+
+void X11Backend::Impl::FinishCapture() {
+    if (!capturing) return;
+    capturing = false;
+    xcb_generic_error_t* error = nullptr;
+    xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(XGetXCBConnection(dpy), captureCookie, &error);
+    if (reply) {
         // The server has made the pages: mapped here by one call, not one
         // fault a page as the capture is read (a hint; older kernels decline).
         madvise(img->data, size_t(img->bytes_per_line) * size_t(winH), MADV_POPULATE_WRITE);
     } else {
-        XGetSubImage(dpy, from, 0, 0, unsigned(winW), unsigned(winH), AllPlanes, ZPixmap, img, 0, 0);
+        std::memset(img->data, 0, size_t(img->bytes_per_line) * size_t(winH));
     }
-    XSync(dpy, False);
-    if (g_lastError != 0) std::memset(img->data, 0, size_t(img->bytes_per_line) * size_t(winH));
+    std::free(reply);
+    std::free(error);
+    // Events that came in with the reply wait in XCB: into Xlib's queue with
+    // them, where Wait looks before it sleeps.
+    XEventsQueued(dpy, QueuedAfterReading);
 }
 
 bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
@@ -392,6 +423,15 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         *err = "not enough memory for the screen";
         return false;
     }
+    if (!hack) {
+        // Made before the capture is asked for: the cursor library's round
+        // trips would wait behind the server's copy of the screen.
+        char none[8] = {};
+        Pixmap bits = XCreateBitmapFromData(dpy, root, none, 1, 1);
+        XColor black{};
+        blank = cursorShown = XCreatePixmapCursor(dpy, bits, bits, &black, &black, 0, 0);
+        XFreePixmap(dpy, bits);
+    }
     // What the screen shows before we cover it.
     Capture(hack ? win : root);
 
@@ -402,11 +442,6 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         a.backing_store = NotUseful;
         a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                        ExposureMask | VisibilityChangeMask | StructureNotifyMask;
-        char none[8] = {};
-        Pixmap bits = XCreateBitmapFromData(dpy, root, none, 1, 1);
-        XColor black{};
-        blank = XCreatePixmapCursor(dpy, bits, bits, &black, &black, 0, 0);
-        XFreePixmap(dpy, bits);
         a.cursor = blank;
         win = XCreateWindow(dpy, root, 0, 0, unsigned(winW), unsigned(winH), 0, depth, InputOutput, visual,
                             CWOverrideRedirect | CWBackPixmap | CWBackingStore | CWEventMask | CWCursor, &a);
@@ -415,7 +450,9 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         XMapRaised(dpy, win);
     }
     gc = XCreateGC(dpy, win, 0, nullptr);
-    if (!hack) Grab();
+    // The grabs wait for the map, which the server makes after the capture:
+    // taken by the first Wait, once the first frame is on its way.
+    grabbing = !hack;
     XFlush(dpy);
     return true;
 }
@@ -447,7 +484,7 @@ void X11Backend::Impl::Grab() {
             grabbedKeyboard = XGrabKeyboard(dpy, win, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
         if (!grabbedPointer)
             grabbedPointer = XGrabPointer(dpy, win, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                          GrabModeAsync, GrabModeAsync, None, blank, CurrentTime) == GrabSuccess;
+                                          GrabModeAsync, GrabModeAsync, None, cursorShown, CurrentTime) == GrabSuccess;
         if ((grabbedKeyboard && grabbedPointer) || MonotonicMs() >= until) break;
         usleep(kGrabRetryMs * 1000);
     }
@@ -899,6 +936,7 @@ void X11Backend::CaptureScreen(uint32_t* pixels, int stride) {
         for (int y = 0; y < d.cy; ++y) std::memset(pixels + size_t(y) * size_t(stride), 0, size_t(d.cx) * 4);
         return;
     }
+    d.FinishCapture();
     // Window column of each saver column, worked out once.
     std::vector<int> col(size_t(d.cx));
     for (int x = 0; x < d.cx; ++x) col[size_t(x)] = std::min(d.EdgeX(x), d.winW - 1);
@@ -943,6 +981,7 @@ void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
         return;
     }
     if (!pixels || rc.left >= rc.right || rc.top >= rc.bottom) return;
+    d.FinishCapture();
     d.presented = true;
     // The server may still be reading the store.
     d.WaitCompletions();
@@ -969,6 +1008,7 @@ DWORD X11Backend::Now() { return DWORD(MonotonicMs()); }
 
 WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
     Impl& d = *d_;
+    d.FinishCapture();
     for (;;) {
         if ((d.endNote && *d.endNote) || d.gone || d.lost) return WaitResult::Stop;
         if (!d.events.empty()) {
@@ -980,6 +1020,12 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             d.SendTops();
         else
             d.SendPending();
+        // The grabs once the first frame is on its way.
+        if (d.grabbing) {
+            d.grabbing = false;
+            d.Grab();
+            continue;
+        }
         // What was read from the connection already; the connection itself
         // is read only when poll says something came, so a timer's tick
         // costs one poll and nothing more.
@@ -1048,6 +1094,7 @@ void X11Backend::ShowCursor(bool visible) {
     if (!d.ownWindow) return;
     if (visible && !d.arrow) d.arrow = XCreateFontCursor(d.dpy, XC_left_ptr);
     Cursor c = visible ? d.arrow : d.blank;
+    d.cursorShown = c;
     XDefineCursor(d.dpy, d.win, c);
     if (d.grabbedPointer)
         XChangeActivePointerGrab(d.dpy, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, c, CurrentTime);
