@@ -13,8 +13,12 @@
 #include <cstring>
 #include <dirent.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace x11e2e {
 
@@ -28,19 +32,85 @@ namespace {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
-bool HaveXvfb() {
+// The window that a root property names, if it exists.
+Window LiveWindowIn(Display* dpy, Window root, Atom property) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    Window w = 0;
+    if (XGetWindowProperty(dpy, root, property, 0, 1, False, XA_WINDOW, &type, &format, &n, &after, &data) == Success &&
+        data && n == 1 && format == 32)
+        w = *reinterpret_cast<Window*>(data);
+    if (data) XFree(data);
+    XWindowAttributes wa;
+    return w && XGetWindowAttributes(dpy, w, &wa) ? w : 0;
+}
+
+bool RootLists(Display* dpy, Window root, Atom property, Atom wanted) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy, root, property, 0, 4096, False, XA_ATOM, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < n; ++i) found = found || reinterpret_cast<Atom*>(data)[i] == wanted;
+    if (data) XFree(data);
+    return found;
+}
+
+bool ListsWindow(Display* dpy, Window root, Atom property, Window w) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(dpy, root, property, 0, 4096, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
+            Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < n; ++i) found = found || reinterpret_cast<Window*>(data)[i] == w;
+    if (data) XFree(data);
+    return found;
+}
+
+// Click to focus and raise, as managers do by default; the close keys; an
+// empty root menu, so that it looks for no other file.
+constexpr const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <placement><policy>Smart</policy></placement>
+  <desktops><number>1</number></desktops>
+  <keyboard>
+    <keybind key="C-A-w"><action name="Close"/></keybind>
+  </keyboard>
+  <mouse>
+    <context name="Client">
+      <mousebind button="Left" action="Press"><action name="Focus"/><action name="Raise"/></mousebind>
+    </context>
+  </mouse>
+  <menu><file>MENU</file></menu>
+</openbox_config>
+)";
+
+}  // namespace
+
+bool HaveProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
     std::string p = path ? path : "/usr/bin:/bin";
     size_t i = 0;
     while (i <= p.size()) {
         size_t j = p.find(':', i);
         if (j == std::string::npos) j = p.size();
-        std::string f = p.substr(i, j - i) + "/Xvfb";
+        std::string f = p.substr(i, j - i) + "/" + name;
         if (access(f.c_str(), X_OK) == 0) return true;
         i = j + 1;
     }
     return false;
 }
+
+namespace {
 
 bool DisplayFree(int n) {
     struct stat st;
@@ -51,7 +121,7 @@ bool DisplayFree(int n) {
 }  // namespace
 
 XServer::XServer(int cx, int cy) : cx_(cx), cy_(cy) {
-    if (!HaveXvfb()) {
+    if (!HaveProgram("Xvfb")) {
         why_ = "Xvfb is not installed (apt-get install xvfb; .ci/deps does)";
         return;
     }
@@ -193,6 +263,96 @@ int XServer::Run(const std::string& cmd) const {
     std::string full = "DISPLAY=" + Name() + " " + cmd;
     int st = std::system(full.c_str());
     return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+WindowManager::WindowManager(const XServer& x) {
+    if (!x.ok()) {
+        why_ = x.why();
+        return;
+    }
+    if (!HaveProgram("openbox")) {
+        why_ = "openbox is not installed (apt-get install openbox; .ci/deps does)";
+        return;
+    }
+    char t[] = "/tmp/nubo-wm-XXXXXX";
+    if (!mkdtemp(t)) {
+        why_ = "no temporary folder";
+        return;
+    }
+    dir_ = t;
+    std::string config = kOpenboxConfig, menu = dir_ + "/menu.xml";
+    config.replace(config.find("MENU"), 4, menu);
+    std::ofstream(dir_ + "/rc.xml") << config;
+    std::ofstream(menu) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<openbox_menu xmlns=\"http://openbox.org/3.4/menu\"><menu id=\"root-menu\" "
+                           "label=\"Openbox\"/></openbox_menu>\n";
+    std::string display = x.Name(), rc = dir_ + "/rc.xml", log = dir_ + "/openbox.log";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDONLY);
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(null, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        setpgid(0, 0);
+        // Nothing of this machine's users: its home, config and cache are ours.
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("HOME", dir_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", dir_.c_str(), 1);
+        setenv("XDG_DATA_HOME", dir_.c_str(), 1);
+        setenv("XDG_CACHE_HOME", dir_.c_str(), 1);
+        unsetenv("SESSION_MANAGER");
+        execlp("openbox", "openbox", "--sm-disable", "--config-file", rc.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    pid_ = pid;
+    Display* dpy = x.Dpy();
+    Window root = x.Root();
+    Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom supported = XInternAtom(dpy, "_NET_SUPPORTED", False);
+    Atom moveResize = XInternAtom(dpy, "_NET_WM_MOVERESIZE", False);
+    bool died = false;
+    ok_ = WaitFor(
+        [&] {
+            int st;
+            if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                died = true;
+                pid_ = -1;
+                return true;
+            }
+            return LiveWindowIn(dpy, root, check) != 0 && RootLists(dpy, root, supported, moveResize);
+        },
+        5000);
+    ok_ = ok_ && !died;
+    // Its hints are up before it handles map requests, and a window mapped
+    // in between is left unmanaged: a window of ours, framed and let go
+    // again (a new one each 200 ms until one is), shows it manages windows.
+    Atom list = XInternAtom(dpy, "_NET_CLIENT_LIST", False);
+    int64_t until = NowMs() + 5000;
+    bool framed = false;
+    while (ok_ && !framed && NowMs() < until) {
+        Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);
+        XMapWindow(dpy, probe);
+        framed = WaitFor([&] { return ListsWindow(dpy, root, list, probe); }, 200);
+        XDestroyWindow(dpy, probe);
+        XSync(dpy, False);
+        if (framed) ok_ = WaitFor([&] { return !ListsWindow(dpy, root, list, probe); }, 5000);
+    }
+    ok_ = ok_ && framed;
+    if (!ok_) {
+        std::ostringstream ss;
+        ss << std::ifstream(log).rdbuf();
+        why_ = std::string(died ? "openbox ended at its start" : "openbox did not take the screen") + ": " + ss.str();
+    }
+}
+
+WindowManager::~WindowManager() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        WaitExit(pid_, 2000);  // then killed
+    }
+    if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
 }
 
 int WaitExit(pid_t pid, int ms) {

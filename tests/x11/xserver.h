@@ -54,6 +54,29 @@ private:
     int cx_, cy_;
 };
 
+// A real window manager on a server: openbox, reading only a config of our
+// own from a temporary folder (never a user's), with one key binding more
+// than a bare manager: kCloseKeys runs its Close action on the focused
+// window.  ok() once it manages the screen (its check window live, its
+// _NET_SUPPORTED in place); false with why() when openbox is not installed
+// or did not take the screen.
+class WindowManager {
+public:
+    static constexpr const char* kCloseKeys = "ctrl+alt+w";
+    explicit WindowManager(const XServer& x);
+    ~WindowManager();  // ends it; the windows it framed go back to the root
+    bool ok() const { return ok_; }
+    const std::string& why() const { return why_; }
+
+private:
+    pid_t pid_ = -1;
+    bool ok_ = false;
+    std::string dir_, why_;
+};
+
+// Whether `name` is an executable on $PATH.
+bool HaveProgram(const std::string& name);
+
 // Milliseconds of the monotonic clock.
 int64_t NowMs();
 

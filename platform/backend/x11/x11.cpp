@@ -660,7 +660,7 @@ void X11Backend::Impl::MakeTop(TopWindow& t) {
     XSetWindowAttributes a{};
     a.background_pixmap = None;  // nothing shows before its pixels
     a.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                   ExposureMask | StructureNotifyMask;
+                   ExposureMask | StructureNotifyMask | FocusChangeMask;
     t.xw = XCreateWindow(dpy, root, int(t.rc.left) * scale, int(t.rc.top) * scale, unsigned(w), unsigned(h), 0, depth,
                          InputOutput, visual, CWBackPixmap | CWEventMask, &a);
     XStoreName(dpy, t.xw, t.title.c_str());
@@ -736,6 +736,15 @@ void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
         if (t.id == activeId) XSetInputFocus(dpy, t.xw, RevertToParent, CurrentTime);
         break;
     case UnmapNotify: t.viewable = false; break;
+    case FocusIn: {
+        // A window manager gave the keyboard to one of ours that the
+        // platform has not activated (a click on a modal dialog's owner):
+        // it goes back to the active one, as the platform's focus stayed.
+        if (e.xfocus.mode == NotifyGrab || e.xfocus.mode == NotifyUngrab || e.xfocus.detail == NotifyPointer) break;
+        TopWindow* a = t.id != activeId ? TopById(activeId) : nullptr;
+        if (a && a->viewable) XSetInputFocus(dpy, a->xw, RevertToParent, CurrentTime);
+        break;
+    }
     case ConfigureNotify: {
         if (int32_t(e.xconfigure.serial - t.moveSerial) < 0) break;  // before our own move
         int x = e.xconfigure.x, y = e.xconfigure.y;
