@@ -3,6 +3,7 @@
 #include "xserver.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -112,10 +113,21 @@ bool HaveProgram(const std::string& name) {
 
 namespace {
 
-bool DisplayFree(int n) {
-    struct stat st;
-    return stat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) != 0 &&
-           stat(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), &st) != 0;
+// The display number a starting Xvfb writes to -displayfd once it listens,
+// or -1 when it says nothing within ms.
+int ReadDisplayNumber(int fd, int ms) {
+    std::string text;
+    const int64_t until = NowMs() + ms;
+    while (NowMs() < until) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char buf[32];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0) return -1;  // it died before it listened
+        text.append(buf, size_t(n));
+        if (text.find('\n') != std::string::npos) return std::atoi(text.c_str());
+    }
+    return -1;
 }
 
 }  // namespace
@@ -126,38 +138,39 @@ XServer::XServer(int cx, int cy) : cx_(cx), cy_(cy) {
         return;
     }
     XSetErrorHandler(IgnoreErrors);
-    for (int attempt = 0; attempt < 20 && !dpy_; ++attempt) {
-        int n = 100 + int((getpid() * 7 + attempt * 13) % 800);
-        if (!DisplayFree(n)) continue;
-        std::string name = ":" + std::to_string(n);
-        std::string screen = std::to_string(cx) + "x" + std::to_string(cy) + "x24";
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            setpgid(0, 0);
-            execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", screen.c_str(), "-noreset", "-nolisten", "tcp",
-                   (char*)nullptr);
-            _exit(127);
-        }
-        pid_ = pid;
-        number_ = n;
-        WaitFor(
-            [&] {
-                dpy_ = XOpenDisplay(name.c_str());
-                if (dpy_) return true;
-                int st;
-                return waitpid(pid_, &st, WNOHANG) == pid_;  // it died: another took the number
-            },
-            5000);
-        if (!dpy_) {
+    // Xvfb picks a free display number itself and says which (-displayfd):
+    // no guessing, no race with another test's server, and the locks that
+    // killed servers leave behind are its to clear.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        why_ = "no pipe for Xvfb";
+        return;
+    }
+    std::string screen = std::to_string(cx) + "x" + std::to_string(cy) + "x24";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        dup2(fds[1], 3);  // without close-on-exec
+        setpgid(0, 0);
+        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-noreset", "-nolisten", "tcp",
+               (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    pid_ = pid;
+    number_ = pid > 0 ? ReadDisplayNumber(fds[0], 10000) : -1;
+    close(fds[0]);
+    if (number_ >= 0) dpy_ = XOpenDisplay(Name().c_str());
+    if (!dpy_) {
+        if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
-            pid_ = -1;
         }
+        pid_ = -1;
+        why_ = "Xvfb did not start";
     }
-    if (!dpy_) why_ = "Xvfb did not start";
 }
 
 XServer::~XServer() {
