@@ -193,6 +193,9 @@ void XServer::Kill() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         pid_ = -1;
+        // What a killed server cannot take away itself.
+        unlink(("/tmp/.X" + std::to_string(number_) + "-lock").c_str());
+        unlink(("/tmp/.X11-unix/X" + std::to_string(number_)).c_str());
     }
 }
 
