@@ -102,6 +102,7 @@ struct WaylandBackend::Impl {
         int gx = 0, gy = 0, modeW = 0, modeH = 0, scale = 1, transform = 0;
         int lx = 0, ly = 0, lw = 0, lh = 0;
         bool logicalPos = false, logicalSize = false;
+        std::string name;  // "HEADLESS-1", where the compositor says
         wl::Place Place() const {
             int w = modeW, h = modeH;
             if (transform & 1) std::swap(w, h);  // turned a quarter
@@ -186,7 +187,7 @@ struct WaylandBackend::Impl {
     std::vector<uint32_t> desktop;  // what the outputs showed, until CaptureScreen
     bool started = false;           // Open is done
     bool lost = false;
-    int open = 0;  // surfaces not closed
+    bool gone = false;  // an output under the saver went away: the run ends
 
     // Input.
     wl::Keyboard kb;
@@ -235,6 +236,7 @@ struct WaylandBackend::Impl {
     void FillWindow(Surface& s);
     void Send();
     void Closed(Surface& s);
+    void Gone(const std::string& why);
     void PointerAt(Surface* s, wl_fixed_t sx, wl_fixed_t sy, bool move);
     void ApplyCursor();
     Surface* SurfaceOf(wl_surface* w) {
@@ -274,7 +276,7 @@ void OutputDone(void* data, wl_output*) {
 void OutputScale(void* data, wl_output*, int32_t scale) {
     static_cast<Impl::Output*>(data)->scale = std::max(scale, 1);
 }
-void OutputName(void*, wl_output*, const char*) {}
+void OutputName(void* data, wl_output*, const char* name) { static_cast<Impl::Output*>(data)->name = name; }
 void OutputDescription(void*, wl_output*, const char*) {}
 const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone,
                                             OutputScale,    OutputName, OutputDescription};
@@ -292,7 +294,10 @@ void XdgOutputSize(void* data, zxdg_output_v1*, int32_t w, int32_t h) {
     o->logicalSize = w > 0 && h > 0;
 }
 void XdgOutputDone(void*, zxdg_output_v1*) {}
-void XdgOutputName(void*, zxdg_output_v1*, const char*) {}
+void XdgOutputName(void* data, zxdg_output_v1*, const char* name) {
+    auto* o = static_cast<Impl::Output*>(data);
+    if (o->name.empty()) o->name = name;
+}
 void XdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kXdgOutputListener = {XdgOutputPosition, XdgOutputSize, XdgOutputDone, XdgOutputName,
                                                     XdgOutputDescription};
@@ -532,8 +537,14 @@ void RegistryGlobal(void* data, wl_registry* r, uint32_t name, const char* iface
         d->decorations = Bind<zxdg_decoration_manager_v1>(r, name, &zxdg_decoration_manager_v1_interface, version, 1);
     }
 }
-// An output that goes away takes its layer surface with it (closed).
-void RegistryRemove(void*, wl_registry*, uint32_t) {}
+// An output that goes away takes its layer surface with it: sway removes the
+// output's global, then sends `closed`.  Either ends the saver.
+void RegistryRemove(void* data, wl_registry*, uint32_t name) {
+    auto* d = static_cast<Impl*>(data);
+    if (d->windowsOf) return;  // toplevels move to the outputs left
+    for (auto& o : d->outputs)
+        if (o->global == name) d->Gone("the output" + (o->name.empty() ? "" : " " + o->name) + " went away");
+}
 const wl_registry_listener kRegistryListener = {RegistryGlobal, RegistryRemove};
 
 }  // namespace
@@ -849,7 +860,6 @@ bool Impl::MakeSurface(Output& o, std::string* err) {
     }
     wl_surface_commit(s->wl);
     surfaces.push_back(std::move(s));
-    ++open;
     return true;
 }
 
@@ -956,20 +966,25 @@ void Impl::DropSurface(size_t i) {
     wl_display_flush(dpy);
 }
 
+// The compositor closed a saver surface (its output went away, most
+// often).  The run ends as when the host of a window destroys it: exit code
+// 0, and no prompt, for what the saver would show is no longer seen.  With
+// several outputs the saver's screen no longer matches the layout, so one
+// closed surface ends it too.
 void Impl::Closed(Surface& s) {
     if (s.closed) return;
     s.closed = true;
-    --open;
     if (pointerOver == &s) pointerOver = nullptr;
-    // As a key would: the saver decides (with a password, the prompt shows
-    // on the surfaces left).  Wait ends the run once none is left.
-    if (!started) return;
-    InputEvent e;
-    e.type = InputEvent::Type::KeyDown;
-    e.vk = VK_SHIFT;
-    events.push_back(e);
-    e.type = InputEvent::Type::KeyUp;
-    events.push_back(e);
+    std::string on = s.out && !s.out->name.empty() ? " on output " + s.out->name : "";
+    Gone("the compositor closed the saver's surface" + on);
+}
+
+// One line says why (the first reason only: sway removes the output and
+// closes its surface at once); Wait then ends the run.
+void Impl::Gone(const std::string& why) {
+    if (gone || lost) return;
+    gone = true;
+    std::fprintf(stderr, "nubo: %s; the saver ends\n", why.c_str());
 }
 
 // ---- the pointer ----
@@ -1250,7 +1265,7 @@ DWORD WaylandBackend::Now() { return DWORD(MonotonicMs()); }
 WaitResult WaylandBackend::Wait(Deadline deadline, InputEvent* event) {
     Impl& d = *d_;
     for (;;) {
-        if ((d.endNote && *d.endNote) || d.lost) return WaitResult::Stop;
+        if ((d.endNote && *d.endNote) || d.lost || d.gone) return WaitResult::Stop;
         if (d.focusAsked || !d.closeAsked.empty()) {
             // The program hears of these now, from its own loop's wait.
             uint32_t focus = std::exchange(d.focusAsked, 0u);
@@ -1266,7 +1281,6 @@ WaitResult WaylandBackend::Wait(Deadline deadline, InputEvent* event) {
             d.events.pop_front();
             return WaitResult::Event;
         }
-        if (d.open == 0 && !d.windowsOf) return WaitResult::Stop;  // the compositor took every surface back
         DWORD now = Now();
         uint32_t repeatAt;
         if (d.kb.NextRepeat(&repeatAt) && TickReached(now, repeatAt)) {

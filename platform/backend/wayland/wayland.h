@@ -33,9 +33,12 @@
 // The clock is the monotonic clock in milliseconds, cut to a DWORD.  Wait
 // sleeps in poll() on the display's descriptor and the end signals' pipe
 // until the deadline (or the held key's repeat).  An end signal ends the run
-// with exit code 0; the compositor closing a surface is a key press for the
-// saver (and the end, once no surface is left); a lost connection ends the
-// run with a one-line message and exit code 1.
+// with exit code 0.  An output under the saver that goes away (its global
+// removed, or its surface closed by the compositor) ends the run with one
+// line and exit code 0, as a window destroyed by its host does on X11: no
+// prompt, for nothing of the saver shows any more.  With several outputs one
+// gone ends it too (the saver's screen was made for the layout as it was).
+// A lost connection ends the run with a one-line message and exit code 1.
 //
 // Windows mode (configure mode: `nubo /c`, a bare `nubo`) covers nothing:
 // each visible top-level window is an xdg toplevel of its own, of the
