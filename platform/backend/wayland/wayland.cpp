@@ -42,6 +42,14 @@ constexpr size_t kMaxRects = 32;
 constexpr int kSetupMs = 2000;
 // How long a write waits for the compositor to give back a buffer.
 constexpr int kReleaseMs = 1000;
+// A drawing is committed when the program next sleeps (one commit a step),
+// and never later than this after it was made.
+constexpr uint64_t kCommitMs = 55;
+// After a commit the display is left unread while the deadline is at most
+// this far: the compositor's answers (a buffer release, the frame callback)
+// and any input are read at the deadline, the next timer tick, and cost no
+// wake-up of their own.
+constexpr int kQuietMs = 60;
 
 // libwayland's own complaints (a protocol error of ours, say) as the
 // program's, except while connecting: a display that cannot be reached is
@@ -184,10 +192,16 @@ struct WaylandBackend::Impl {
 
     int n = 1;  // logical pixels a saver pixel
     wl::Span span;
-    std::vector<uint32_t> desktop;  // what the outputs showed, until CaptureScreen
-    bool started = false;           // Open is done
+    std::vector<std::unique_ptr<Capture>> captures;  // asked for at the start, taken by CaptureScreen
+    bool started = false;                            // Open is done
     bool lost = false;
     bool gone = false;  // an output under the saver went away: the run ends
+    // Presenting.  drawnAt: when the oldest drawing not yet committed was
+    // made (drawn: there is one).  answersDue: a commit was made since the
+    // display was last read, so its buffer release and frame callback are on
+    // their way.
+    bool drawn = false, answersDue = false;
+    uint64_t drawnAt = 0;
 
     // Input.
     wl::Keyboard kb;
@@ -216,17 +230,20 @@ struct WaylandBackend::Impl {
     ~Impl();
     bool Setup(const WaylandOptions& o, std::string* err);
     bool Lose();
-    bool Pump(int timeoutMs);
+    bool Pump(int timeoutMs, bool readDisplay = true);
     template <class F>
     bool PumpUntil(F done, int ms);
-    void CaptureOutputs();
+    void RequestCaptures();
+    void TakeCaptures(uint32_t* pixels, int stride);
     void StartCopy(Capture& c);
-    void TakeCapture(const Capture& c);
+    void TakeCapture(const Capture& c, uint32_t* pixels, int stride);
+    void FreeCaptures();
     bool MakeSurface(Output& o, std::string* err);
+    void PlaceSurfaces();
     bool MakeBuffer(Surface& s, Buffer& b, int w, int h);
     void FreeBuffer(Buffer& b);
     void Fit(Surface& s);
-    Buffer* Writable(Surface& s);
+    Buffer* Writable(Surface& s, const uint32_t* screen = nullptr, int stride = 0, RECT* drawing = nullptr);
     void Draw(const uint32_t* pixels, int stride, const RECT& rc);
     void DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& rc);
     wl::Mapping MapOf(const Surface& s, int bw, int bh) const;
@@ -234,7 +251,7 @@ struct WaylandBackend::Impl {
     Surface* MakeWindow(const WaylandWindow& w);
     void DropSurface(size_t i);
     void FillWindow(Surface& s);
-    void Send();
+    void Send(uint64_t now);
     void Closed(Surface& s);
     void Gone(const std::string& why);
     void PointerAt(Surface* s, wl_fixed_t sx, wl_fixed_t sy, bool move);
@@ -562,9 +579,23 @@ bool Impl::Lose() {
 // One round of the display's events: those queued, then, sleeping up to
 // timeoutMs (-1: no limit) in poll() on the connection and the end signals'
 // pipe, those that arrive.  False once the connection is lost.
-bool Impl::Pump(int timeoutMs) {
+bool Impl::Pump(int timeoutMs, bool readDisplay) {
     if (lost) return false;
     if (wl_display_dispatch_pending(dpy) < 0) return Lose();
+    if (!readDisplay) {
+        // Only an end signal or the deadline ends this sleep; then what came
+        // meanwhile is read (libwayland reads without waiting).
+        int flushed = wl_display_flush(dpy);
+        if (flushed < 0 && errno != EAGAIN) return Lose();
+        pollfd fd{endFd, POLLIN, 0};
+        if (poll(&fd, endFd >= 0 ? 1 : 0, timeoutMs) < 0 && errno != EINTR) return Lose();
+        answersDue = false;
+        if (wl_display_prepare_read(dpy) != 0) return true;  // more came meanwhile: the caller looks again
+        if (wl_display_read_events(dpy) < 0) return Lose();
+        if (wl_display_dispatch_pending(dpy) < 0) return Lose();
+        return true;
+    }
+    answersDue = false;
     if (wl_display_prepare_read(dpy) != 0) return true;  // more came meanwhile: the caller looks again
     int flushed = wl_display_flush(dpy);
     if (flushed < 0 && errno != EAGAIN) {
@@ -610,7 +641,8 @@ void Impl::StartCopy(Capture& c) {
     c.bytes = size_t(c.stride) * size_t(c.h);
     int fd = MakeShmFile(c.bytes);
     if (fd >= 0) {
-        c.map = mmap(nullptr, c.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        // Its pages made now, while the compositor is busy, not as it is read.
+        c.map = mmap(nullptr, c.bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
         if (c.map == MAP_FAILED) c.map = nullptr;
     }
     if (!c.map) {
@@ -627,7 +659,7 @@ void Impl::StartCopy(Capture& c) {
 
 // A captured output into the saver's screen, each saver pixel from the
 // output pixel at its top left corner.
-void Impl::TakeCapture(const Capture& c) {
+void Impl::TakeCapture(const Capture& c, uint32_t* pixels, int stride) {
     wl::Place p = c.out->Place();
     p.x -= span.x0;
     p.y -= span.y0;
@@ -636,14 +668,22 @@ void Impl::TakeCapture(const Capture& c) {
     int x0 = std::max(0, p.x / n), x1 = std::min(span.cx, (p.x + p.w + n - 1) / n);
     int y0 = std::max(0, p.y / n), y1 = std::min(span.cy, (p.y + p.h + n - 1) / n);
     std::vector<int> col;
-    for (int x = x0; x < x1; ++x) col.push_back(m.EdgeX(x));
+    bool straight = !swap;  // each saver pixel of the row from the same column
+    for (int x = x0; x < x1; ++x) {
+        col.push_back(m.EdgeX(x));
+        straight = straight && col.back() == x - x0 && col.back() < c.w;
+    }
     for (int y = y0; y < y1; ++y) {
         int r = m.EdgeY(y);
         if (r >= c.h || m.SaverY(r) != y) continue;
         if (c.yInvert) r = c.h - 1 - r;
         const auto* src =
             reinterpret_cast<const uint32_t*>(static_cast<const char*>(c.map) + size_t(r) * size_t(c.stride));
-        uint32_t* dst = desktop.data() + size_t(y) * size_t(span.cx);
+        uint32_t* dst = pixels + size_t(y) * size_t(stride);
+        if (straight) {
+            for (int x = x0; x < x1; ++x) dst[x] = src[x - x0] & 0xFFFFFFu;
+            continue;
+        }
         for (int x = x0; x < x1; ++x) {
             int b = col[size_t(x - x0)];
             if (b >= c.w || m.SaverX(b) != x) continue;
@@ -654,40 +694,55 @@ void Impl::TakeCapture(const Capture& c) {
     }
 }
 
-void Impl::CaptureOutputs() {
-    desktop.assign(size_t(span.cx) * size_t(span.cy), 0);
+// Asks for a copy of every output, the first thing after the registry: the
+// compositor makes it with its next frame, and the start goes on meanwhile.
+void Impl::RequestCaptures() {
     if (!screencopy) {
         std::fprintf(stderr,
                      "nubo: the compositor offers no screen copy (wlr screencopy); the saver starts on black\n");
         return;
     }
-    std::vector<std::unique_ptr<Capture>> caps;
     for (auto& o : outputs) {
         auto c = std::make_unique<Capture>();
         c->d = this;
         c->out = o.get();
         c->frame = zwlr_screencopy_manager_v1_capture_output(screencopy, 0, o->wl);
         zwlr_screencopy_frame_v1_add_listener(c->frame, &kFrameListener, c.get());
-        caps.push_back(std::move(c));
+        captures.push_back(std::move(c));
     }
+    wl_display_flush(dpy);
+}
+
+// Waits for the copies asked for and puts them into the saver's screen
+// (black where none came).
+void Impl::TakeCaptures(uint32_t* pixels, int stride) {
+    for (int y = 0; y < span.cy; ++y) std::memset(pixels + size_t(y) * size_t(stride), 0, size_t(span.cx) * 4u);
+    if (captures.empty()) return;
     bool all = PumpUntil(
         [&] {
-            for (auto& c : caps)
+            for (auto& c : captures)
                 if (!c->done) return false;
             return true;
         },
         kSetupMs);
     bool failed = !all;
-    for (auto& c : caps) {
+    for (auto& c : captures) {
         if (c->ok)
-            TakeCapture(*c);
+            TakeCapture(*c, pixels, stride);
         else
             failed = true;
+    }
+    FreeCaptures();
+    if (failed) std::fprintf(stderr, "nubo: an output could not be captured; the saver starts on black there\n");
+}
+
+void Impl::FreeCaptures() {
+    for (auto& c : captures) {
         zwlr_screencopy_frame_v1_destroy(c->frame);
         if (c->buffer) wl_buffer_destroy(c->buffer);
         if (c->map) munmap(c->map, c->bytes);
     }
-    if (failed) std::fprintf(stderr, "nubo: an output could not be captured; the saver starts on black there\n");
+    captures.clear();
 }
 
 // ---- surfaces and buffers ----
@@ -700,7 +755,8 @@ bool Impl::MakeBuffer(Surface& s, Buffer& b, int w, int h) {
     b.bytes = size_t(w) * size_t(h) * 4u;
     int fd = MakeShmFile(b.bytes);
     if (fd < 0) return false;
-    void* p = mmap(nullptr, b.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // Its pages made at once, in one call, not one fault at a time.
+    void* p = mmap(nullptr, b.bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (p == MAP_FAILED) {
         close(fd);
         return false;
@@ -768,25 +824,57 @@ void Impl::Fit(Surface& s) {
 }
 
 // The buffer to write into: the one being written, else one the compositor
-// does not hold (made when needed, up to three), first brought up to date
-// from the one shown last.
-Impl::Buffer* Impl::Writable(Surface& s) {
+// does not hold (made when needed, up to three), first brought up to date:
+// from the saver's screen where given and the surface shows it pixel for
+// pixel, else from the buffer shown last.  From the screen, a rectangle that
+// overlaps `drawing` (the buffer rectangle about to be drawn) goes with it
+// in one copy of both, and *drawing is emptied: it is drawn.  (Outside the
+// damage the screen is what the buffer shown last holds.)
+Impl::Buffer* Impl::Writable(Surface& s, const uint32_t* screen, int stride, RECT* drawing) {
     if (s.back >= 0) return &s.bufs[size_t(s.back)];
-    const int bw = s.map.BufferWidth(), bh = s.map.BufferHeight();
     auto pick = [&] {
         for (int i = 0; i < s.nbufs; ++i)
             if (i != s.front && !s.bufs[size_t(i)].busy) return i;
         return -1;
     };
     int i = pick();
+    if (i < 0 && s.nbufs > 0) {
+        // A release may have come unread (the display is read at the ticks).
+        Pump(0);
+        if (s.back >= 0) return &s.bufs[size_t(s.back)];  // new buffers came meanwhile (Fit)
+        i = pick();
+    }
+    const int bw = s.map.BufferWidth(), bh = s.map.BufferHeight();
     if (i < 0 && s.nbufs < kMaxBuffers) {
         if (!MakeBuffer(s, s.bufs[size_t(s.nbufs)], bw, bh)) return nullptr;
         i = s.nbufs++;
     }
     if (i < 0 && !PumpUntil([&] { return (i = pick()) >= 0 || s.closed; }, kReleaseMs)) return nullptr;
-    if (i < 0) return nullptr;
+    if (i < 0 || s.back >= 0) return s.back >= 0 ? &s.bufs[size_t(s.back)] : nullptr;
     Buffer& b = s.bufs[size_t(i)];
-    if (s.front >= 0) {
+    if (screen && !s.window && s.map.OneToOne()) {
+        const int dx = s.place.x, dy = s.place.y;
+        auto copy = [&](const RECT& r) {
+            for (LONG y = r.top; y < r.bottom; ++y)
+                std::memcpy(b.px + size_t(y) * size_t(bw) + size_t(r.left),
+                            screen + size_t(y + dy) * size_t(stride) + size_t(r.left + dx),
+                            size_t(r.right - r.left) * 4u);
+        };
+        auto area = [](const RECT& r) { return int64_t(r.right - r.left) * int64_t(r.bottom - r.top); };
+        RECT with = drawing ? *drawing : RECT{0, 0, 0, 0};
+        for (const RECT& r : b.stale) {
+            RECT u{std::min(r.left, with.left), std::min(r.top, with.top), std::max(r.right, with.right),
+                   std::max(r.bottom, with.bottom)};
+            if (drawing && area(u) <= area(r) + area(with))
+                with = u;
+            else
+                copy(r);
+        }
+        if (drawing && area(with) > area(*drawing)) {
+            copy(with);
+            *drawing = RECT{0, 0, 0, 0};
+        }
+    } else if (s.front >= 0) {
         const Buffer& f = s.bufs[size_t(s.front)];
         for (const RECT& r : b.stale)
             for (LONG y = r.top; y < r.bottom; ++y)
@@ -799,10 +887,15 @@ Impl::Buffer* Impl::Writable(Surface& s) {
 }
 
 // Commits what was written, on every surface whose last frame was shown.
-void Impl::Send() {
+void Impl::Send(uint64_t now) {
+    bool waiting = false;  // drawn, held back by a frame not yet shown
     for (auto& sp : surfaces) {
         Surface& s = *sp;
-        if (s.closed || s.frame || s.back < 0 || s.pending.empty()) continue;
+        if (s.closed || s.back < 0 || s.pending.empty()) continue;
+        if (s.frame) {
+            waiting = true;
+            continue;
+        }
         Buffer& b = s.bufs[size_t(s.back)];
         wl_surface_attach(s.wl, b.wl, 0, 0);
         for (const RECT& r : s.pending) {
@@ -818,7 +911,10 @@ void Impl::Send() {
         b.busy = true;
         s.front = s.back;
         s.back = -1;
+        answersDue = true;
     }
+    if (!waiting) drawn = false;
+    if (waiting && drawn) drawnAt = now;  // counted again from here: the frame callback paces it
     wl_display_flush(dpy);
 }
 
@@ -826,9 +922,6 @@ bool Impl::MakeSurface(Output& o, std::string* err) {
     auto s = std::make_unique<Surface>();
     s->d = this;
     s->out = &o;
-    s->place = o.Place();
-    s->place.x -= span.x0;
-    s->place.y -= span.y0;
     s->wl = wl_compositor_create_surface(compositor);
     if (viewporter) s->viewport = wp_viewporter_get_viewport(viewporter, s->wl);
     if (fractions) {
@@ -861,6 +954,17 @@ bool Impl::MakeSurface(Output& o, std::string* err) {
     wl_surface_commit(s->wl);
     surfaces.push_back(std::move(s));
     return true;
+}
+
+// Each saver surface's place in the saver's screen, once the outputs have
+// said where they are.
+void Impl::PlaceSurfaces() {
+    for (auto& s : surfaces) {
+        if (s->window || !s->out) continue;
+        s->place = s->out->Place();
+        s->place.x -= span.x0;
+        s->place.y -= span.y0;
+    }
 }
 
 // ---- windows mode ----
@@ -1067,8 +1171,17 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
             out->xdg = zxdg_output_manager_v1_get_xdg_output(xdgOutputs, out->wl);
             zxdg_output_v1_add_listener(out->xdg, &kXdgOutputListener, out.get());
         }
+    if (!windowsOf) {
+        // The copies first, then the surfaces, unmapped (neither shows before
+        // its first buffer): their first configure comes with the outputs'
+        // places below, the copies with the compositor's next frame, taken by
+        // CaptureScreen.
+        RequestCaptures();
+        for (auto& out : outputs)
+            if (!MakeSurface(*out, err)) return false;
+    }
     // The outputs' places and scales, the seat's devices.
-    if (wl_display_roundtrip(dpy) < 0 || wl_display_roundtrip(dpy) < 0) {
+    if (wl_display_roundtrip(dpy) < 0) {
         *err = "Wayland display " + name + " does not answer";
         return false;
     }
@@ -1090,12 +1203,7 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
         started = true;
         return true;
     }
-    // The surfaces are made, unmapped, while the outputs are captured: the
-    // copy waits for the compositor's next frames, the surfaces' first
-    // configure comes meanwhile, and neither shows before its first buffer.
-    for (auto& out : outputs)
-        if (!MakeSurface(*out, err)) return false;
-    CaptureOutputs();
+    PlaceSurfaces();
     if (!PumpUntil(
             [&] {
                 for (auto& s : surfaces)
@@ -1107,19 +1215,19 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
             lost ? "lost the connection to Wayland display " + name : "the Wayland display did not show our surfaces";
         return false;
     }
-    // The first buffer holds the desktop as it was, so that whatever the
-    // saver has not drawn by the first commit (in the first Wait) shows no
-    // change.  The pointer's enter comes after that commit, as a movement:
-    // the saver's first movement only says where the cursor is.
+    // Buffers made while the compositor copies the outputs.  The pointer's
+    // enter comes after the first commit, as a movement: the saver's first
+    // movement only says where the cursor is.
     started = true;
     for (auto& s : surfaces) Fit(*s);
     for (auto& s : surfaces) s->pending.clear();
-    Draw(desktop.data(), span.cx, RECT{0, 0, span.cx, span.cy});
+    drawn = false;
     return !lost;
 }
 
 Impl::~Impl() {
     if (!dpy) return;
+    FreeCaptures();
     for (auto& s : surfaces) {
         if (s->frame) wl_callback_destroy(s->frame);
         if (s->fraction) wp_fractional_scale_v1_destroy(s->fraction);
@@ -1187,17 +1295,13 @@ std::string WaylandBackend::DisplayName() const { return d_->name; }
 int WaylandBackend::ScreenWidth() const { return d_->span.cx; }
 int WaylandBackend::ScreenHeight() const { return d_->span.cy; }
 
+// Taken once, by the platform's start.  The first buffer of each surface
+// holds the desktop as it was, so that whatever the saver has not drawn by
+// the first commit shows no change.
 void WaylandBackend::CaptureScreen(uint32_t* pixels, int stride) {
     Impl& d = *d_;
-    for (int y = 0; y < d.span.cy; ++y) {
-        uint32_t* dst = pixels + size_t(y) * size_t(stride);
-        if (d.desktop.empty())
-            std::memset(dst, 0, size_t(d.span.cx) * 4u);
-        else
-            std::memcpy(dst, d.desktop.data() + size_t(y) * size_t(d.span.cx), size_t(d.span.cx) * 4u);
-    }
-    // Taken once, by the platform's start.
-    std::vector<uint32_t>().swap(d.desktop);
+    d.TakeCaptures(pixels, stride);
+    d.Draw(pixels, stride, RECT{0, 0, d.span.cx, d.span.cy});
 }
 
 void WaylandBackend::Present(const uint32_t* pixels, int stride, const RECT& rc) {
@@ -1233,16 +1337,21 @@ void Impl::DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& 
         const wl::Mapping& m = s.map;
         RECT out{m.EdgeX(rc.left), m.EdgeY(rc.top), m.EdgeX(rc.right), m.EdgeY(rc.bottom)};
         if (out.left >= out.right || out.top >= out.bottom) return;
-        Impl::Buffer* b = Writable(s);
+        RECT todo = out;  // emptied when Writable copies it with what the buffer missed
+        Impl::Buffer* b = Writable(s, s.window ? nullptr : pixels, stride, s.window ? nullptr : &todo);
         if (!b) return;
+        // Again: what Writable read from the display may have changed the buffers' size.
+        const RECT was = out;
+        out = RECT{m.EdgeX(rc.left), m.EdgeY(rc.top), m.EdgeX(rc.right), m.EdgeY(rc.bottom)};
+        const bool done = todo.left >= todo.right && std::memcmp(&was, &out, sizeof out) == 0;
         const int bw = m.BufferWidth();
-        if (m.OneToOne()) {
+        if (!done && m.OneToOne()) {
             const int dx = s.place.x, dy = s.place.y;  // saver pixel = buffer pixel + the place
             for (LONG y = out.top; y < out.bottom; ++y)
                 std::memcpy(b->px + size_t(y) * size_t(bw) + size_t(out.left),
                             pixels + size_t(y + dy) * size_t(stride) + size_t(out.left + dx),
                             size_t(out.right - out.left) * 4u);
-        } else {
+        } else if (!done) {
             for (LONG y = out.top; y < out.bottom; ++y) {
                 const uint32_t* src = pixels + size_t(m.SaverY(int(y))) * size_t(stride);
                 uint32_t* dst = b->px + size_t(y) * size_t(bw);
@@ -1257,6 +1366,10 @@ void Impl::DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& 
         AddRect(s.pending, out, bw, m.BufferHeight());
         for (int i = 0; i < s.nbufs; ++i)
             if (i != s.back) AddRect(s.bufs[size_t(i)].stale, out, bw, m.BufferHeight());
+        if (!drawn) {
+            drawn = true;
+            drawnAt = MonotonicMs();
+        }
     }
 }
 
@@ -1288,20 +1401,25 @@ WaitResult WaylandBackend::Wait(Deadline deadline, InputEvent* event) {
             continue;
         }
         d.Sync();
-        d.Send();
         int timeout = -1;
-        bool due = false;
-        if (deadline) {
-            int32_t left = int32_t(*deadline - now);
-            due = left <= 0;
-            timeout = due ? 0 : left;
-        }
+        if (deadline) timeout = std::max(0, int(int32_t(*deadline - now)));
         if (d.kb.NextRepeat(&repeatAt)) {
             int left = std::max(0, int(int32_t(repeatAt - now)));
             timeout = timeout < 0 ? left : std::min(timeout, left);
         }
-        d.Pump(timeout);
-        if (due && d.events.empty() && !d.lost && !(d.endNote && *d.endNote)) return WaitResult::Timeout;
+        // What was drawn goes out when the program is about to sleep: one
+        // commit and one flush a step.  (A program that only ever polls has
+        // its drawing committed after kCommitMs.)
+        const uint64_t nowMs = MonotonicMs();
+        if (d.drawn && (timeout != 0 || nowMs - d.drawnAt >= kCommitMs)) d.Send(nowMs);
+        // The answers to a commit wait for the deadline when it is near (not
+        // while a key is held: its release must be seen before it repeats).
+        const bool quiet = d.answersDue && timeout > 0 && timeout <= kQuietMs && !d.kb.NextRepeat(&repeatAt);
+        d.Pump(timeout, !quiet);
+        // The deadline came: no second look at the display (Pump read it).
+        if (deadline && TickReached(Now(), *deadline) && d.events.empty() && !d.lost && !d.gone &&
+            !(d.endNote && *d.endNote))
+            return WaitResult::Timeout;
     }
 }
 
