@@ -143,6 +143,7 @@ struct WaylandBackend::Impl {
         int scale120 = 0;      // the buffers' scale
         int cfgW = 0, cfgH = 0;
         bool configured = false, closed = false;
+        bool blank = true;  // nothing drawn yet: the first drawing draws it all
         wl::Mapping map;
         std::array<Buffer, kMaxBuffers> bufs;
         int nbufs = 0;
@@ -169,6 +170,7 @@ struct WaylandBackend::Impl {
         wl_buffer* buffer = nullptr;
         void* map = nullptr;
         size_t bytes = 0;
+        int fd = -1;
     };
 
     wl_display* dpy = nullptr;
@@ -356,7 +358,14 @@ void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, u
     zwlr_layer_surface_v1_ack_configure(layer, serial);
     s->cfgW = int(w);
     s->cfgH = int(h);
+    const bool first = !s->configured;
     s->configured = true;
+    // Its buffers, made while the compositor copies the outputs; nothing of
+    // them is shown before the first commit.
+    if (first && s->d->started) {
+        s->d->Fit(*s);
+        s->pending.clear();
+    }
 }
 void LayerClosed(void* data, zwlr_layer_surface_v1*) {
     auto* s = static_cast<Impl::Surface*>(data);
@@ -366,7 +375,15 @@ const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClos
 
 void XdgSurfaceConfigure(void* data, xdg_surface* xs, uint32_t serial) {
     xdg_surface_ack_configure(xs, serial);
-    static_cast<Impl::Surface*>(data)->configured = true;
+    auto* s = static_cast<Impl::Surface*>(data);
+    const bool first = !s->configured;
+    s->configured = true;
+    // A saver surface's buffers, as for a layer surface (a window's come
+    // with its pixels, in Sync).
+    if (first && !s->window && s->d->started) {
+        s->d->Fit(*s);
+        s->pending.clear();
+    }
 }
 const xdg_surface_listener kXdgSurfaceListener = {XdgSurfaceConfigure};
 void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array*) {
@@ -639,22 +656,21 @@ void Impl::StartCopy(Capture& c) {
         return;
     }
     c.bytes = size_t(c.stride) * size_t(c.h);
-    int fd = MakeShmFile(c.bytes);
-    if (fd >= 0) {
-        // Its pages made now, while the compositor is busy, not as it is read.
-        c.map = mmap(nullptr, c.bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+    // Its pages are made by the compositor as it writes them, not here.
+    c.fd = MakeShmFile(c.bytes);
+    if (c.fd >= 0) {
+        c.map = mmap(nullptr, c.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, c.fd, 0);
         if (c.map == MAP_FAILED) c.map = nullptr;
     }
     if (!c.map) {
-        if (fd >= 0) close(fd);
         c.done = true;
         return;
     }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(c.bytes));
+    wl_shm_pool* pool = wl_shm_create_pool(shm, c.fd, int32_t(c.bytes));
     c.buffer = wl_shm_pool_create_buffer(pool, 0, c.w, c.h, c.stride, c.format);
     wl_shm_pool_destroy(pool);
-    close(fd);
     zwlr_screencopy_frame_v1_copy(c.frame, c.buffer);
+    wl_display_flush(dpy);  // before anything else is done
 }
 
 // A captured output into the saver's screen, each saver pixel from the
@@ -710,14 +726,12 @@ void Impl::RequestCaptures() {
         zwlr_screencopy_frame_v1_add_listener(c->frame, &kFrameListener, c.get());
         captures.push_back(std::move(c));
     }
-    wl_display_flush(dpy);
 }
 
-// Waits for the copies asked for and puts them into the saver's screen
-// (black where none came).
+// Waits for the copies asked for and the surfaces' first configure, and
+// puts the copies into the saver's screen (black where none came).
 void Impl::TakeCaptures(uint32_t* pixels, int stride) {
     for (int y = 0; y < span.cy; ++y) std::memset(pixels + size_t(y) * size_t(stride), 0, size_t(span.cx) * 4u);
-    if (captures.empty()) return;
     bool all = PumpUntil(
         [&] {
             for (auto& c : captures)
@@ -725,12 +739,50 @@ void Impl::TakeCaptures(uint32_t* pixels, int stride) {
             return true;
         },
         kSetupMs);
+    bool shown = PumpUntil(
+        [&] {
+            for (auto& s : surfaces)
+                if (!s->configured && !s->closed) return false;
+            return true;
+        },
+        kSetupMs);
+    if (!shown && !lost) {
+        lost = true;  // the run ends at the first wait
+        std::fprintf(stderr, "nubo: the Wayland display did not show our surfaces\n");
+    }
+    if (captures.empty()) return;
     bool failed = !all;
     for (auto& c : captures) {
-        if (c->ok)
-            TakeCapture(*c, pixels, stride);
-        else
+        if (!c->ok) {
             failed = true;
+            continue;
+        }
+        TakeCapture(*c, pixels, stride);
+        // The copy becomes its surface's first buffer where it fits as one
+        // (it holds what the surface is to show first): no buffer of the
+        // output's size to make and fill before the first frame.
+        const bool xrgb = c->format == WL_SHM_FORMAT_XRGB8888 || c->format == WL_SHM_FORMAT_ARGB8888;
+        for (auto& sp : surfaces) {
+            Surface& sf = *sp;
+            if (sf.out != c->out || !sf.configured || sf.closed || sf.nbufs != 0 || !xrgb || c->yInvert ||
+                !sf.map.OneToOne() || sf.map.BufferWidth() != c->w || sf.map.BufferHeight() != c->h ||
+                c->stride != c->w * 4)
+                continue;
+            Buffer& b = sf.bufs[0];
+            b = Buffer{};
+            wl_shm_pool* pool = wl_shm_create_pool(shm, c->fd, int32_t(c->bytes));
+            b.wl = wl_shm_pool_create_buffer(pool, 0, c->w, c->h, c->stride, WL_SHM_FORMAT_XRGB8888);
+            wl_shm_pool_destroy(pool);
+            wl_buffer_add_listener(b.wl, &kBufferListener, &b);
+            b.px = static_cast<uint32_t*>(c->map);
+            b.bytes = c->bytes;
+            b.w = c->w;
+            b.h = c->h;
+            c->map = nullptr;
+            sf.nbufs = 1;
+            sf.blank = false;
+            break;
+        }
     }
     FreeCaptures();
     if (failed) std::fprintf(stderr, "nubo: an output could not be captured; the saver starts on black there\n");
@@ -741,6 +793,7 @@ void Impl::FreeCaptures() {
         zwlr_screencopy_frame_v1_destroy(c->frame);
         if (c->buffer) wl_buffer_destroy(c->buffer);
         if (c->map) munmap(c->map, c->bytes);
+        if (c->fd >= 0) close(c->fd);
     }
     captures.clear();
 }
@@ -807,7 +860,10 @@ void Impl::Fit(Surface& s) {
     } else {
         wl_surface_set_buffer_scale(s.wl, want / 120);
     }
-    Buffer* b = Writable(s);
+    // Nothing shown yet: the buffers come with the first drawing, which
+    // draws it all.
+    s.blank = !shown.px;
+    Buffer* b = shown.px ? Writable(s) : nullptr;
     if (b && shown.px) {
         for (int y = 0; y < bh; ++y) {
             const int oy = std::min(old.EdgeY(s.map.SaverY(y)), shown.h - 1);
@@ -1013,7 +1069,7 @@ void Impl::Sync() {
 // Buffers of the window's size, all of it drawn.
 void Impl::FillWindow(Surface& s) {
     Fit(s);
-    if (s.nbufs > 0 && s.src)
+    if (s.configured && !s.closed && s.src)
         DrawInto(s, s.src, s.srcStride, RECT{0, 0, s.rc.right - s.rc.left, s.rc.bottom - s.rc.top});
 }
 
@@ -1171,16 +1227,8 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
             out->xdg = zxdg_output_manager_v1_get_xdg_output(xdgOutputs, out->wl);
             zxdg_output_v1_add_listener(out->xdg, &kXdgOutputListener, out.get());
         }
-    if (!windowsOf) {
-        // The copies first, then the surfaces, unmapped (neither shows before
-        // its first buffer): their first configure comes with the outputs'
-        // places below, the copies with the compositor's next frame, taken by
-        // CaptureScreen.
-        RequestCaptures();
-        for (auto& out : outputs)
-            if (!MakeSurface(*out, err)) return false;
-    }
-    // The outputs' places and scales, the seat's devices.
+    // The outputs' places and scales, the seat's devices: the compositor is
+    // idle yet and answers at once.
     if (wl_display_roundtrip(dpy) < 0) {
         *err = "Wayland display " + name + " does not answer";
         return false;
@@ -1203,25 +1251,31 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
         started = true;
         return true;
     }
+    // The surfaces, unmapped (none shows before its first buffer), then the
+    // copies.  The compositor makes the copies with a frame of its own,
+    // which takes it a while: the platform starts meanwhile, and
+    // CaptureScreen waits for what has not come.  (Asked for first, the
+    // copies' frame would hold back the surfaces' first configure.)  The
+    // surfaces get their buffers as that configure comes (Fit).
+    for (auto& out : outputs)
+        if (!MakeSurface(*out, err)) return false;
     PlaceSurfaces();
-    if (!PumpUntil(
-            [&] {
-                for (auto& s : surfaces)
-                    if (!s->configured && !s->closed) return false;
-                return true;
-            },
-            kSetupMs)) {
-        *err =
-            lost ? "lost the connection to Wayland display " + name : "the Wayland display did not show our surfaces";
-        return false;
-    }
-    // Buffers made while the compositor copies the outputs.  The pointer's
-    // enter comes after the first commit, as a movement: the saver's first
-    // movement only says where the cursor is.
+    RequestCaptures();
     started = true;
-    for (auto& s : surfaces) Fit(*s);
-    for (auto& s : surfaces) s->pending.clear();
-    drawn = false;
+    // The copies' buffer sizes come at once, to ask for the copies themselves
+    // (StartCopy); the surfaces' first configure too.  No round trip: the
+    // compositor answers a sync only after the frame it draws for the copies.
+    PumpUntil(
+        [&] {
+            for (auto& c : captures)
+                if (!c->copying && !c->done) return false;
+            for (auto& s : surfaces)
+                if (!s->configured && !s->closed) return false;
+            return true;
+        },
+        kSetupMs);
+    // The pointer's enter comes after the first commit, as a movement: the
+    // saver's first movement only says where the cursor is.
     return !lost;
 }
 
@@ -1295,13 +1349,13 @@ std::string WaylandBackend::DisplayName() const { return d_->name; }
 int WaylandBackend::ScreenWidth() const { return d_->span.cx; }
 int WaylandBackend::ScreenHeight() const { return d_->span.cy; }
 
-// Taken once, by the platform's start.  The first buffer of each surface
-// holds the desktop as it was, so that whatever the saver has not drawn by
-// the first commit shows no change.
+// Taken once, by the platform's start.  Nothing is drawn into the surfaces
+// yet: their first drawing (the saver's window shown over the desktop)
+// fills them from the whole composed screen, so what the saver has not
+// drawn shows the desktop as it was.
 void WaylandBackend::CaptureScreen(uint32_t* pixels, int stride) {
     Impl& d = *d_;
     d.TakeCaptures(pixels, stride);
-    d.Draw(pixels, stride, RECT{0, 0, d.span.cx, d.span.cy});
 }
 
 void WaylandBackend::Present(const uint32_t* pixels, int stride, const RECT& rc) {
@@ -1332,9 +1386,13 @@ void Impl::Draw(const uint32_t* pixels, int stride, const RECT& rcIn) {
 
 // A rectangle of what the surface shows (the saver's screen, or a window)
 // into its buffer being written.
-void Impl::DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& rc) {
+void Impl::DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& rcIn) {
     {
         const wl::Mapping& m = s.map;
+        // A saver surface's first drawing: all of it, from the screen.
+        RECT rc = rcIn;
+        if (s.blank && !s.window) rc = RECT{0, 0, span.cx, span.cy};  // the edges are clamped to the buffer
+        s.blank = false;
         RECT out{m.EdgeX(rc.left), m.EdgeY(rc.top), m.EdgeX(rc.right), m.EdgeY(rc.bottom)};
         if (out.left >= out.right || out.top >= out.bottom) return;
         RECT todo = out;  // emptied when Writable copies it with what the buffer missed

@@ -19,11 +19,19 @@
 // Presenting.  Each surface has wl_shm buffers in XRGB8888, two as a rule (a
 // third when the compositor holds both): Present converts the damaged
 // rectangle into the buffer being written, which the compositor does not
-// hold, and Wait commits it with damage_buffer for each rectangle, once the
+// hold, and Wait commits it with damage_buffer for each rectangle when the
+// program is about to sleep (one commit and one flush a step), once the
 // compositor's frame callback for the previous commit has come.  A buffer
-// taken up again first gets, from the one last shown, the rectangles it
-// missed.  An output the compositor does not show sends no frame callbacks,
-// and nothing is sent for it.
+// taken up again first gets the rectangles it missed (from the saver's
+// screen, with the new drawing in one copy where they overlap).  An output
+// the compositor does not show sends no frame callbacks, and nothing is sent
+// for it.  The compositor's answers to a commit (a buffer release, the frame
+// callback) cost no wake-up: while the next deadline is a tick away, the
+// display is read when it comes, as is any input.
+//
+// The start asks for the outputs' copies right after the registry and goes
+// on while the compositor makes them; CaptureScreen waits for them.  A copy
+// that fits becomes its surface's first buffer.
 //
 // Scale: --scale auto makes a saver pixel one logical pixel, drawn with the
 // output's pixels (its integer scale, or the fractional scale the compositor
