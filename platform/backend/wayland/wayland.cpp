@@ -888,6 +888,12 @@ void Impl::Fit(Surface& s) {
 // damage the screen is what the buffer shown last holds.)
 Impl::Buffer* Impl::Writable(Surface& s, const uint32_t* screen, int stride, RECT* drawing) {
     if (s.back >= 0) return &s.bufs[size_t(s.back)];
+    // The buffer shown last, where the compositor has let it go already (a
+    // renderer that copies what it is given does): it misses nothing.
+    if (s.front >= 0 && !s.bufs[size_t(s.front)].busy && s.bufs[size_t(s.front)].stale.empty()) {
+        s.back = s.front;
+        return &s.bufs[size_t(s.back)];
+    }
     auto pick = [&] {
         for (int i = 0; i < s.nbufs; ++i)
             if (i != s.front && !s.bufs[size_t(i)].busy) return i;
