@@ -254,6 +254,11 @@ struct WaylandBackend::Impl {
     void DropSurface(size_t i);
     void FillWindow(Surface& s);
     void Send(uint64_t now);
+    void Drawn() {
+        if (drawn) return;
+        drawn = true;
+        drawnAt = MonotonicMs();
+    }
     void Closed(Surface& s);
     void Gone(const std::string& why);
     void PointerAt(Surface* s, wl_fixed_t sx, wl_fixed_t sy, bool move);
@@ -872,7 +877,10 @@ void Impl::Fit(Surface& s) {
             for (int x = 0; x < bw; ++x) dst[x] = src[std::min(old.EdgeX(s.map.SaverX(x)), shown.w - 1)];
         }
     }
-    if (b) AddRect(s.pending, RECT{0, 0, bw, bh}, bw, bh);
+    if (b) {
+        AddRect(s.pending, RECT{0, 0, bw, bh}, bw, bh);
+        Drawn();  // the new buffers go out as drawing does
+    }
     if (shown.px) {
         // Still the compositor's until it lets go; its memory is ours to drop.
         FreeBuffer(shown);
@@ -1430,10 +1438,7 @@ void Impl::DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& 
         AddRect(s.pending, out, bw, m.BufferHeight());
         for (int i = 0; i < s.nbufs; ++i)
             if (i != s.back) AddRect(s.bufs[size_t(i)].stale, out, bw, m.BufferHeight());
-        if (!drawn) {
-            drawn = true;
-            drawnAt = MonotonicMs();
-        }
+        Drawn();
     }
 }
 
