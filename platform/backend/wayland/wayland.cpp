@@ -737,6 +737,12 @@ void Impl::RequestCaptures() {
 // puts the copies into the saver's screen (black where none came).
 void Impl::TakeCaptures(uint32_t* pixels, int stride) {
     for (int y = 0; y < span.cy; ++y) std::memset(pixels + size_t(y) * size_t(stride), 0, size_t(span.cx) * 4u);
+#ifdef MADV_POPULATE_WRITE
+    // While the compositor makes the copies, their pages: then neither it
+    // nor we fault them in one by one once the frame is drawn.
+    for (auto& c : captures)
+        if (c->map && !c->done) madvise(c->map, c->bytes, MADV_POPULATE_WRITE);
+#endif
     bool all = PumpUntil(
         [&] {
             for (auto& c : captures)
