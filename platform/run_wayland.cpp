@@ -3,8 +3,8 @@
 //
 // xscreensaver's hack options name X11 windows and are refused here (the
 // backend choice gives them to x11).  An end signal ends every mode with
-// exit code 0 and the outputs given back; a compositor that goes away ends
-// the run with exit code 1.
+// exit code 0 and the outputs given back; so does an output that goes away
+// under the saver; a compositor that goes away ends the run with exit code 1.
 //
 // Anything but the saver's command line runs in windows mode: the backend
 // learns from here where the visible top-level windows are, their captions

@@ -1,9 +1,10 @@
 // Start to the first frame on a Wayland output: how long after nubo is
 // started the output shows the saver.  nubo /s (clearing the screen) is
 // started over a desktop that is not black; each frame of the output that
-// changes is copied (wlr screencopy, copy_with_damage) until its centre is
-// black, and the time is that frame's own (its presentation time on the
-// monotonic clock), not when the copy came back.
+// changes is copied (wlr screencopy, copy_with_damage, the first asked for
+// before nubo starts) until its centre is black, and the time is that
+// frame's own (its presentation time on the monotonic clock), not when the
+// copy came back.
 //
 //   wayland_first_frame NUBO [ARGS...]   (WAYLAND_DISPLAY names the compositor; prints ms)
 
@@ -70,43 +71,63 @@ void Ready(void* d, zwlr_screencopy_frame_v1*, uint32_t hi, uint32_t lo, uint32_
     shot->at = double((uint64_t(hi) << 32) | lo) * 1000.0 + ns / 1e6;
 }
 void Failed(void* d, zwlr_screencopy_frame_v1*) { static_cast<Shot*>(d)->done = true; }
-const zwlr_screencopy_frame_v1_listener kFrame = {Buffer, Flags, Ready, Failed, nullptr, nullptr, nullptr};
+void Damage(void*, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+const zwlr_screencopy_frame_v1_listener kFrame = {Buffer, Flags, Ready, Failed, Damage, nullptr, nullptr};
 
-// The centre pixel of the next frame (with `changed`: the next that
-// changes), or -1; *at: when it was presented.
-long Centre(wl_display* dpy, bool changed, double* at) {
+// One copy of the output: asked for (Ask), then waited for (Centre).
+struct Copy {
     Shot shot;
-    zwlr_screencopy_frame_v1* f = zwlr_screencopy_manager_v1_capture_output(g_copy, 0, g_output);
-    zwlr_screencopy_frame_v1_add_listener(f, &kFrame, &shot);
+    zwlr_screencopy_frame_v1* frame = nullptr;
+    wl_buffer* buffer = nullptr;
+    void* map = MAP_FAILED;
+    size_t bytes = 0;
+};
+
+// Asks for the next frame (with `changed`: the next that changes); false
+// when the compositor offers no buffer for it.
+bool Ask(wl_display* dpy, bool changed, Copy* c) {
+    c->frame = zwlr_screencopy_manager_v1_capture_output(g_copy, 0, g_output);
+    zwlr_screencopy_frame_v1_add_listener(c->frame, &kFrame, &c->shot);
     wl_display_roundtrip(dpy);
-    long px = -1;
-    if (shot.have) {
-        size_t bytes = size_t(shot.stride) * shot.h;
-        int fd = memfd_create("shot", MFD_CLOEXEC);
-        if (fd >= 0 && ftruncate(fd, off_t(bytes)) == 0) {
-            void* map = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            wl_shm_pool* pool = wl_shm_create_pool(g_shm, fd, int32_t(bytes));
-            wl_buffer* b =
-                wl_shm_pool_create_buffer(pool, 0, int32_t(shot.w), int32_t(shot.h), int32_t(shot.stride), shot.format);
-            wl_shm_pool_destroy(pool);
-            if (changed)
-                zwlr_screencopy_frame_v1_copy_with_damage(f, b);
-            else
-                zwlr_screencopy_frame_v1_copy(f, b);
-            while (!shot.done && wl_display_dispatch(dpy) >= 0) {
-            }
-            if (shot.ok && map != MAP_FAILED) {
-                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(map) +
-                                                                    size_t(shot.stride) * (shot.h / 2));
-                px = long(row[shot.w / 2] & 0xFFFFFF);
-                *at = shot.at;
-            }
-            wl_buffer_destroy(b);
-            if (map != MAP_FAILED) munmap(map, bytes);
-        }
+    if (!c->shot.have) return false;
+    c->bytes = size_t(c->shot.stride) * c->shot.h;
+    int fd = memfd_create("shot", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, off_t(c->bytes)) != 0) {
         if (fd >= 0) close(fd);
+        return false;
     }
-    zwlr_screencopy_frame_v1_destroy(f);
+    c->map = mmap(nullptr, c->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    wl_shm_pool* pool = wl_shm_create_pool(g_shm, fd, int32_t(c->bytes));
+    c->buffer = wl_shm_pool_create_buffer(pool, 0, int32_t(c->shot.w), int32_t(c->shot.h), int32_t(c->shot.stride),
+                                          c->shot.format);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    if (changed)
+        zwlr_screencopy_frame_v1_copy_with_damage(c->frame, c->buffer);
+    else
+        zwlr_screencopy_frame_v1_copy(c->frame, c->buffer);
+    wl_display_flush(dpy);
+    return true;
+}
+
+// The centre pixel of the frame asked for, or -1; *at: when it was
+// presented.
+long Centre(wl_display* dpy, Copy* c, double* at) {
+    long px = -1;
+    if (c->buffer) {
+        while (!c->shot.done && wl_display_dispatch(dpy) >= 0) {
+        }
+        if (c->shot.ok && c->map != MAP_FAILED) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(c->map) +
+                                                                size_t(c->shot.stride) * (c->shot.h / 2));
+            px = long(row[c->shot.w / 2] & 0xFFFFFF);
+            *at = c->shot.at;
+        }
+        wl_buffer_destroy(c->buffer);
+    }
+    if (c->map != MAP_FAILED) munmap(c->map, c->bytes);
+    if (c->frame) zwlr_screencopy_frame_v1_destroy(c->frame);
+    *c = Copy{};
     return px;
 }
 
@@ -132,21 +153,32 @@ int main(int argc, char** argv) {
     wl_output_add_listener(g_output, &kOutput, nullptr);
     wl_display_roundtrip(dpy);
     double at = 0;
-    if (Centre(dpy, false, &at) == 0) {
+    Copy c;
+    if (!Ask(dpy, false, &c) || Centre(dpy, &c, &at) == 0) {
         std::fprintf(stderr, "wayland_first_frame: the output is black before nubo starts\n");
         return 1;
     }
+    // The next frame that changes is asked for before nubo starts, and the
+    // compositor left to settle: while nubo starts, nothing is asked of it
+    // but what nubo asks (a copy makes it draw a frame of its own, and nubo
+    // would wait behind it).
+    if (!Ask(dpy, true, &c)) {
+        std::fprintf(stderr, "wayland_first_frame: the compositor offers no buffer for a copy\n");
+        return 1;
+    }
+    usleep(200 * 1000);
     double t0 = NowMs();
     pid_t pid = fork();
     if (pid == 0) {
         execv(argv[1], argv + 1);
         _exit(127);
     }
+    // Each frame that changes, timed by when the compositor presented it.
     double shown = -1;
     while (NowMs() - t0 < 5000) {
-        double at = 0;
-        if (Centre(dpy, false, &at) == 0) {
-            shown = NowMs() - t0;
+        if (!c.frame && !Ask(dpy, true, &c)) break;
+        if (Centre(dpy, &c, &at) == 0) {
+            shown = at - t0;
             break;
         }
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The wayland backend's figures on a 1920x1080 headless sway over 30 seconds:
 #   nubo /s CPU time as a share of one core       (goal: under 0.2 %)
+#   the 55 ms tick alone, measured the same way   (the floor under that figure)
 #   sway's extra CPU share over its idle share    (goal: under 0.3 %)
 #   animation steps per second, from --trace      (goal: 6.07 +- 2 %)
 #   peak memory (VmHWM)                           (goal: under 40 MB)
@@ -12,12 +13,15 @@ build=${1:-build}
 seconds=${2:-30}
 nubo=$(realpath "$build/nubo")
 first=$(realpath "$build/bench/wayland/wayland_first_frame")
+tick=$(realpath "$build/bench/wayland/wayland_tick")
 tmp=$(mktemp -d)
 spid=""
 bgpid=""
 npid=""
+tpid=""
 cleanup() {
   [ -n "$npid" ] && kill "$npid" 2>/dev/null || true
+  [ -n "$tpid" ] && kill "$tpid" 2>/dev/null || true
   [ -n "$bgpid" ] && kill "$bgpid" 2>/dev/null || true
   [ -n "$spid" ] && kill "$spid" 2>/dev/null || true
   wait 2>/dev/null || true
@@ -58,10 +62,16 @@ printf '[Screen Saver.Nubo]\nClear=0\n' > "$tmp/control.ini"
 ss0=$(ticks $spid)
 "$nubo" --trace "$tmp/trace.txt" /s &
 npid=$!
+# Beside it, a bare 55 ms tick: what waking at the saver's tick costs here.
+"$tick" &
+tpid=$!
 sleep 1
 n0=$(ticks $npid)
+t0=$(ticks $tpid)
 sleep $((seconds - 1))
 n1=$(ticks $npid)
+t1=$(ticks $tpid)
+kill $tpid; wait $tpid 2>/dev/null || true; tpid=""
 ss1=$(ticks $spid)
 hwm=$(awk '/VmHWM/ {print $2}' "/proc/$npid/status")
 kill -TERM $npid; wait $npid; npid=""
@@ -75,6 +85,8 @@ median=$(printf '%s\n' "${frames[@]}" | sort -n | sed -n 3p)
 
 awk -v n="$n1" -v n0="$n0" -v tck="$tck" -v s="$seconds" 'BEGIN {
   printf "nubo CPU:          %.3f %% of one core (%.3f %% after its first second)\n", 100 * n / tck / s, 100 * (n - n0) / tck / (s - 1) }'
+awk -v a="$t0" -v b="$t1" -v tck="$tck" -v s="$seconds" \
+  'BEGIN { printf "the 55 ms tick alone: %.3f %% of one core\n", 100 * (b - a) / tck / (s - 1) }'
 awk -v a="$ss0" -v b="$ss1" -v idle="$idle" -v tck="$tck" -v s="$seconds" \
   'BEGIN { printf "sway idle CPU:     %.3f %% of one core\nsway extra CPU:    %.3f %% of one core\n", 100 * idle / tck, 100 * ((b - a) - idle * s) / tck / s }'
 awk -v n="$steps" -v s="$seconds" 'BEGIN { printf "steps per second:  %.3f (%d in %d s)\n", n / s, n, s }'

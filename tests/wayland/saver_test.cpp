@@ -1,7 +1,7 @@
 // nubo /s under a private headless sway: it covers every output above the
 // desktop, hides the pointer, shows the desktop it found, follows the
 // output's scale, and ends on a key, a real movement, a click, an end
-// signal or the compositor's end.
+// signal, an output that goes away or the compositor's end.
 
 #include <linux/input-event-codes.h>
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <ostream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -266,6 +267,73 @@ INSTANTIATE_TEST_SUITE_P(OutputOrOption, WaylandScale,
                          ::testing::Values(ScaleCase{"HiDPIOutput", 2, {}},
                                            ScaleCase{"ScaleOption", 1, {"--scale", "2"}}),
                          [](const ::testing::TestParamInfo<ScaleCase>& i) { return std::string(i.param.name); });
+
+// An output that goes away under the saver.  A sway inside a headless
+// sway: each of its outputs is a window of the host, and closing that window
+// takes the output away (sway removes its global and closes the layer
+// surface on it).  The saver ends as a window destroyed by its host does:
+// one line, exit code 0, and no prompt even with a password, for nothing of
+// it shows any more; the outputs left show the desktop again.
+struct UnplugCase {
+    const char* name;
+    int outputs;
+    const char* unplugged;
+    bool password;
+};
+
+void PrintTo(const UnplugCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandUnplug : public ::testing::TestWithParam<UnplugCase> {
+protected:
+    WaylandUnplug() : host_({OutputSpec{1280, 720}}), sway_(GetParam().outputs, host_) {}
+    void SetUp() override {
+        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        ASSERT_TRUE(sway_.Background(kDesktop)) << "swaybg shows nothing";
+    }
+    bool CentreIs(const std::string& output, uint32_t rgb) {
+        Picture p;
+        return sway_.Capture(output, &p) && p.At(p.cx / 2, p.cy / 2) == rgb;
+    }
+
+    Sway host_;
+    Sway sway_;
+    e2e::TempDir dir_;
+};
+
+TEST_P(WaylandUnplug, EndsTheSaverWithOneLineAndExitCodeZero) {
+    const UnplugCase& c = GetParam();
+    if (c.password) {
+        // Protection on, as the configuration dialog stores it.
+        ASSERT_TRUE(e2e::WriteFile(dir_.File("in.txt"),
+                                   "300 key alt+p\n400 key alt+s\n600 type Hunter2\n700 key TAB\n"
+                                   "800 type hunter2\n900 key RETURN\n1200 key RETURN\n"));
+        e2e::Result r =
+            e2e::RunNubo({"--headless", "--input", dir_.File("in.txt"), "/c"}, e2e::At(dir_.path, dir_.path));
+        ASSERT_EQ(r.exitCode, 1) << r.err;
+    } else {
+        ASSERT_TRUE(e2e::WriteFile(dir_.File("control.ini"), "[Screen Saver.Nubo]\nClear=1\n"));
+    }
+    e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
+    for (const auto& [k, v] : sway_.Env()) o.env[k] = v;
+    o.timeoutSeconds = 30;
+    e2e::Running run = e2e::StartNubo({"/s"}, o);
+    ASSERT_TRUE(WaitFor([&] { return CentreIs("WL-1", 0) && CentreIs(c.unplugged, 0); }, 5000))
+        << "the outputs are not covered";
+    ASSERT_TRUE(sway_.Unplug(c.unplugged));
+    int64_t t0 = NowMs();
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_LT(NowMs() - t0, 1000);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, std::string("nubo: the output ") + c.unplugged + " went away; the saver ends\n");
+    if (c.outputs > 1) {
+        EXPECT_TRUE(WaitFor([&] { return CentreIs("WL-1", kDesktop); }, 2000)) << "WL-1 is still covered";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, WaylandUnplug,
+                         ::testing::Values(UnplugCase{"TheOnlyOne", 1, "WL-1", false},
+                                           UnplugCase{"OneOfTwoWithAPassword", 2, "WL-2", true}),
+                         [](const ::testing::TestParamInfo<UnplugCase>& i) { return std::string(i.param.name); });
 
 TEST(WaylandDisplay, OneThatCannotBeReachedIsAOneLineErrorAndExitCodeOne) {
     e2e::TempDir dir;

@@ -111,19 +111,29 @@ bool ReadPpm(const std::string& data, Picture* pic) {
 
 }  // namespace
 
-Sway::Sway(std::vector<OutputSpec> outputs) {
+namespace {
+
+// A directory of its own for a sway: its config and its runtime directory.
+bool MakeSwayDir(std::string* dir, std::string* runtime, std::string* why) {
     if (!OnPath("sway") || !OnPath("swaymsg")) {
-        why_ = "sway is not installed (apt-get install sway swaybg grim wtype; .ci/deps does)";
-        return;
+        *why = "sway is not installed (apt-get install sway swaybg grim wtype; .ci/deps does)";
+        return false;
     }
     char tmpl[] = "/tmp/nubo-sway-XXXXXX";
     if (!mkdtemp(tmpl)) {
-        why_ = "no temporary directory";
-        return;
+        *why = "no temporary directory";
+        return false;
     }
-    dir_ = tmpl;
-    runtime_ = dir_ + "/run";
-    mkdir(runtime_.c_str(), 0700);
+    *dir = tmpl;
+    *runtime = *dir + "/run";
+    mkdir(runtime->c_str(), 0700);
+    return true;
+}
+
+}  // namespace
+
+Sway::Sway(std::vector<OutputSpec> outputs) {
+    if (!MakeSwayDir(&dir_, &runtime_, &why_)) return;
     std::string config = dir_ + "/config";
     {
         std::ofstream c(config);
@@ -138,15 +148,31 @@ Sway::Sway(std::vector<OutputSpec> outputs) {
         }
         layoutW_ = x;
     }
-    std::map<std::string, std::string> env{{"WLR_BACKENDS", "headless"},
-                                           {"WLR_LIBINPUT_NO_DEVICES", "1"},
-                                           {"WLR_RENDERER", "pixman"},
-                                           {"XDG_RUNTIME_DIR", runtime_}};
+    Launch(config, outputs.size(), {{"WLR_BACKENDS", "headless"}});
+}
+
+Sway::Sway(int outputs, const Sway& host) : host_(&host) {
+    if (!host.ok()) {
+        why_ = host.why();
+        return;
+    }
+    if (!MakeSwayDir(&dir_, &runtime_, &why_)) return;
+    std::string config = dir_ + "/config";
+    std::ofstream(config) << "xwayland disable\n";
+    layoutW_ = host.layoutW_;
+    layoutH_ = host.layoutH_;
+    Launch(config, size_t(outputs),
+           {{"WLR_BACKENDS", "wayland"}, {"WAYLAND_DISPLAY", host.runtime_ + "/" + host.display_}});
+}
+
+void Sway::Launch(const std::string& config, size_t outputs, std::map<std::string, std::string> env) {
+    env.insert({{"WLR_LIBINPUT_NO_DEVICES", "1"}, {"WLR_RENDERER", "pixman"}, {"XDG_RUNTIME_DIR", runtime_}});
     std::vector<std::string> argv{"sway", "-c", config};
     // sway refuses to run as root; as a user of a namespace of its own it runs.
     if (geteuid() == 0) argv.insert(argv.begin(), {"unshare", "--user", "--map-user=1000", "--map-group=1000"});
-    // The variables of a session around the tests are not ours.
-    for (const char* v : {"WAYLAND_DISPLAY", "SWAYSOCK", "DISPLAY"}) env[v] = "";
+    // The variables of a session around the tests are not ours (a host's
+    // display is given).
+    for (const char* v : {"WAYLAND_DISPLAY", "SWAYSOCK", "DISPLAY"}) env.insert({v, ""});
     pid_ = Start(argv, env);
     size_t made = 1;
     bool up = WaitFor(
@@ -173,8 +199,8 @@ Sway::Sway(std::vector<OutputSpec> outputs) {
             size_t active = 0;
             for (size_t at = 0; (at = out.find("\"active\": true", at)) != std::string::npos; ++at) ++active;
             if (active == 0) return false;
-            for (; made < outputs.size(); ++made) Msg({"create_output"});
-            return active >= outputs.size();
+            for (; made < outputs; ++made) Msg({"create_output"});
+            return active >= outputs;
         },
         5000);
     if (pid_ < 0)
@@ -322,6 +348,10 @@ std::vector<Toplevel> Sway::Toplevels(const std::string& appId) const {
         out.push_back(t);
     }
     return out;
+}
+
+bool Sway::Unplug(const std::string& name) {
+    return host_ && host_->Msg({"[title=\"wlroots - " + name + "\"]", "kill"}) == 0;
 }
 
 void Sway::Kill() {

@@ -59,6 +59,11 @@ public:
     // XWayland, and waits until each is active.  ok() false with why() when
     // sway is not installed or does not come up.
     explicit Sway(std::vector<OutputSpec> outputs = {OutputSpec{}});
+    // A sway inside `host`: each of its outputs (WL-1, WL-2, ...) is a window
+    // of the host, of the size the host's layout gives it, and goes away
+    // when that window is closed (Unplug), as a monitor unplugged does.
+    // The headless backend cannot take an output away.
+    Sway(int outputs, const Sway& host);
     ~Sway();
     bool ok() const { return pid_ > 0 && why_.empty(); }
     const std::string& why() const { return why_; }
@@ -90,8 +95,11 @@ public:
     std::vector<Toplevel> Toplevels(const std::string& appId) const;
     // SIGKILL to sway, waited for.
     void Kill();
+    // A sway inside a host: its output `name` ("WL-2") goes away.
+    bool Unplug(const std::string& name);
 
 private:
+    void Launch(const std::string& config, size_t outputs, std::map<std::string, std::string> env);
     bool Run(const std::vector<std::string>& argv, std::string* out) const;
     bool Pointer(const std::string& command);
 
@@ -103,6 +111,7 @@ private:
     pid_t vpointer_ = -1;
     int toPointer_ = -1, fromPointer_ = -1;
     bool typing_ = false;
+    const Sway* host_ = nullptr;
 };
 
 // The processes whose executable is `exe` (by /proc/PID/exe).

@@ -42,6 +42,14 @@ constexpr size_t kMaxRects = 32;
 constexpr int kSetupMs = 2000;
 // How long a write waits for the compositor to give back a buffer.
 constexpr int kReleaseMs = 1000;
+// A drawing is committed when the program next sleeps (one commit a step),
+// and never later than this after it was made.
+constexpr uint64_t kCommitMs = 55;
+// After a commit the display is left unread while the deadline is at most
+// this far: the compositor's answers (a buffer release, the frame callback)
+// and any input are read at the deadline, the next timer tick, and cost no
+// wake-up of their own.
+constexpr int kQuietMs = 60;
 
 // libwayland's own complaints (a protocol error of ours, say) as the
 // program's, except while connecting: a display that cannot be reached is
@@ -102,6 +110,7 @@ struct WaylandBackend::Impl {
         int gx = 0, gy = 0, modeW = 0, modeH = 0, scale = 1, transform = 0;
         int lx = 0, ly = 0, lw = 0, lh = 0;
         bool logicalPos = false, logicalSize = false;
+        std::string name;  // "HEADLESS-1", where the compositor says
         wl::Place Place() const {
             int w = modeW, h = modeH;
             if (transform & 1) std::swap(w, h);  // turned a quarter
@@ -134,6 +143,7 @@ struct WaylandBackend::Impl {
         int scale120 = 0;      // the buffers' scale
         int cfgW = 0, cfgH = 0;
         bool configured = false, closed = false;
+        bool blank = true;  // nothing drawn yet: the first drawing draws it all
         wl::Mapping map;
         std::array<Buffer, kMaxBuffers> bufs;
         int nbufs = 0;
@@ -160,6 +170,7 @@ struct WaylandBackend::Impl {
         wl_buffer* buffer = nullptr;
         void* map = nullptr;
         size_t bytes = 0;
+        int fd = -1;
     };
 
     wl_display* dpy = nullptr;
@@ -183,10 +194,16 @@ struct WaylandBackend::Impl {
 
     int n = 1;  // logical pixels a saver pixel
     wl::Span span;
-    std::vector<uint32_t> desktop;  // what the outputs showed, until CaptureScreen
-    bool started = false;           // Open is done
+    std::vector<std::unique_ptr<Capture>> captures;  // asked for at the start, taken by CaptureScreen
+    bool started = false;                            // Open is done
     bool lost = false;
-    int open = 0;  // surfaces not closed
+    bool gone = false;  // an output under the saver went away: the run ends
+    // Presenting.  drawnAt: when the oldest drawing not yet committed was
+    // made (drawn: there is one).  answersDue: a commit was made since the
+    // display was last read, so its buffer release and frame callback are on
+    // their way.
+    bool drawn = false, answersDue = false;
+    uint64_t drawnAt = 0;
 
     // Input.
     wl::Keyboard kb;
@@ -215,17 +232,20 @@ struct WaylandBackend::Impl {
     ~Impl();
     bool Setup(const WaylandOptions& o, std::string* err);
     bool Lose();
-    bool Pump(int timeoutMs);
+    bool Pump(int timeoutMs, bool readDisplay = true);
     template <class F>
     bool PumpUntil(F done, int ms);
-    void CaptureOutputs();
+    void RequestCaptures();
+    void TakeCaptures(uint32_t* pixels, int stride);
     void StartCopy(Capture& c);
-    void TakeCapture(const Capture& c);
+    void TakeCapture(const Capture& c, uint32_t* pixels, int stride);
+    void FreeCaptures();
     bool MakeSurface(Output& o, std::string* err);
+    void PlaceSurfaces();
     bool MakeBuffer(Surface& s, Buffer& b, int w, int h);
     void FreeBuffer(Buffer& b);
     void Fit(Surface& s);
-    Buffer* Writable(Surface& s);
+    Buffer* Writable(Surface& s, const uint32_t* screen = nullptr, int stride = 0, RECT* drawing = nullptr);
     void Draw(const uint32_t* pixels, int stride, const RECT& rc);
     void DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& rc);
     wl::Mapping MapOf(const Surface& s, int bw, int bh) const;
@@ -233,8 +253,14 @@ struct WaylandBackend::Impl {
     Surface* MakeWindow(const WaylandWindow& w);
     void DropSurface(size_t i);
     void FillWindow(Surface& s);
-    void Send();
+    void Send(uint64_t now);
+    void Drawn() {
+        if (drawn) return;
+        drawn = true;
+        drawnAt = MonotonicMs();
+    }
     void Closed(Surface& s);
+    void Gone(const std::string& why);
     void PointerAt(Surface* s, wl_fixed_t sx, wl_fixed_t sy, bool move);
     void ApplyCursor();
     Surface* SurfaceOf(wl_surface* w) {
@@ -274,7 +300,7 @@ void OutputDone(void* data, wl_output*) {
 void OutputScale(void* data, wl_output*, int32_t scale) {
     static_cast<Impl::Output*>(data)->scale = std::max(scale, 1);
 }
-void OutputName(void*, wl_output*, const char*) {}
+void OutputName(void* data, wl_output*, const char* name) { static_cast<Impl::Output*>(data)->name = name; }
 void OutputDescription(void*, wl_output*, const char*) {}
 const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone,
                                             OutputScale,    OutputName, OutputDescription};
@@ -292,7 +318,10 @@ void XdgOutputSize(void* data, zxdg_output_v1*, int32_t w, int32_t h) {
     o->logicalSize = w > 0 && h > 0;
 }
 void XdgOutputDone(void*, zxdg_output_v1*) {}
-void XdgOutputName(void*, zxdg_output_v1*, const char*) {}
+void XdgOutputName(void* data, zxdg_output_v1*, const char* name) {
+    auto* o = static_cast<Impl::Output*>(data);
+    if (o->name.empty()) o->name = name;
+}
 void XdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kXdgOutputListener = {XdgOutputPosition, XdgOutputSize, XdgOutputDone, XdgOutputName,
                                                     XdgOutputDescription};
@@ -334,7 +363,14 @@ void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, u
     zwlr_layer_surface_v1_ack_configure(layer, serial);
     s->cfgW = int(w);
     s->cfgH = int(h);
+    const bool first = !s->configured;
     s->configured = true;
+    // Its buffers, made while the compositor copies the outputs; nothing of
+    // them is shown before the first commit.
+    if (first && s->d->started) {
+        s->d->Fit(*s);
+        s->pending.clear();
+    }
 }
 void LayerClosed(void* data, zwlr_layer_surface_v1*) {
     auto* s = static_cast<Impl::Surface*>(data);
@@ -344,7 +380,15 @@ const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClos
 
 void XdgSurfaceConfigure(void* data, xdg_surface* xs, uint32_t serial) {
     xdg_surface_ack_configure(xs, serial);
-    static_cast<Impl::Surface*>(data)->configured = true;
+    auto* s = static_cast<Impl::Surface*>(data);
+    const bool first = !s->configured;
+    s->configured = true;
+    // A saver surface's buffers, as for a layer surface (a window's come
+    // with its pixels, in Sync).
+    if (first && !s->window && s->d->started) {
+        s->d->Fit(*s);
+        s->pending.clear();
+    }
 }
 const xdg_surface_listener kXdgSurfaceListener = {XdgSurfaceConfigure};
 void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array*) {
@@ -532,8 +576,14 @@ void RegistryGlobal(void* data, wl_registry* r, uint32_t name, const char* iface
         d->decorations = Bind<zxdg_decoration_manager_v1>(r, name, &zxdg_decoration_manager_v1_interface, version, 1);
     }
 }
-// An output that goes away takes its layer surface with it (closed).
-void RegistryRemove(void*, wl_registry*, uint32_t) {}
+// An output that goes away takes its layer surface with it: sway removes the
+// output's global, then sends `closed`.  Either ends the saver.
+void RegistryRemove(void* data, wl_registry*, uint32_t name) {
+    auto* d = static_cast<Impl*>(data);
+    if (d->windowsOf) return;  // toplevels move to the outputs left
+    for (auto& o : d->outputs)
+        if (o->global == name) d->Gone("the output" + (o->name.empty() ? "" : " " + o->name) + " went away");
+}
 const wl_registry_listener kRegistryListener = {RegistryGlobal, RegistryRemove};
 
 }  // namespace
@@ -551,9 +601,23 @@ bool Impl::Lose() {
 // One round of the display's events: those queued, then, sleeping up to
 // timeoutMs (-1: no limit) in poll() on the connection and the end signals'
 // pipe, those that arrive.  False once the connection is lost.
-bool Impl::Pump(int timeoutMs) {
+bool Impl::Pump(int timeoutMs, bool readDisplay) {
     if (lost) return false;
     if (wl_display_dispatch_pending(dpy) < 0) return Lose();
+    if (!readDisplay) {
+        // Only an end signal or the deadline ends this sleep; then what came
+        // meanwhile is read (libwayland reads without waiting).
+        int flushed = wl_display_flush(dpy);
+        if (flushed < 0 && errno != EAGAIN) return Lose();
+        pollfd fd{endFd, POLLIN, 0};
+        if (poll(&fd, endFd >= 0 ? 1 : 0, timeoutMs) < 0 && errno != EINTR) return Lose();
+        answersDue = false;
+        if (wl_display_prepare_read(dpy) != 0) return true;  // more came meanwhile: the caller looks again
+        if (wl_display_read_events(dpy) < 0) return Lose();
+        if (wl_display_dispatch_pending(dpy) < 0) return Lose();
+        return true;
+    }
+    answersDue = false;
     if (wl_display_prepare_read(dpy) != 0) return true;  // more came meanwhile: the caller looks again
     int flushed = wl_display_flush(dpy);
     if (flushed < 0 && errno != EAGAIN) {
@@ -597,26 +661,26 @@ void Impl::StartCopy(Capture& c) {
         return;
     }
     c.bytes = size_t(c.stride) * size_t(c.h);
-    int fd = MakeShmFile(c.bytes);
-    if (fd >= 0) {
-        c.map = mmap(nullptr, c.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // Its pages are made by the compositor as it writes them, not here.
+    c.fd = MakeShmFile(c.bytes);
+    if (c.fd >= 0) {
+        c.map = mmap(nullptr, c.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, c.fd, 0);
         if (c.map == MAP_FAILED) c.map = nullptr;
     }
     if (!c.map) {
-        if (fd >= 0) close(fd);
         c.done = true;
         return;
     }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32_t(c.bytes));
+    wl_shm_pool* pool = wl_shm_create_pool(shm, c.fd, int32_t(c.bytes));
     c.buffer = wl_shm_pool_create_buffer(pool, 0, c.w, c.h, c.stride, c.format);
     wl_shm_pool_destroy(pool);
-    close(fd);
     zwlr_screencopy_frame_v1_copy(c.frame, c.buffer);
+    wl_display_flush(dpy);  // before anything else is done
 }
 
 // A captured output into the saver's screen, each saver pixel from the
 // output pixel at its top left corner.
-void Impl::TakeCapture(const Capture& c) {
+void Impl::TakeCapture(const Capture& c, uint32_t* pixels, int stride) {
     wl::Place p = c.out->Place();
     p.x -= span.x0;
     p.y -= span.y0;
@@ -625,14 +689,22 @@ void Impl::TakeCapture(const Capture& c) {
     int x0 = std::max(0, p.x / n), x1 = std::min(span.cx, (p.x + p.w + n - 1) / n);
     int y0 = std::max(0, p.y / n), y1 = std::min(span.cy, (p.y + p.h + n - 1) / n);
     std::vector<int> col;
-    for (int x = x0; x < x1; ++x) col.push_back(m.EdgeX(x));
+    bool straight = !swap;  // each saver pixel of the row from the same column
+    for (int x = x0; x < x1; ++x) {
+        col.push_back(m.EdgeX(x));
+        straight = straight && col.back() == x - x0 && col.back() < c.w;
+    }
     for (int y = y0; y < y1; ++y) {
         int r = m.EdgeY(y);
         if (r >= c.h || m.SaverY(r) != y) continue;
         if (c.yInvert) r = c.h - 1 - r;
         const auto* src =
             reinterpret_cast<const uint32_t*>(static_cast<const char*>(c.map) + size_t(r) * size_t(c.stride));
-        uint32_t* dst = desktop.data() + size_t(y) * size_t(span.cx);
+        uint32_t* dst = pixels + size_t(y) * size_t(stride);
+        if (straight) {
+            for (int x = x0; x < x1; ++x) dst[x] = src[x - x0] & 0xFFFFFFu;
+            continue;
+        }
         for (int x = x0; x < x1; ++x) {
             int b = col[size_t(x - x0)];
             if (b >= c.w || m.SaverX(b) != x) continue;
@@ -643,40 +715,98 @@ void Impl::TakeCapture(const Capture& c) {
     }
 }
 
-void Impl::CaptureOutputs() {
-    desktop.assign(size_t(span.cx) * size_t(span.cy), 0);
+// Asks for a copy of every output, the first thing after the registry: the
+// compositor makes it with its next frame, and the start goes on meanwhile.
+void Impl::RequestCaptures() {
     if (!screencopy) {
         std::fprintf(stderr,
                      "nubo: the compositor offers no screen copy (wlr screencopy); the saver starts on black\n");
         return;
     }
-    std::vector<std::unique_ptr<Capture>> caps;
     for (auto& o : outputs) {
         auto c = std::make_unique<Capture>();
         c->d = this;
         c->out = o.get();
         c->frame = zwlr_screencopy_manager_v1_capture_output(screencopy, 0, o->wl);
         zwlr_screencopy_frame_v1_add_listener(c->frame, &kFrameListener, c.get());
-        caps.push_back(std::move(c));
+        captures.push_back(std::move(c));
     }
+}
+
+// Waits for the copies asked for and the surfaces' first configure, and
+// puts the copies into the saver's screen (black where none came).
+void Impl::TakeCaptures(uint32_t* pixels, int stride) {
+    for (int y = 0; y < span.cy; ++y) std::memset(pixels + size_t(y) * size_t(stride), 0, size_t(span.cx) * 4u);
+#ifdef MADV_POPULATE_WRITE
+    // While the compositor makes the copies, their pages: then neither it
+    // nor we fault them in one by one once the frame is drawn.
+    for (auto& c : captures)
+        if (c->map && !c->done) madvise(c->map, c->bytes, MADV_POPULATE_WRITE);
+#endif
     bool all = PumpUntil(
         [&] {
-            for (auto& c : caps)
+            for (auto& c : captures)
                 if (!c->done) return false;
             return true;
         },
         kSetupMs);
+    bool shown = PumpUntil(
+        [&] {
+            for (auto& s : surfaces)
+                if (!s->configured && !s->closed) return false;
+            return true;
+        },
+        kSetupMs);
+    if (!shown && !lost) {
+        lost = true;  // the run ends at the first wait
+        std::fprintf(stderr, "nubo: the Wayland display did not show our surfaces\n");
+    }
+    if (captures.empty()) return;
     bool failed = !all;
-    for (auto& c : caps) {
-        if (c->ok)
-            TakeCapture(*c);
-        else
+    for (auto& c : captures) {
+        if (!c->ok) {
             failed = true;
+            continue;
+        }
+        TakeCapture(*c, pixels, stride);
+        // The copy becomes its surface's first buffer where it fits as one
+        // (it holds what the surface is to show first): no buffer of the
+        // output's size to make and fill before the first frame.
+        const bool xrgb = c->format == WL_SHM_FORMAT_XRGB8888 || c->format == WL_SHM_FORMAT_ARGB8888;
+        for (auto& sp : surfaces) {
+            Surface& sf = *sp;
+            if (sf.out != c->out || !sf.configured || sf.closed || sf.nbufs != 0 || !xrgb || c->yInvert ||
+                !sf.map.OneToOne() || sf.map.BufferWidth() != c->w || sf.map.BufferHeight() != c->h ||
+                c->stride != c->w * 4)
+                continue;
+            Buffer& b = sf.bufs[0];
+            b = Buffer{};
+            wl_shm_pool* pool = wl_shm_create_pool(shm, c->fd, int32_t(c->bytes));
+            b.wl = wl_shm_pool_create_buffer(pool, 0, c->w, c->h, c->stride, WL_SHM_FORMAT_XRGB8888);
+            wl_shm_pool_destroy(pool);
+            wl_buffer_add_listener(b.wl, &kBufferListener, &b);
+            b.px = static_cast<uint32_t*>(c->map);
+            b.bytes = c->bytes;
+            b.w = c->w;
+            b.h = c->h;
+            c->map = nullptr;
+            sf.nbufs = 1;
+            sf.blank = false;
+            break;
+        }
+    }
+    FreeCaptures();
+    if (failed) std::fprintf(stderr, "nubo: an output could not be captured; the saver starts on black there\n");
+}
+
+void Impl::FreeCaptures() {
+    for (auto& c : captures) {
         zwlr_screencopy_frame_v1_destroy(c->frame);
         if (c->buffer) wl_buffer_destroy(c->buffer);
         if (c->map) munmap(c->map, c->bytes);
+        if (c->fd >= 0) close(c->fd);
     }
-    if (failed) std::fprintf(stderr, "nubo: an output could not be captured; the saver starts on black there\n");
+    captures.clear();
 }
 
 // ---- surfaces and buffers ----
@@ -689,7 +819,8 @@ bool Impl::MakeBuffer(Surface& s, Buffer& b, int w, int h) {
     b.bytes = size_t(w) * size_t(h) * 4u;
     int fd = MakeShmFile(b.bytes);
     if (fd < 0) return false;
-    void* p = mmap(nullptr, b.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // Its pages made at once, in one call, not one fault at a time.
+    void* p = mmap(nullptr, b.bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (p == MAP_FAILED) {
         close(fd);
         return false;
@@ -740,7 +871,10 @@ void Impl::Fit(Surface& s) {
     } else {
         wl_surface_set_buffer_scale(s.wl, want / 120);
     }
-    Buffer* b = Writable(s);
+    // Nothing shown yet: the buffers come with the first drawing, which
+    // draws it all.
+    s.blank = !shown.px;
+    Buffer* b = shown.px ? Writable(s) : nullptr;
     if (b && shown.px) {
         for (int y = 0; y < bh; ++y) {
             const int oy = std::min(old.EdgeY(s.map.SaverY(y)), shown.h - 1);
@@ -749,7 +883,10 @@ void Impl::Fit(Surface& s) {
             for (int x = 0; x < bw; ++x) dst[x] = src[std::min(old.EdgeX(s.map.SaverX(x)), shown.w - 1)];
         }
     }
-    if (b) AddRect(s.pending, RECT{0, 0, bw, bh}, bw, bh);
+    if (b) {
+        AddRect(s.pending, RECT{0, 0, bw, bh}, bw, bh);
+        Drawn();  // the new buffers go out as drawing does
+    }
     if (shown.px) {
         // Still the compositor's until it lets go; its memory is ours to drop.
         FreeBuffer(shown);
@@ -757,25 +894,63 @@ void Impl::Fit(Surface& s) {
 }
 
 // The buffer to write into: the one being written, else one the compositor
-// does not hold (made when needed, up to three), first brought up to date
-// from the one shown last.
-Impl::Buffer* Impl::Writable(Surface& s) {
+// does not hold (made when needed, up to three), first brought up to date:
+// from the saver's screen where given and the surface shows it pixel for
+// pixel, else from the buffer shown last.  From the screen, a rectangle that
+// overlaps `drawing` (the buffer rectangle about to be drawn) goes with it
+// in one copy of both, and *drawing is emptied: it is drawn.  (Outside the
+// damage the screen is what the buffer shown last holds.)
+Impl::Buffer* Impl::Writable(Surface& s, const uint32_t* screen, int stride, RECT* drawing) {
     if (s.back >= 0) return &s.bufs[size_t(s.back)];
-    const int bw = s.map.BufferWidth(), bh = s.map.BufferHeight();
+    // The buffer shown last, where the compositor has let it go already (a
+    // renderer that copies what it is given does): it misses nothing.
+    if (s.front >= 0 && !s.bufs[size_t(s.front)].busy && s.bufs[size_t(s.front)].stale.empty()) {
+        s.back = s.front;
+        return &s.bufs[size_t(s.back)];
+    }
     auto pick = [&] {
         for (int i = 0; i < s.nbufs; ++i)
             if (i != s.front && !s.bufs[size_t(i)].busy) return i;
         return -1;
     };
     int i = pick();
+    if (i < 0 && s.nbufs > 0) {
+        // A release may have come unread (the display is read at the ticks).
+        Pump(0);
+        if (s.back >= 0) return &s.bufs[size_t(s.back)];  // new buffers came meanwhile (Fit)
+        i = pick();
+    }
+    const int bw = s.map.BufferWidth(), bh = s.map.BufferHeight();
     if (i < 0 && s.nbufs < kMaxBuffers) {
         if (!MakeBuffer(s, s.bufs[size_t(s.nbufs)], bw, bh)) return nullptr;
         i = s.nbufs++;
     }
     if (i < 0 && !PumpUntil([&] { return (i = pick()) >= 0 || s.closed; }, kReleaseMs)) return nullptr;
-    if (i < 0) return nullptr;
+    if (i < 0 || s.back >= 0) return s.back >= 0 ? &s.bufs[size_t(s.back)] : nullptr;
     Buffer& b = s.bufs[size_t(i)];
-    if (s.front >= 0) {
+    if (screen && !s.window && s.map.OneToOne()) {
+        const int dx = s.place.x, dy = s.place.y;
+        auto copy = [&](const RECT& r) {
+            for (LONG y = r.top; y < r.bottom; ++y)
+                std::memcpy(b.px + size_t(y) * size_t(bw) + size_t(r.left),
+                            screen + size_t(y + dy) * size_t(stride) + size_t(r.left + dx),
+                            size_t(r.right - r.left) * 4u);
+        };
+        auto area = [](const RECT& r) { return int64_t(r.right - r.left) * int64_t(r.bottom - r.top); };
+        RECT with = drawing ? *drawing : RECT{0, 0, 0, 0};
+        for (const RECT& r : b.stale) {
+            RECT u{std::min(r.left, with.left), std::min(r.top, with.top), std::max(r.right, with.right),
+                   std::max(r.bottom, with.bottom)};
+            if (drawing && area(u) <= area(r) + area(with))
+                with = u;
+            else
+                copy(r);
+        }
+        if (drawing && area(with) > area(*drawing)) {
+            copy(with);
+            *drawing = RECT{0, 0, 0, 0};
+        }
+    } else if (s.front >= 0) {
         const Buffer& f = s.bufs[size_t(s.front)];
         for (const RECT& r : b.stale)
             for (LONG y = r.top; y < r.bottom; ++y)
@@ -788,10 +963,15 @@ Impl::Buffer* Impl::Writable(Surface& s) {
 }
 
 // Commits what was written, on every surface whose last frame was shown.
-void Impl::Send() {
+void Impl::Send(uint64_t now) {
+    bool waiting = false;  // drawn, held back by a frame not yet shown
     for (auto& sp : surfaces) {
         Surface& s = *sp;
-        if (s.closed || s.frame || s.back < 0 || s.pending.empty()) continue;
+        if (s.closed || s.back < 0 || s.pending.empty()) continue;
+        if (s.frame) {
+            waiting = true;
+            continue;
+        }
         Buffer& b = s.bufs[size_t(s.back)];
         wl_surface_attach(s.wl, b.wl, 0, 0);
         for (const RECT& r : s.pending) {
@@ -807,7 +987,10 @@ void Impl::Send() {
         b.busy = true;
         s.front = s.back;
         s.back = -1;
+        answersDue = true;
     }
+    if (!waiting) drawn = false;
+    if (waiting && drawn) drawnAt = now;  // counted again from here: the frame callback paces it
     wl_display_flush(dpy);
 }
 
@@ -815,9 +998,6 @@ bool Impl::MakeSurface(Output& o, std::string* err) {
     auto s = std::make_unique<Surface>();
     s->d = this;
     s->out = &o;
-    s->place = o.Place();
-    s->place.x -= span.x0;
-    s->place.y -= span.y0;
     s->wl = wl_compositor_create_surface(compositor);
     if (viewporter) s->viewport = wp_viewporter_get_viewport(viewporter, s->wl);
     if (fractions) {
@@ -849,8 +1029,18 @@ bool Impl::MakeSurface(Output& o, std::string* err) {
     }
     wl_surface_commit(s->wl);
     surfaces.push_back(std::move(s));
-    ++open;
     return true;
+}
+
+// Each saver surface's place in the saver's screen, once the outputs have
+// said where they are.
+void Impl::PlaceSurfaces() {
+    for (auto& s : surfaces) {
+        if (s->window || !s->out) continue;
+        s->place = s->out->Place();
+        s->place.x -= span.x0;
+        s->place.y -= span.y0;
+    }
 }
 
 // ---- windows mode ----
@@ -899,7 +1089,7 @@ void Impl::Sync() {
 // Buffers of the window's size, all of it drawn.
 void Impl::FillWindow(Surface& s) {
     Fit(s);
-    if (s.nbufs > 0 && s.src)
+    if (s.configured && !s.closed && s.src)
         DrawInto(s, s.src, s.srcStride, RECT{0, 0, s.rc.right - s.rc.left, s.rc.bottom - s.rc.top});
 }
 
@@ -956,20 +1146,25 @@ void Impl::DropSurface(size_t i) {
     wl_display_flush(dpy);
 }
 
+// The compositor closed a saver surface (its output went away, most
+// often).  The run ends as when the host of a window destroys it: exit code
+// 0, and no prompt, for what the saver would show is no longer seen.  With
+// several outputs the saver's screen no longer matches the layout, so one
+// closed surface ends it too.
 void Impl::Closed(Surface& s) {
     if (s.closed) return;
     s.closed = true;
-    --open;
     if (pointerOver == &s) pointerOver = nullptr;
-    // As a key would: the saver decides (with a password, the prompt shows
-    // on the surfaces left).  Wait ends the run once none is left.
-    if (!started) return;
-    InputEvent e;
-    e.type = InputEvent::Type::KeyDown;
-    e.vk = VK_SHIFT;
-    events.push_back(e);
-    e.type = InputEvent::Type::KeyUp;
-    events.push_back(e);
+    std::string on = s.out && !s.out->name.empty() ? " on output " + s.out->name : "";
+    Gone("the compositor closed the saver's surface" + on);
+}
+
+// One line says why (the first reason only: sway removes the output and
+// closes its surface at once); Wait then ends the run.
+void Impl::Gone(const std::string& why) {
+    if (gone || lost) return;
+    gone = true;
+    std::fprintf(stderr, "nubo: %s; the saver ends\n", why.c_str());
 }
 
 // ---- the pointer ----
@@ -1052,8 +1247,9 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
             out->xdg = zxdg_output_manager_v1_get_xdg_output(xdgOutputs, out->wl);
             zxdg_output_v1_add_listener(out->xdg, &kXdgOutputListener, out.get());
         }
-    // The outputs' places and scales, the seat's devices.
-    if (wl_display_roundtrip(dpy) < 0 || wl_display_roundtrip(dpy) < 0) {
+    // The outputs' places and scales, the seat's devices: the compositor is
+    // idle yet and answers at once.
+    if (wl_display_roundtrip(dpy) < 0) {
         *err = "Wayland display " + name + " does not answer";
         return false;
     }
@@ -1075,36 +1271,37 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
         started = true;
         return true;
     }
-    // The surfaces are made, unmapped, while the outputs are captured: the
-    // copy waits for the compositor's next frames, the surfaces' first
-    // configure comes meanwhile, and neither shows before its first buffer.
+    // The surfaces, unmapped (none shows before its first buffer), then the
+    // copies.  The compositor makes the copies with a frame of its own,
+    // which takes it a while: the platform starts meanwhile, and
+    // CaptureScreen waits for what has not come.  (Asked for first, the
+    // copies' frame would hold back the surfaces' first configure.)  The
+    // surfaces get their buffers as that configure comes (Fit).
     for (auto& out : outputs)
         if (!MakeSurface(*out, err)) return false;
-    CaptureOutputs();
-    if (!PumpUntil(
-            [&] {
-                for (auto& s : surfaces)
-                    if (!s->configured && !s->closed) return false;
-                return true;
-            },
-            kSetupMs)) {
-        *err =
-            lost ? "lost the connection to Wayland display " + name : "the Wayland display did not show our surfaces";
-        return false;
-    }
-    // The first buffer holds the desktop as it was, so that whatever the
-    // saver has not drawn by the first commit (in the first Wait) shows no
-    // change.  The pointer's enter comes after that commit, as a movement:
-    // the saver's first movement only says where the cursor is.
+    PlaceSurfaces();
+    RequestCaptures();
     started = true;
-    for (auto& s : surfaces) Fit(*s);
-    for (auto& s : surfaces) s->pending.clear();
-    Draw(desktop.data(), span.cx, RECT{0, 0, span.cx, span.cy});
+    // The copies' buffer sizes come at once, to ask for the copies themselves
+    // (StartCopy); the surfaces' first configure too.  No round trip: the
+    // compositor answers a sync only after the frame it draws for the copies.
+    PumpUntil(
+        [&] {
+            for (auto& c : captures)
+                if (!c->copying && !c->done) return false;
+            for (auto& s : surfaces)
+                if (!s->configured && !s->closed) return false;
+            return true;
+        },
+        kSetupMs);
+    // The pointer's enter comes after the first commit, as a movement: the
+    // saver's first movement only says where the cursor is.
     return !lost;
 }
 
 Impl::~Impl() {
     if (!dpy) return;
+    FreeCaptures();
     for (auto& s : surfaces) {
         if (s->frame) wl_callback_destroy(s->frame);
         if (s->fraction) wp_fractional_scale_v1_destroy(s->fraction);
@@ -1172,17 +1369,13 @@ std::string WaylandBackend::DisplayName() const { return d_->name; }
 int WaylandBackend::ScreenWidth() const { return d_->span.cx; }
 int WaylandBackend::ScreenHeight() const { return d_->span.cy; }
 
+// Taken once, by the platform's start.  Nothing is drawn into the surfaces
+// yet: their first drawing (the saver's window shown over the desktop)
+// fills them from the whole composed screen, so what the saver has not
+// drawn shows the desktop as it was.
 void WaylandBackend::CaptureScreen(uint32_t* pixels, int stride) {
     Impl& d = *d_;
-    for (int y = 0; y < d.span.cy; ++y) {
-        uint32_t* dst = pixels + size_t(y) * size_t(stride);
-        if (d.desktop.empty())
-            std::memset(dst, 0, size_t(d.span.cx) * 4u);
-        else
-            std::memcpy(dst, d.desktop.data() + size_t(y) * size_t(d.span.cx), size_t(d.span.cx) * 4u);
-    }
-    // Taken once, by the platform's start.
-    std::vector<uint32_t>().swap(d.desktop);
+    d.TakeCaptures(pixels, stride);
 }
 
 void WaylandBackend::Present(const uint32_t* pixels, int stride, const RECT& rc) {
@@ -1213,21 +1406,30 @@ void Impl::Draw(const uint32_t* pixels, int stride, const RECT& rcIn) {
 
 // A rectangle of what the surface shows (the saver's screen, or a window)
 // into its buffer being written.
-void Impl::DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& rc) {
+void Impl::DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& rcIn) {
     {
         const wl::Mapping& m = s.map;
+        // A saver surface's first drawing: all of it, from the screen.
+        RECT rc = rcIn;
+        if (s.blank && !s.window) rc = RECT{0, 0, span.cx, span.cy};  // the edges are clamped to the buffer
+        s.blank = false;
         RECT out{m.EdgeX(rc.left), m.EdgeY(rc.top), m.EdgeX(rc.right), m.EdgeY(rc.bottom)};
         if (out.left >= out.right || out.top >= out.bottom) return;
-        Impl::Buffer* b = Writable(s);
+        RECT todo = out;  // emptied when Writable copies it with what the buffer missed
+        Impl::Buffer* b = Writable(s, s.window ? nullptr : pixels, stride, s.window ? nullptr : &todo);
         if (!b) return;
+        // Again: what Writable read from the display may have changed the buffers' size.
+        const RECT was = out;
+        out = RECT{m.EdgeX(rc.left), m.EdgeY(rc.top), m.EdgeX(rc.right), m.EdgeY(rc.bottom)};
+        const bool done = todo.left >= todo.right && std::memcmp(&was, &out, sizeof out) == 0;
         const int bw = m.BufferWidth();
-        if (m.OneToOne()) {
+        if (!done && m.OneToOne()) {
             const int dx = s.place.x, dy = s.place.y;  // saver pixel = buffer pixel + the place
             for (LONG y = out.top; y < out.bottom; ++y)
                 std::memcpy(b->px + size_t(y) * size_t(bw) + size_t(out.left),
                             pixels + size_t(y + dy) * size_t(stride) + size_t(out.left + dx),
                             size_t(out.right - out.left) * 4u);
-        } else {
+        } else if (!done) {
             for (LONG y = out.top; y < out.bottom; ++y) {
                 const uint32_t* src = pixels + size_t(m.SaverY(int(y))) * size_t(stride);
                 uint32_t* dst = b->px + size_t(y) * size_t(bw);
@@ -1242,6 +1444,7 @@ void Impl::DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& 
         AddRect(s.pending, out, bw, m.BufferHeight());
         for (int i = 0; i < s.nbufs; ++i)
             if (i != s.back) AddRect(s.bufs[size_t(i)].stale, out, bw, m.BufferHeight());
+        Drawn();
     }
 }
 
@@ -1250,7 +1453,7 @@ DWORD WaylandBackend::Now() { return DWORD(MonotonicMs()); }
 WaitResult WaylandBackend::Wait(Deadline deadline, InputEvent* event) {
     Impl& d = *d_;
     for (;;) {
-        if ((d.endNote && *d.endNote) || d.lost) return WaitResult::Stop;
+        if ((d.endNote && *d.endNote) || d.lost || d.gone) return WaitResult::Stop;
         if (d.focusAsked || !d.closeAsked.empty()) {
             // The program hears of these now, from its own loop's wait.
             uint32_t focus = std::exchange(d.focusAsked, 0u);
@@ -1266,7 +1469,6 @@ WaitResult WaylandBackend::Wait(Deadline deadline, InputEvent* event) {
             d.events.pop_front();
             return WaitResult::Event;
         }
-        if (d.open == 0 && !d.windowsOf) return WaitResult::Stop;  // the compositor took every surface back
         DWORD now = Now();
         uint32_t repeatAt;
         if (d.kb.NextRepeat(&repeatAt) && TickReached(now, repeatAt)) {
@@ -1274,20 +1476,25 @@ WaitResult WaylandBackend::Wait(Deadline deadline, InputEvent* event) {
             continue;
         }
         d.Sync();
-        d.Send();
         int timeout = -1;
-        bool due = false;
-        if (deadline) {
-            int32_t left = int32_t(*deadline - now);
-            due = left <= 0;
-            timeout = due ? 0 : left;
-        }
+        if (deadline) timeout = std::max(0, int(int32_t(*deadline - now)));
         if (d.kb.NextRepeat(&repeatAt)) {
             int left = std::max(0, int(int32_t(repeatAt - now)));
             timeout = timeout < 0 ? left : std::min(timeout, left);
         }
-        d.Pump(timeout);
-        if (due && d.events.empty() && !d.lost && !(d.endNote && *d.endNote)) return WaitResult::Timeout;
+        // What was drawn goes out when the program is about to sleep: one
+        // commit and one flush a step.  (A program that only ever polls has
+        // its drawing committed after kCommitMs.)
+        const uint64_t nowMs = MonotonicMs();
+        if (d.drawn && (timeout != 0 || nowMs - d.drawnAt >= kCommitMs)) d.Send(nowMs);
+        // The answers to a commit wait for the deadline when it is near (not
+        // while a key is held: its release must be seen before it repeats).
+        const bool quiet = d.answersDue && timeout > 0 && timeout <= kQuietMs && !d.kb.NextRepeat(&repeatAt);
+        d.Pump(timeout, !quiet);
+        // The deadline came: no second look at the display (Pump read it).
+        if (deadline && TickReached(Now(), *deadline) && d.events.empty() && !d.lost && !d.gone &&
+            !(d.endNote && *d.endNote))
+            return WaitResult::Timeout;
     }
 }
 

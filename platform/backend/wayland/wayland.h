@@ -19,11 +19,19 @@
 // Presenting.  Each surface has wl_shm buffers in XRGB8888, two as a rule (a
 // third when the compositor holds both): Present converts the damaged
 // rectangle into the buffer being written, which the compositor does not
-// hold, and Wait commits it with damage_buffer for each rectangle, once the
+// hold, and Wait commits it with damage_buffer for each rectangle when the
+// program is about to sleep (one commit and one flush a step), once the
 // compositor's frame callback for the previous commit has come.  A buffer
-// taken up again first gets, from the one last shown, the rectangles it
-// missed.  An output the compositor does not show sends no frame callbacks,
-// and nothing is sent for it.
+// taken up again first gets the rectangles it missed (from the saver's
+// screen, with the new drawing in one copy where they overlap).  An output
+// the compositor does not show sends no frame callbacks, and nothing is sent
+// for it.  The compositor's answers to a commit (a buffer release, the frame
+// callback) cost no wake-up: while the next deadline is a tick away, the
+// display is read when it comes, as is any input.
+//
+// The start asks for the outputs' copies right after the registry and goes
+// on while the compositor makes them; CaptureScreen waits for them.  A copy
+// that fits becomes its surface's first buffer.
 //
 // Scale: --scale auto makes a saver pixel one logical pixel, drawn with the
 // output's pixels (its integer scale, or the fractional scale the compositor
@@ -33,9 +41,12 @@
 // The clock is the monotonic clock in milliseconds, cut to a DWORD.  Wait
 // sleeps in poll() on the display's descriptor and the end signals' pipe
 // until the deadline (or the held key's repeat).  An end signal ends the run
-// with exit code 0; the compositor closing a surface is a key press for the
-// saver (and the end, once no surface is left); a lost connection ends the
-// run with a one-line message and exit code 1.
+// with exit code 0.  An output under the saver that goes away (its global
+// removed, or its surface closed by the compositor) ends the run with one
+// line and exit code 0, as a window destroyed by its host does on X11: no
+// prompt, for nothing of the saver shows any more.  With several outputs one
+// gone ends it too (the saver's screen was made for the layout as it was).
+// A lost connection ends the run with a one-line message and exit code 1.
 //
 // Windows mode (configure mode: `nubo /c`, a bare `nubo`) covers nothing:
 // each visible top-level window is an xdg toplevel of its own, of the
