@@ -229,6 +229,9 @@ void ReportTopLevels() {
 
 void PresentScreenDamage() {
     State& s = UserState();
+    // Nothing is shown before the screen as it was has been taken: the
+    // display may still be reading it from what it shows.
+    DesktopReady(s.desktop);
     ComposeScreenDamage();
     ReportTopLevels();
     if (!s.backend) {

@@ -86,7 +86,23 @@ void DesktopTake(Desktop& d, Pixmap&& pixels) {
     Pack(d);
 }
 
-void DesktopCopy(const Desktop& d, const RECT& rc, Pixmap& dst, int dx, int dy) {
+void DesktopTakeLater(Desktop& d, Pixmap&& pixels, Backend& backend) {
+    d = Desktop{};
+    d.cx = pixels.cx;
+    d.cy = pixels.cy;
+    d.pixels = std::move(pixels);
+    d.capture = d.cx > 0 && d.cy > 0 ? &backend : nullptr;
+}
+
+void DesktopReady(Desktop& d) {
+    Backend* b = std::exchange(d.capture, nullptr);
+    if (!b) return;
+    b->CaptureScreen(d.pixels.px.data(), d.pixels.cx);
+    Pack(d);
+}
+
+void DesktopCopy(Desktop& d, const RECT& rc, Pixmap& dst, int dx, int dy) {
+    DesktopReady(d);
     RECT r = RectIntersect(rc, RECT{0, 0, d.cx, d.cy});
     if (RectEmpty(r)) return;
     std::size_t n = static_cast<std::size_t>(r.right - r.left);
@@ -103,6 +119,7 @@ void DesktopCopy(const Desktop& d, const RECT& rc, Pixmap& dst, int dx, int dy) 
 }
 
 const Pixmap& DesktopPixels(Desktop& d) {
+    DesktopReady(d);
     if (d.packed && d.pixels.px.empty() && d.cx > 0 && d.cy > 0) {
         Pixmap pm(d.cx, d.cy);
         DesktopCopy(d, RECT{0, 0, d.cx, d.cy}, pm, 0, 0);
@@ -112,10 +129,12 @@ const Pixmap& DesktopPixels(Desktop& d) {
 }
 
 void DesktopHidden(Desktop& d) {
+    DesktopReady(d);
     if (d.packed) d.pixels = Pixmap();
 }
 
 Pixmap DesktopSpare(Desktop& d, int cx, int cy, bool* desktop) {
+    DesktopReady(d);
     *desktop = d.packed && d.pixels.cx == cx && d.pixels.cy == cy && d.pixels.Valid() && cx > 0 && cy > 0;
     return *desktop ? std::exchange(d.pixels, Pixmap()) : Pixmap(cx, cy);
 }

@@ -94,6 +94,10 @@ struct Hook {
 // The desktop picture, as it was captured or packed in runs (desktop.cpp).
 struct Desktop {
     int cx = 0, cy = 0;
+    // The display whose capture fills the pixels when they are first needed:
+    // a real display copies its screen while the platform and the program
+    // start.  Null once taken (or with nothing to take).
+    Backend* capture = nullptr;
     Pixmap pixels;  // the pixels, unless only the runs are kept
     bool packed = false;
     std::vector<uint32_t> runs;     // (length, colour) pairs, row after row
@@ -222,8 +226,12 @@ void CalcClient(DWORD style, DWORD exStyle, const RECT& rcWindow, RECT* rcClient
 
 // ---- the desktop picture (desktop.cpp) ----
 void DesktopTake(Desktop& d, Pixmap&& pixels);  // packs it when that pays
+// The same for pixels that backend.CaptureScreen fills, not now but when
+// they are first needed (any of the calls below).
+void DesktopTakeLater(Desktop& d, Pixmap&& pixels, Backend& backend);
+void DesktopReady(Desktop& d);  // the capture taken, if it is still to come
 // Copies rc of the desktop (clipped to it) to dst, at rc's place moved by (dx, dy).
-void DesktopCopy(const Desktop& d, const RECT& rc, Pixmap& dst, int dx, int dy);
+void DesktopCopy(Desktop& d, const RECT& rc, Pixmap& dst, int dx, int dy);
 const Pixmap& DesktopPixels(Desktop& d);  // the pixels, unpacked if need be
 void DesktopHidden(Desktop& d);           // no pixel shows: keep the runs only
 // A cx x cy pixmap for a window's store, its contents to be written: the

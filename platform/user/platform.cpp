@@ -46,9 +46,9 @@ void PlatformStart(Backend& backend) {
     int cy = backend.ScreenHeight() > 0 ? backend.ScreenHeight() : 0;
     s.cxScreen = cx;
     s.cyScreen = cy;
-    Pixmap shown(cx, cy);
-    if (cx > 0 && cy > 0) backend.CaptureScreen(shown.px.data(), cx);
-    DesktopTake(s.desktop, std::move(shown));
+    // The screen as it was, taken when it is first needed: a real display
+    // copies it while the platform and the program start.
+    DesktopTakeLater(s.desktop, Pixmap(cx, cy), backend);
     // No window yet: the desktop is the screen (compose.cpp), no copy.
     s.cursor = POINT{cx / 2, cy / 2};
     if (int x, y; cx > 0 && cy > 0 && backend.InitialCursor(&x, &y))

@@ -137,7 +137,8 @@ protected:
 };
 
 TEST_P(Compose, RandomWindowsComposeAsTheModelSays) {
-    // The premise: the desktop is kept packed or not, as meant.
+    // The premise: the desktop, once taken, is kept packed or not, as meant.
+    nubo::user::DesktopReady(nubo::user::UserState().desktop);
     ASSERT_EQ(nubo::user::UserState().desktop.packed, Packs());
     std::mt19937 rng(Packs() ? 5 : 6);
     auto in = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };

@@ -13,6 +13,7 @@ Pixmap FakeBackend::DesktopPicture() const {
 }
 
 void FakeBackend::CaptureScreen(uint32_t* pixels, int stride) {
+    if (captures++ == 0) presentedAtCapture = presented.size();
     shown = DesktopPicture();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) pixels[y * stride + x] = shown.At(x, y);

@@ -76,6 +76,8 @@ public:
     std::deque<std::pair<DWORD, InputEvent>> events;
 
     std::vector<Deadline> waits;
+    int captures = 0;                    // CaptureScreen calls
+    std::size_t presentedAtCapture = 0;  // presented.size() at the first capture
     std::vector<RECT> presented;
     std::vector<std::pair<int, int>> warps;
     std::vector<bool> cursorShows;

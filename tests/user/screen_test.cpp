@@ -76,6 +76,20 @@ TEST_F(Screen, ANeverErasedWindowGoesOnShowingTheDesktop) {
     DestroyWindow(h);
 }
 
+TEST_F(Screen, TheScreenAsItWasIsTakenOnceWhenFirstNeededAndBeforeAnythingShows) {
+    // A real display copies its screen meanwhile: the start does not wait.
+    EXPECT_EQ(backend.captures, 0);
+    HWND h = Make("Bare", {0, 0, 40, 40});
+    EXPECT_EQ(backend.captures, 1) << "a new window's store starts with the desktop under it";
+    HWND b = Make("Black", {10, 10, 30, 30});
+    Pump();
+    EXPECT_EQ(backend.captures, 1);
+    EXPECT_EQ(backend.presentedAtCapture, 0u);
+    EXPECT_EQ(At(50, 40), backend.Desktop(50, 40));
+    DestroyWindow(b);
+    DestroyWindow(h);
+}
+
 TEST_F(Screen, ANewWindowsStoreStartsWithTheWindowsUnderIt) {
     HWND below = Make("Bare", {0, 0, 40, 40});
     Fill(below, {0, 0, 40, 40}, RGB(255, 0, 0));
