@@ -173,6 +173,14 @@ Result RunNubo(const std::vector<std::string>& args, const RunOptions& opts) {
     return FinishNubo(run);
 }
 
+Result SetPasswordHunter2(const TempDir& dir) {
+    const std::string script = dir.File("set-password.txt");
+    WriteFile(script,
+              "300 key alt+p\n400 key alt+s\n600 type Hunter2\n700 key TAB\n800 type hunter2\n"
+              "900 key RETURN\n1300 key RETURN\n");
+    return RunNubo({"--headless", "--input", script, "/c"}, At(dir.path, dir.path));
+}
+
 std::vector<std::string> ListDir(const std::string& path) {
     std::vector<std::string> names;
     if (DIR* d = opendir(path.c_str())) {

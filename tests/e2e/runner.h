@@ -42,6 +42,12 @@ RunOptions WithEnv(RunOptions o, const std::string& name, const std::string& val
 // Runs nubo with args (argv[0] added), waits for it and collects its output.
 Result RunNubo(const std::vector<std::string>& args, const RunOptions& opts = {});
 
+// Protection turned on and the password "Hunter2" stored (typed again as
+// "hunter2"), as a user sets them: the dialogs of a headless configure run
+// in dir, which holds control.ini.  Its result; exit code 1 when it ended by
+// OK, as a configure run does.
+Result SetPasswordHunter2(const TempDir& dir);
+
 // The same in two halves, for a test that acts while nubo runs.
 struct Running {
     pid_t pid = -1;

@@ -128,11 +128,7 @@ protected:
     void SetUp() override {
         WaylandDialogs::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(e2e::WriteFile(dir_.File("in.txt"),
-                                   "300 key alt+p\n400 key alt+s\n600 type Hunter2\n700 key TAB\n"
-                                   "800 type hunter2\n900 key RETURN\n1200 key RETURN\n"));
-        e2e::Result r =
-            e2e::RunNubo({"--headless", "--input", dir_.File("in.txt"), "/c"}, e2e::At(dir_.path, dir_.path));
+        e2e::Result r = e2e::SetPasswordHunter2(dir_);
         ASSERT_EQ(r.exitCode, 1) << r.err;
         ASSERT_NE(Ini().find("PWProtected=1"), std::string::npos) << Ini();
     }

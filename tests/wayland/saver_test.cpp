@@ -304,11 +304,7 @@ TEST_P(WaylandUnplug, EndsTheSaverWithOneLineAndExitCodeZero) {
     const UnplugCase& c = GetParam();
     if (c.password) {
         // Protection on, as the configuration dialog stores it.
-        ASSERT_TRUE(e2e::WriteFile(dir_.File("in.txt"),
-                                   "300 key alt+p\n400 key alt+s\n600 type Hunter2\n700 key TAB\n"
-                                   "800 type hunter2\n900 key RETURN\n1200 key RETURN\n"));
-        e2e::Result r =
-            e2e::RunNubo({"--headless", "--input", dir_.File("in.txt"), "/c"}, e2e::At(dir_.path, dir_.path));
+        e2e::Result r = e2e::SetPasswordHunter2(dir_);
         ASSERT_EQ(r.exitCode, 1) << r.err;
     } else {
         ASSERT_TRUE(e2e::WriteFile(dir_.File("control.ini"), "[Screen Saver.Nubo]\nClear=1\n"));

@@ -60,18 +60,7 @@ protected:
         if (kids) XFree(kids);
         return out;
     }
-    std::vector<long> Property(Window w, const char* name, Atom type) {
-        std::vector<long> v;
-        Atom got;
-        int format;
-        unsigned long n, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(D(), w, A(name), 0, 64, False, type, &got, &format, &n, &after, &data) == Success &&
-            data && format == 32)
-            v.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
-        if (data) XFree(data);
-        return v;
-    }
+    std::vector<long> Property(Window w, const char* name, Atom type) { return x_.Property(w, name, type); }
     Window Focus() {
         Window f;
         int revert;
@@ -143,22 +132,14 @@ TEST_F(Configure, AnOwnedDialogIsTransientForItsOwnerAndTakesTheFocusWhileItShow
     EXPECT_TRUE(XGetTransientForHint(D(), w[1].w, &owner));
     EXPECT_EQ(owner, config);
     // Typed into the new dialog's edit, which has the focus.
-    x_.Run("xdotool type Abc1");
-    x_.Run("xdotool key Tab");
-    x_.Run("xdotool type aBC1");
-    x_.Run("xdotool key Return");
+    x_.TypeNewPassword();
     w = WaitShown(1);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].w, config);
     x_.Run("xdotool key Return");
     e2e::Result r = e2e::FinishNubo(run);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    std::string ini = Ini();
-    EXPECT_NE(ini.find("PWProtected=1"), std::string::npos) << ini;
-    // Stored scrambled, four characters, as both entries matched.
-    size_t at = ini.find("Password=");
-    ASSERT_NE(at, std::string::npos) << ini;
-    EXPECT_EQ(ini.find_first_of("\r\n", at) - at, std::string("Password=").size() + 4) << ini;
+    ExpectNewPasswordStored(Ini());
 }
 
 TEST_F(Configure, TheWindowManagersCloseRequestIsCancel) {

@@ -29,11 +29,7 @@ protected:
         if (!x_.ok()) GTEST_SKIP() << x_.why();
         // The password set as a user sets it: through the dialogs of a
         // headless configure run.
-        e2e::WriteFile(dir_.File("set.txt"),
-                       "300 key alt+p\n400 key alt+s\n600 type Hunter2\n700 key TAB\n800 type hunter2\n"
-                       "900 key RETURN\n1300 key RETURN\n");
-        e2e::Result r =
-            e2e::RunNubo({"--headless", "--input", dir_.File("set.txt"), "/c"}, e2e::At(dir_.path, dir_.path));
+        e2e::Result r = e2e::SetPasswordHunter2(dir_);
         ASSERT_EQ(r.exitCode, 1) << r.err;
         std::string ini = e2e::ReadFile(dir_.File("control.ini"));
         ASSERT_NE(ini.find("PWProtected=1"), std::string::npos) << ini;

@@ -68,20 +68,17 @@ protected:
         o.timeoutSeconds = 30;
         return o;
     }
+    // Set Password opened over the configuration dialog (Alt+P ticks
+    // Password Protected, Alt+S opens it): the clients, owner first.
+    std::vector<Client> OpenSetPassword() {
+        x_.Run("xdotool key alt+p");
+        usleep(200 * 1000);
+        x_.Run("xdotool key alt+s");
+        return WaitClients(2);
+    }
     Display* D() { return x_.Dpy(); }
     Atom A(const char* name) { return XInternAtom(D(), name, False); }
-    std::vector<long> Property(Window w, const char* name, Atom type) {
-        std::vector<long> v;
-        Atom got;
-        int format;
-        unsigned long n, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(D(), w, A(name), 0, 1024, False, type, &got, &format, &n, &after, &data) == Success &&
-            data && format == 32)
-            v.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
-        if (data) XFree(data);
-        return v;
-    }
+    std::vector<long> Property(Window w, const char* name, Atom type) { return x_.Property(w, name, type); }
     Rect Geometry(Window w) {
         XWindowAttributes wa;
         Window child;
@@ -337,10 +334,7 @@ TEST_P(ManagersClose, OfTheSetPasswordDialogClosesItAloneAndTheOwnerGetsTheKeybo
     std::vector<Client> c = WaitClients(1);
     ASSERT_EQ(c.size(), 1u);
     const Window config = c[0].w;
-    x_.Run("xdotool key alt+p");
-    usleep(200 * 1000);
-    x_.Run("xdotool key alt+s");
-    c = WaitClients(2);
+    c = OpenSetPassword();
     ASSERT_EQ(c.size(), 2u);
     x_.Run("xdotool type Abc1");  // typed, then closed: no password
     Close(c[1].w);
@@ -365,10 +359,7 @@ TEST_F(UnderWindowManager, ClosingTheOwnerWhileSetPasswordShowsIsRefusedAsItIsDi
     std::vector<Client> c = WaitClients(1);
     ASSERT_EQ(c.size(), 1u);
     const Window config = c[0].w;
-    x_.Run("xdotool key alt+p");
-    usleep(200 * 1000);
-    x_.Run("xdotool key alt+s");
-    c = WaitClients(2);
+    c = OpenSetPassword();
     ASSERT_EQ(c.size(), 2u);
     PagerClose(config);
     usleep(300 * 1000);
@@ -396,10 +387,7 @@ TEST_F(UnderWindowManager, SetPasswordIsTransientForTheConfigurationDialogAndSta
     ASSERT_EQ(c.size(), 1u);
     const Window config = c[0].w;
     const Rect place = c[0].at;
-    x_.Run("xdotool key alt+p");
-    usleep(200 * 1000);
-    x_.Run("xdotool key alt+s");
-    c = WaitClients(2);
+    c = OpenSetPassword();
     ASSERT_EQ(c.size(), 2u);
     const Window password = c[1].w;
     EXPECT_EQ(c[0].w, config);
@@ -419,21 +407,14 @@ TEST_F(UnderWindowManager, SetPasswordIsTransientForTheConfigurationDialogAndSta
     std::vector<Window> order = RootStacking();
     auto where = [&](Window w) { return std::find(order.begin(), order.end(), w) - order.begin(); };
     EXPECT_LT(where(c[0].frame), where(c[1].frame));
-    x_.Run("xdotool type Abc1");
-    x_.Run("xdotool key Tab");
-    x_.Run("xdotool type aBC1");
-    x_.Run("xdotool key Return");
+    x_.TypeNewPassword();
     c = WaitClients(1);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].w, config);
     x_.Run("xdotool key Return");
     e2e::Result r = e2e::FinishNubo(run);
     EXPECT_EQ(r.exitCode, 1) << r.err;
-    std::string ini = Ini();
-    EXPECT_NE(ini.find("PWProtected=1"), std::string::npos) << ini;
-    size_t at = ini.find("Password=");
-    ASSERT_NE(at, std::string::npos) << ini;
-    EXPECT_EQ(ini.find_first_of("\r\n", at) - at, std::string("Password=").size() + 4) << ini;
+    ExpectNewPasswordStored(Ini());
 }
 
 TEST_F(UnderWindowManager, AClickOnTheOwnerLeavesTheKeyboardWithTheDialogThePlatformKeepsActive) {
@@ -443,10 +424,7 @@ TEST_F(UnderWindowManager, AClickOnTheOwnerLeavesTheKeyboardWithTheDialogThePlat
     ASSERT_EQ(c.size(), 1u);
     const Window config = c[0].w;
     const Rect place = c[0].at;
-    x_.Run("xdotool key alt+p");
-    usleep(200 * 1000);
-    x_.Run("xdotool key alt+s");
-    c = WaitClients(2);
+    c = OpenSetPassword();
     ASSERT_EQ(c.size(), 2u);
     const Window password = c[1].w;
     // The manager focuses what was clicked; the platform keeps Set Password

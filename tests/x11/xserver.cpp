@@ -2,6 +2,8 @@
 
 #include "xserver.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -48,30 +50,16 @@ Window LiveWindowIn(Display* dpy, Window root, Atom property) {
     return w && XGetWindowAttributes(dpy, w, &wa) ? w : 0;
 }
 
-bool RootLists(Display* dpy, Window root, Atom property, Atom wanted) {
-    Atom type;
+// Whether a root property of 32-bit values of `type` holds `value`.
+bool RootLists(Display* dpy, Window root, Atom property, Atom type, unsigned long value) {
+    Atom got;
     int format;
     unsigned long n, after;
     unsigned char* data = nullptr;
     bool found = false;
-    if (XGetWindowProperty(dpy, root, property, 0, 4096, False, XA_ATOM, &type, &format, &n, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(dpy, root, property, 0, 4096, False, type, &got, &format, &n, &after, &data) == Success &&
         data && format == 32)
-        for (unsigned long i = 0; i < n; ++i) found = found || reinterpret_cast<Atom*>(data)[i] == wanted;
-    if (data) XFree(data);
-    return found;
-}
-
-bool ListsWindow(Display* dpy, Window root, Atom property, Window w) {
-    Atom type;
-    int format;
-    unsigned long n, after;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(dpy, root, property, 0, 4096, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
-            Success &&
-        data && format == 32)
-        for (unsigned long i = 0; i < n; ++i) found = found || reinterpret_cast<Window*>(data)[i] == w;
+        for (unsigned long i = 0; i < n; ++i) found = found || reinterpret_cast<unsigned long*>(data)[i] == value;
     if (data) XFree(data);
     return found;
 }
@@ -197,6 +185,35 @@ void XServer::Kill() {
         unlink(("/tmp/.X" + std::to_string(number_) + "-lock").c_str());
         unlink(("/tmp/.X11-unix/X" + std::to_string(number_)).c_str());
     }
+}
+
+void XServer::TypeNewPassword() const {
+    Run("xdotool type Abc1");
+    Run("xdotool key Tab");
+    Run("xdotool type aBC1");
+    Run("xdotool key Return");
+}
+
+void ExpectNewPasswordStored(const std::string& ini) {
+    EXPECT_NE(ini.find("PWProtected=1"), std::string::npos) << ini;
+    // Stored scrambled, four characters, as both entries matched.
+    size_t at = ini.find("Password=");
+    ASSERT_NE(at, std::string::npos) << ini;
+    EXPECT_EQ(ini.find_first_of("\r\n", at) - at, std::string("Password=").size() + 4) << ini;
+}
+
+std::vector<long> XServer::Property(unsigned long w, const char* name, unsigned long type) {
+    std::vector<long> v;
+    Atom got;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, name, False), 0, 4096, False, type, &got, &format, &n, &after,
+                           &data) == Success &&
+        data && format == 32)
+        v.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + n);
+    if (data) XFree(data);
+    return v;
 }
 
 unsigned long XServer::Root() const { return DefaultRootWindow(dpy_); }
@@ -337,7 +354,7 @@ WindowManager::WindowManager(const XServer& x) {
                 pid_ = -1;
                 return true;
             }
-            return LiveWindowIn(dpy, root, check) != 0 && RootLists(dpy, root, supported, moveResize);
+            return LiveWindowIn(dpy, root, check) != 0 && RootLists(dpy, root, supported, XA_ATOM, moveResize);
         },
         5000);
     ok_ = ok_ && !died;
@@ -350,10 +367,10 @@ WindowManager::WindowManager(const XServer& x) {
     while (ok_ && !framed && NowMs() < until) {
         Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 1, 1, 0, 0, 0);
         XMapWindow(dpy, probe);
-        framed = WaitFor([&] { return ListsWindow(dpy, root, list, probe); }, 200);
+        framed = WaitFor([&] { return RootLists(dpy, root, list, XA_WINDOW, probe); }, 200);
         XDestroyWindow(dpy, probe);
         XSync(dpy, False);
-        if (framed) ok_ = WaitFor([&] { return !ListsWindow(dpy, root, list, probe); }, 5000);
+        if (framed) ok_ = WaitFor([&] { return !RootLists(dpy, root, list, XA_WINDOW, probe); }, 5000);
     }
     ok_ = ok_ && framed;
     if (!ok_) {

@@ -13,6 +13,10 @@ struct _XDisplay;
 
 namespace x11e2e {
 
+// That control.ini's text holds PWProtected=1 and the password TypeNewPassword
+// set, scrambled: four characters.
+void ExpectNewPasswordStored(const std::string& ini);
+
 class XServer {
 public:
     // Starts Xvfb with one screen of cx x cy x 24, -noreset, no TCP.  ok()
@@ -36,6 +40,9 @@ public:
     // A plain mapped window of one colour.
     unsigned long MakeWindow(int x, int y, int cx, int cy, uint32_t rgb);
     void Resize(unsigned long w, int cx, int cy);
+    // A window's property of 32-bit values of the given type (an Atom), or
+    // nothing.
+    std::vector<long> Property(unsigned long w, const char* name, unsigned long type);
     // The viewable override-redirect children of the root covering the screen.
     int CoveringWindows();
     // Whether another client holds the keyboard (and the pointer) grab.
@@ -45,6 +52,9 @@ public:
 
     // Runs a command with DISPLAY set to this server; its exit code.
     int Run(const std::string& shellCommand) const;
+    // In the Set Password dialog, its new-password edit focused: "Abc1"
+    // typed, retyped in another letter case, and OK.
+    void TypeNewPassword() const;
 
 private:
     int number_ = -1;
