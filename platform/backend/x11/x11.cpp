@@ -1114,6 +1114,7 @@ void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
     Impl& d = *d_;
     if (!d.configure) return;  // one window covers the screen
     std::vector<TopWindow> next;
+    std::vector<::Window> toMap;  // mapped once they say whose they are
     next.reserve(size_t(n));
     bool made = false;
     for (int i = 0; i < n; ++i) {
@@ -1157,15 +1158,17 @@ void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
                 made = true;
             }
         }
+        bool map = false;
         if (l.shown != t.shown) {
             t.shown = l.shown;
             if (t.shown) {
-                XMapWindow(d.dpy, t.xw);
+                map = true;
             } else {
                 XUnmapWindow(d.dpy, t.xw);
                 t.viewable = false;
             }
         }
+        if (map) toMap.push_back(t.xw);
         next.push_back(std::move(t));
     }
     for (TopWindow& t : d.tops) d.DropTop(t);  // those that are gone
@@ -1176,6 +1179,8 @@ void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
     if (made)
         for (TopWindow& t : d.tops)
             if (TopWindow* o = t.owner ? d.TopById(t.owner) : nullptr) XSetTransientForHint(d.dpy, t.xw, o->xw);
+    // After the hint: a window manager reads it when the window maps.
+    for (::Window w : toMap) XMapWindow(d.dpy, w);
     if (restack && d.tops.size() > 1) {
         std::vector<::Window> order;
         for (const TopWindow& t : d.tops) order.push_back(t.xw);
