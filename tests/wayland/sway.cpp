@@ -17,37 +17,7 @@
 
 namespace wle2e {
 
-int64_t NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-int WaitExit(pid_t pid, int ms) {
-    int status = 0;
-    bool done = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
-    if (!done) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -2;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 namespace {
-
-bool OnPath(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t i = 0;
-    while (i <= p.size()) {
-        size_t j = p.find(':', i);
-        if (j == std::string::npos) j = p.size();
-        if (access((p.substr(i, j - i) + "/" + name).c_str(), X_OK) == 0) return true;
-        i = j + 1;
-    }
-    return false;
-}
 
 // Forks and execs argv with `env` added, standard output to `outFd` (-1:
 // /dev/null), standard input from `inFd` (-1: /dev/null).
@@ -115,7 +85,7 @@ namespace {
 
 // A directory of its own for a sway: its config and its runtime directory.
 bool MakeSwayDir(std::string* dir, std::string* runtime, std::string* why) {
-    if (!OnPath("sway") || !OnPath("swaymsg")) {
+    if (!e2e::HaveProgram("sway") || !e2e::HaveProgram("swaymsg")) {
         *why = "sway is not installed (apt-get install sway swaybg grim wtype; .ci/deps does)";
         return false;
     }
@@ -359,25 +329,6 @@ void Sway::Kill() {
     kill(pid_, SIGKILL);
     WaitExit(pid_, 2000);
     pid_ = -1;
-}
-
-std::vector<pid_t> ProcessesOf(const std::string& exe) {
-    std::vector<pid_t> out;
-    char real[4096];
-    if (!realpath(exe.c_str(), real)) return out;
-    DIR* d = opendir("/proc");
-    if (!d) return out;
-    while (dirent* e = readdir(d)) {
-        pid_t pid = pid_t(std::atoi(e->d_name));
-        if (pid <= 0) continue;
-        char link[4096];
-        ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/exe").c_str(), link, sizeof link - 1);
-        if (n <= 0) continue;
-        link[n] = 0;
-        if (std::strcmp(link, real) == 0) out.push_back(pid);
-    }
-    closedir(d);
-    return out;
 }
 
 }  // namespace wle2e

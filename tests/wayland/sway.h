@@ -11,27 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "process.h"
+
 namespace wle2e {
 
-int64_t NowMs();
-
-// Polls `done` every 10 ms until it is true or `ms` pass; its last value.
-template <class F>
-bool WaitFor(F done, int ms) {
-    int64_t until = NowMs() + ms;
-    for (;;) {
-        if (done()) return true;
-        if (NowMs() >= until) return false;
-        struct timespec ts {
-            0, 10 * 1000 * 1000
-        };
-        nanosleep(&ts, nullptr);
-    }
-}
-
-// Waits up to `ms` for a child to end: its exit code, -1 for a signal, -2
-// still running (then killed).
-int WaitExit(pid_t pid, int ms);
+using e2e::NowMs;
+using e2e::ProcessesOf;
+using e2e::WaitExit;
+using e2e::WaitFor;
 
 // A capture, as 0xRRGGBB, top row first.
 struct Picture {
@@ -113,8 +100,5 @@ private:
     bool typing_ = false;
     const Sway* host_ = nullptr;
 };
-
-// The processes whose executable is `exe` (by /proc/PID/exe).
-std::vector<pid_t> ProcessesOf(const std::string& exe);
 
 }  // namespace wle2e

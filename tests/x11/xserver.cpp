@@ -25,12 +25,6 @@
 
 namespace x11e2e {
 
-int64_t NowMs() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 namespace {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
@@ -84,20 +78,6 @@ constexpr const char* kOpenboxConfig = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 }  // namespace
-
-bool HaveProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string p = path ? path : "/usr/bin:/bin";
-    size_t i = 0;
-    while (i <= p.size()) {
-        size_t j = p.find(':', i);
-        if (j == std::string::npos) j = p.size();
-        std::string f = p.substr(i, j - i) + "/" + name;
-        if (access(f.c_str(), X_OK) == 0) return true;
-        i = j + 1;
-    }
-    return false;
-}
 
 namespace {
 
@@ -386,37 +366,6 @@ WindowManager::~WindowManager() {
         WaitExit(pid_, 2000);  // then killed
     }
     if (!dir_.empty()) std::system(("rm -rf '" + dir_ + "'").c_str());
-}
-
-int WaitExit(pid_t pid, int ms) {
-    int status = 0;
-    bool done = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, ms);
-    if (!done) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -2;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<pid_t> ProcessesOf(const std::string& exe) {
-    std::vector<pid_t> out;
-    char real[4096];
-    if (!realpath(exe.c_str(), real)) return out;
-    DIR* d = opendir("/proc");
-    if (!d) return out;
-    while (dirent* e = readdir(d)) {
-        pid_t pid = pid_t(std::atoi(e->d_name));
-        if (pid <= 0) continue;
-        char link[4096];
-        ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/exe").c_str(), link, sizeof link - 1);
-        if (n <= 0) continue;
-        link[n] = 0;
-        // A zombie has no executable; one whose file was replaced ends in " (deleted)".
-        if (std::strcmp(link, real) == 0) out.push_back(pid);
-    }
-    closedir(d);
-    return out;
 }
 
 }  // namespace x11e2e

@@ -11,6 +11,8 @@
 
 struct _XDisplay;
 
+#include "process.h"
+
 namespace x11e2e {
 
 // That control.ini's text holds PWProtected=1 and the password TypeNewPassword
@@ -84,31 +86,10 @@ private:
     std::string dir_, why_;
 };
 
-// Whether `name` is an executable on $PATH.
-bool HaveProgram(const std::string& name);
-
-// Milliseconds of the monotonic clock.
-int64_t NowMs();
-
-// Polls `done` every 10 ms until it is true or `ms` pass; its last value.
-template <class F>
-bool WaitFor(F done, int ms) {
-    int64_t until = NowMs() + ms;
-    for (;;) {
-        if (done()) return true;
-        if (NowMs() >= until) return false;
-        struct timespec ts {
-            0, 10 * 1000 * 1000
-        };
-        nanosleep(&ts, nullptr);
-    }
-}
-
-// Waits up to `ms` for a child to end: its exit code, -1 for a signal, -2
-// still running (then killed).
-int WaitExit(pid_t pid, int ms);
-
-// The processes whose executable is `exe` (by /proc/PID/exe).
-std::vector<pid_t> ProcessesOf(const std::string& exe);
+using e2e::HaveProgram;
+using e2e::NowMs;
+using e2e::ProcessesOf;
+using e2e::WaitExit;
+using e2e::WaitFor;
 
 }  // namespace x11e2e
