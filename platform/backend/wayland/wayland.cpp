@@ -23,6 +23,7 @@
 #include <wayland-cursor.h>
 
 #include "fractional-scale-v1-client-protocol.h"
+#include "platform/backend/damage.h"
 #include "platform/backend/wayland/keyboard.h"
 #include "platform/backend/wayland/layout.h"
 #include "viewporter-client-protocol.h"
@@ -36,8 +37,6 @@ namespace nubo {
 namespace {
 
 constexpr int kMaxBuffers = 3;
-// Rectangles kept apart beyond this many go as their bounding box.
-constexpr size_t kMaxRects = 32;
 // How long the start waits for the compositor's answers.
 constexpr int kSetupMs = 2000;
 // How long a write waits for the compositor to give back a buffer.
@@ -65,27 +64,6 @@ uint64_t MonotonicMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
-}
-
-// Adds rc, clipped to w x h, to a list of rectangles.
-void AddRect(std::vector<RECT>& list, RECT rc, int w, int h) {
-    rc.left = std::max<LONG>(rc.left, 0);
-    rc.top = std::max<LONG>(rc.top, 0);
-    rc.right = std::min<LONG>(rc.right, w);
-    rc.bottom = std::min<LONG>(rc.bottom, h);
-    if (rc.left >= rc.right || rc.top >= rc.bottom) return;
-    for (const RECT& p : list)
-        if (rc.left >= p.left && rc.top >= p.top && rc.right <= p.right && rc.bottom <= p.bottom) return;
-    if (list.size() >= kMaxRects) {
-        for (const RECT& p : list) {
-            rc.left = std::min(rc.left, p.left);
-            rc.top = std::min(rc.top, p.top);
-            rc.right = std::max(rc.right, p.right);
-            rc.bottom = std::max(rc.bottom, p.bottom);
-        }
-        list.clear();
-    }
-    list.push_back(rc);
 }
 
 // Shared memory of `bytes` for the compositor: a sealed-off anonymous file.
@@ -884,7 +862,7 @@ void Impl::Fit(Surface& s) {
         }
     }
     if (b) {
-        AddRect(s.pending, RECT{0, 0, bw, bh}, bw, bh);
+        AddDamage(s.pending, RECT{0, 0, bw, bh}, bw, bh);
         Drawn();  // the new buffers go out as drawing does
     }
     if (shown.px) {
@@ -1441,9 +1419,9 @@ void Impl::DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& 
                 }
             }
         }
-        AddRect(s.pending, out, bw, m.BufferHeight());
+        AddDamage(s.pending, out, bw, m.BufferHeight());
         for (int i = 0; i < s.nbufs; ++i)
-            if (i != s.back) AddRect(s.bufs[size_t(i)].stale, out, bw, m.BufferHeight());
+            if (i != s.back) AddDamage(s.bufs[size_t(i)].stale, out, bw, m.BufferHeight());
         Drawn();
     }
 }

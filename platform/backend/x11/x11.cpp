@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/damage.h"
 #include "platform/backend/x11/keymap.h"
 
 // Xlib after windows.h: its macros (Bool, Status, None, True, False) must not
@@ -50,8 +51,6 @@ int QuietIOError(Display*) { return 0; }
 
 constexpr int kGrabTryMs = 1000;
 constexpr int kGrabRetryMs = 20;
-// Rectangles waiting to be sent beyond this many go as their bounding box.
-constexpr size_t kMaxPendingRects = 32;
 
 uint64_t MonotonicMs() {
     timespec ts;
@@ -505,25 +504,7 @@ void X11Backend::Impl::WaitCompletions() {
     outstanding = 0;
 }
 
-void X11Backend::Impl::AddPending(RECT rc) {
-    rc.left = std::max<LONG>(rc.left, 0);
-    rc.top = std::max<LONG>(rc.top, 0);
-    rc.right = std::min<LONG>(rc.right, winW);
-    rc.bottom = std::min<LONG>(rc.bottom, winH);
-    if (rc.left >= rc.right || rc.top >= rc.bottom) return;
-    for (RECT& p : pending)
-        if (rc.left >= p.left && rc.top >= p.top && rc.right <= p.right && rc.bottom <= p.bottom) return;
-    if (pending.size() >= kMaxPendingRects) {
-        for (const RECT& p : pending) {
-            rc.left = std::min(rc.left, p.left);
-            rc.top = std::min(rc.top, p.top);
-            rc.right = std::max(rc.right, p.right);
-            rc.bottom = std::max(rc.bottom, p.bottom);
-        }
-        pending.clear();
-    }
-    pending.push_back(rc);
-}
+void X11Backend::Impl::AddPending(RECT rc) { AddDamage(pending, rc, winW, winH); }
 
 void X11Backend::Impl::SendPending() {
     if (pending.empty() || gone) {
