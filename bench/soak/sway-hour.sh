@@ -26,25 +26,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -m 0700 "$work/run"
-printf 'xwayland disable\noutput HEADLESS-1 mode 1920x1080 position 0 0 scale 1\n' > "$work/config"
-as=()
-[ "$(id -u)" = 0 ] && as=(unshare --user --map-user=1000 --map-group=1000)
-env -u WAYLAND_DISPLAY -u SWAYSOCK -u DISPLAY WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
-  WLR_RENDERER=pixman XDG_RUNTIME_DIR="$work/run" "${as[@]}" sway -c "$work/config" > "$work/sway.log" 2>&1 &
-spid=$!
-display=
-for _ in $(seq 100); do
-  display=$(cd "$work/run" && ls 2>/dev/null | grep -E '^wayland-[0-9]+$' | head -1) || true
-  [ -n "$display" ] && break
-  sleep 0.05
-done
-[ -n "$display" ] || { echo "sway did not come up"; cat "$work/sway.log"; exit 1; }
-sleep 0.5
+. "$(dirname "$0")/../servers.sh"
+start_sway "$work"
 
 mkfifo "$work/trace"
 mkdir "$work/windir"
-env -u DISPLAY XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY="$display" NUBO_WINDIR="$work/windir" "$nubo" --trace "$work/trace" /s 2> "$work/err" &
+NUBO_WINDIR="$work/windir" "$nubo" --trace "$work/trace" /s 2> "$work/err" &
 npid=$!
 exec 3< "$work/trace"
 

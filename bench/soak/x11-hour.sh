@@ -16,26 +16,21 @@ window=${3:-300}
 nubo=$(cd "$build" && pwd)/nubo
 target=6.07
 work=$(mktemp -d)
-xpid= npid=
+spid= npid=
 cleanup() {
   [ -n "$npid" ] && kill "$npid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  [ -n "$spid" ] && kill "$spid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A free display number.
-for n in $(seq 140 199); do
-  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] || break
-done
-Xvfb :$n -screen 0 1920x1080x24 -nolisten tcp -noreset > /dev/null 2>&1 &
-xpid=$!
-for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
+. "$(dirname "$0")/../servers.sh"
+start_xvfb "$work"
 
 mkfifo "$work/trace"
 mkdir "$work/windir"
-DISPLAY=:$n NUBO_WINDIR="$work/windir" "$nubo" --trace "$work/trace" /s 2> "$work/err" &
+NUBO_WINDIR="$work/windir" "$nubo" --trace "$work/trace" /s 2> "$work/err" &
 npid=$!
 exec 3< "$work/trace"
 

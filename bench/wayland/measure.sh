@@ -29,22 +29,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -m 0700 "$tmp/run"
-printf 'xwayland disable\noutput HEADLESS-1 mode 1920x1080 position 0 0\n' > "$tmp/config"
-unset WAYLAND_DISPLAY DISPLAY SWAYSOCK
-export XDG_RUNTIME_DIR=$tmp/run
-sway=(sway -c "$tmp/config")
-# sway refuses root; as a user of a namespace of its own it runs.
-[ "$(id -u)" -eq 0 ] && sway=(unshare --user --map-user=1000 --map-group=1000 "${sway[@]}")
-WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman "${sway[@]}" >/dev/null 2>&1 &
-spid=$!
-for _ in $(seq 100); do
-  sock=$(ls "$tmp/run" | grep -E '^wayland-[0-9]+$' | head -1 || true)
-  ipc=$(ls "$tmp"/run/sway-ipc.* 2>/dev/null | head -1 || true)
-  if [ -n "$sock" ] && [ -n "$ipc" ] && SWAYSOCK=$ipc swaymsg -t get_outputs 2>/dev/null | grep -q '"active": true'; then break; fi
-  sleep 0.05
-done
-export WAYLAND_DISPLAY=$sock
+. "$(dirname "$0")/../servers.sh"
+start_sway "$tmp"
 swaybg -c '#336699' >/dev/null 2>&1 &
 bgpid=$!
 sleep 1

@@ -16,28 +16,20 @@ nubo=$(realpath "$build/nubo")
 first=$(realpath "$build/bench/x11/x11_first_frame")
 tick=$(realpath "$build/bench/tick/tick_floor")
 tmp=$(mktemp -d)
-display=""
-xpid=""
+spid=""
 npid=""
 tpid=""
 cleanup() {
   [ -n "$npid" ] && kill "$npid" 2>/dev/null || true
   [ -n "$tpid" ] && kill "$tpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  [ -n "$spid" ] && kill "$spid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-for n in $(seq 150 250); do
-  if [ ! -e /tmp/.X$n-lock ] && [ ! -e /tmp/.X11-unix/X$n ]; then display=:$n; break; fi
-done
-Xvfb "$display" -screen 0 1920x1080x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+. "$(dirname "$0")/../servers.sh"
+start_xvfb "$tmp"
 export NUBO_WINDIR=$tmp
-unset XSCREENSAVER_WINDOW
-spid=$xpid
 server="X server"
 . "$(dirname "$0")/../measure-display.sh"
