@@ -66,7 +66,9 @@ public:
     virtual int ScreenHeight() const = 0;
 
     // What the screen showed when the platform started: 32-bit XRGB, top row
-    // first, `stride` pixels per row.
+    // first, `stride` pixels per row.  The pixels come black (all 0): what
+    // the backend cannot read, it leaves so.  Called once, when the platform
+    // first needs them.
     virtual void CaptureScreen(uint32_t* pixels, int stride) = 0;
 
     // Shows one rectangle (clipped to the screen) of the composed screen.

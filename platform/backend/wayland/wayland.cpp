@@ -714,7 +714,6 @@ void Impl::RequestCaptures() {
 // Waits for the copies asked for and the surfaces' first configure, and
 // puts the copies into the saver's screen (black where none came).
 void Impl::TakeCaptures(uint32_t* pixels, int stride) {
-    for (int y = 0; y < span.cy; ++y) std::memset(pixels + size_t(y) * size_t(stride), 0, size_t(span.cx) * 4u);
 #ifdef MADV_POPULATE_WRITE
     // While the compositor makes the copies, their pages: then neither it
     // nor we fault them in one by one once the frame is drawn.

@@ -923,7 +923,6 @@ void X11Backend::CaptureScreen(uint32_t* pixels, int stride) {
     Impl& d = *d_;
     if (d.configure) {
         // The real desktop shows around the windows: nothing to capture.
-        for (int y = 0; y < d.cy; ++y) std::memset(pixels + size_t(y) * size_t(stride), 0, size_t(d.cx) * 4);
         return;
     }
     d.FinishCapture();
