@@ -2,14 +2,15 @@
 # headers of itself and of the layers it names: an include across the order
 # fails to compile.
 #
-# A layer's sources name headers from the top ("dib/dib.h"), as the platform
-# does, but a layer does not get the source root on its include path.  It
-# gets an include root of its own in the build tree that holds a link to each
-# of its FOLDERS and nothing else; USES passes on the roots below it.
+# A layer's sources name headers from the saver's top ("dib/dib.h"), but a
+# layer does not get that folder on its include path.  It gets an include
+# root of its own in the build tree that holds a link to each of its FOLDERS
+# and nothing else; USES passes on the roots below it.
 #
 # nubo_layer(<name> [FOLDERS <folder>...] [SOURCES <file>...] [USES <lib>...])
-#   FOLDERS  the source folders whose headers are the layer's face
-#   SOURCES  its sources, relative to the source root; none: an interface
+#   FOLDERS  the source folders whose headers are the layer's face, relative
+#            to the folder that calls nubo_layer (saver/)
+#   SOURCES  its sources, relative to that folder too; none: an interface
 #            library (headers only)
 #   USES     the layers and platform libraries it is built on
 include_guard(GLOBAL)
@@ -25,12 +26,12 @@ function(nubo_layer name)
   set(root ${PROJECT_BINARY_DIR}/layers/${name})
   file(MAKE_DIRECTORY ${root})
   foreach(folder ${ARG_FOLDERS})
-    if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/${folder})
+    if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${folder})
       message(FATAL_ERROR "nubo_layer(${name}): no folder ${folder}")
     endif()
-    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
   endforeach()
-  list(TRANSFORM ARG_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/)
+  list(TRANSFORM ARG_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
     set(scope PUBLIC)

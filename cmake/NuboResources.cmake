@@ -9,7 +9,7 @@
 # exports name the functions that DECLARATIONS declare, so whoever links
 # <target> must also link the code that defines them.
 #
-# The include path holds platform/include (for <windows.h>), the source root
+# The include path holds platform/include (for <windows.h>), the saver's folder
 # and INCLUDE_DIRS.  Every file the script includes or names is a dependency
 # (through the compiler's depfile), so editing a picture rebuilds the module.
 include_guard(GLOBAL)
@@ -20,7 +20,7 @@ function(nubo_add_module target)
     message(FATAL_ERROR "nubo_add_module(${target}): RC and VARIABLE are required")
   endif()
   get_filename_component(rc ${ARG_RC} ABSOLUTE)
-  set(args -I ${PROJECT_SOURCE_DIR}/platform/include -I ${PROJECT_SOURCE_DIR})
+  set(args -I ${PROJECT_SOURCE_DIR}/platform/include -I ${PROJECT_SOURCE_DIR}/saver)
   foreach(dir ${ARG_INCLUDE_DIRS})
     get_filename_component(dir ${dir} ABSOLUTE)
     list(APPEND args -I ${dir})

@@ -139,8 +139,10 @@ TEST(NuboRun, TheScreenshotShowsTheTracedFrameAtTheTracedPlace) {
         const Step& last = steps.back();
         int id = 22 * last.dir + last.frame - 1;
         Picture colour, mask;
-        ASSERT_TRUE(ReadBmp(std::string(NUBO_SOURCE_DIR) + "/res/dib/" + std::to_string(300 + id) + ".bmp", &colour));
-        ASSERT_TRUE(ReadBmp(std::string(NUBO_SOURCE_DIR) + "/res/dib/" + std::to_string(400 + id) + ".bmp", &mask));
+        ASSERT_TRUE(
+            ReadBmp(std::string(NUBO_SOURCE_DIR) + "/saver/res/dib/" + std::to_string(300 + id) + ".bmp", &colour));
+        ASSERT_TRUE(
+            ReadBmp(std::string(NUBO_SOURCE_DIR) + "/saver/res/dib/" + std::to_string(400 + id) + ".bmp", &mask));
         ASSERT_EQ(colour.cx, mask.cx);
         Box at = DrawnAt(last);
         int inside = 0, wrong = 0;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/headless/options.h"
+#include "platform/run/options.h"
 
 namespace nubo {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/headless/trace.h"
+#include "platform/run/trace.h"
 
 namespace nubo {
 namespace {

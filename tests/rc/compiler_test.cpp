@@ -746,8 +746,8 @@ TEST(RcModuleDefinition, TheSaversDefinitionNamesTheSaversProcedures) {
         s << in.rdbuf();
         return s.str();
     };
-    rc::ModuleDefinition def = rc::ParseModuleDefinition("nubo.def", read(NUBO_SOURCE_DIR "/res/nubo.def"));
-    rc::ResolveExports(def, rc::DeclaredFunctions(read(NUBO_SOURCE_DIR "/scrnsave/scrnsave.h")), "scrnsave.h");
+    rc::ModuleDefinition def = rc::ParseModuleDefinition("nubo.def", read(NUBO_SOURCE_DIR "/saver/res/nubo.def"));
+    rc::ResolveExports(def, rc::DeclaredFunctions(read(NUBO_SOURCE_DIR "/saver/scrnsave/scrnsave.h")), "scrnsave.h");
     EXPECT_EQ(def.name, "NUBO");
     EXPECT_EQ(def.description, "SCRNSAVE :Nubo");
     EXPECT_EQ(def.heapSize, 4000);

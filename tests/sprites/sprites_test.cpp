@@ -1,4 +1,4 @@
-// The sprite set as committed in res/: every rule the saver and an artist
+// The sprite set as committed in saver/res/: every rule the saver and an artist
 // replacing the pictures must keep, checked on the files themselves with a
 // bitmap reader of this test's own; and the art generator, which must make
 // exactly these files every time.
@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-const fs::path kRes = fs::path(NUBO_SOURCE_DIR) / "res";
+const fs::path kRes = fs::path(NUBO_SOURCE_DIR) / "saver" / "res";
 
 Bytes ReadAll(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -147,7 +147,7 @@ TEST(SpriteFiles, EveryPictureHasTheSystemsLayout) {
   for (int id : AllIds()) {
     SCOPED_TRACE(id);
     Bytes b = ReadAll(DibPath(kRes, id));
-    ASSERT_FALSE(b.empty()) << "missing res/dib/" << id << ".bmp";
+    ASSERT_FALSE(b.empty()) << "missing saver/res/dib/" << id << ".bmp";
     std::vector<std::string> err = CheckBmp(b, ExpectFor(id), nullptr);
     EXPECT_TRUE(err.empty()) << id << ".bmp: " << (err.empty() ? "" : err[0]);
   }
@@ -431,7 +431,7 @@ TEST(SpriteIcon, OneSixteenColourImageOf32x32) {
 
 TEST(SpriteRc, NamesEveryPictureAndTheIcon) {
   std::ifstream f(kRes / "sprites.rc");
-  ASSERT_TRUE(f) << "res/sprites.rc is missing";
+  ASSERT_TRUE(f) << "saver/res/sprites.rc is missing";
   std::map<int, std::string> dib;
   std::string icon, line;
   while (std::getline(f, line)) {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/backend/choose.h"
-#include "platform/backend/x11/keymap.h"
+#include "platform/run/choose.h"
+#include "platform/backend/keymap/keymap.h"
 #include "platform/backend/x11/x11.h"
 
 namespace {

@@ -4,7 +4,7 @@
 //
 // writes DIR/dib/300.bmp ... DIR/dib/507.bmp, DIR/nubo.ico and
 // DIR/sprites.rc, and optionally a contact sheet of everything for review.
-// Run by hand; the committed res/ must equal its output.
+// Run by hand; the committed saver/res/ must equal its output.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>

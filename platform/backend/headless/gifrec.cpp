@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/backend/headless/outfile.h"
+#include "platform/run/outfile.h"
 #include "platform/kernel/quote.h"
 #include "platform/gdi/rect.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/headless/outfile.h"
+#include "platform/run/outfile.h"
 
 #include <windows.h>
 

@@ -13,7 +13,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 // Keysyms are X11's and xkb's alike: the X11 backend's table serves both.
-#include "platform/backend/x11/keymap.h"
+#include "platform/backend/keymap/keymap.h"
 #include "platform/kernel/text.h"
 
 namespace nubo::wl {

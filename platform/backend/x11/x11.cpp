@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/backend/damage.h"
-#include "platform/backend/x11/keymap.h"
+#include "platform/backend/keymap/keymap.h"
 
 // Xlib after windows.h: its macros (Bool, Status, None, True, False) must not
 // reach our headers.

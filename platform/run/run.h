@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/backend/headless/options.h"
-#include "platform/backend/headless/outfile.h"
+#include "platform/run/options.h"
+#include "platform/run/outfile.h"
 
 namespace nubo {
 

@@ -18,12 +18,12 @@
 #include "platform/backend/endsignal.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/backend/headless/script.h"
-#include "platform/backend/headless/trace.h"
+#include "platform/run/trace.h"
 #include "platform/gdi/png.h"
 #include "platform/kernel/debug.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/quote.h"
-#include "platform/run.h"
+#include "platform/run/run.h"
 #include "platform/user/user.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 // Keysyms to virtual keys, and text to Windows-1252.
 
-#include "platform/backend/x11/keymap.h"
+#include "platform/backend/keymap/keymap.h"
 
 #include <X11/keysym.h>
 

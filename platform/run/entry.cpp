@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/backend/choose.h"
-#include "platform/backend/headless/options.h"
+#include "platform/run/choose.h"
+#include "platform/run/options.h"
 #include "platform/kernel/module.h"
-#include "platform/run.h"
+#include "platform/run/run.h"
 
 namespace {
 

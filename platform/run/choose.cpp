@@ -1,6 +1,6 @@
 // The choice of backend.
 
-#include "platform/backend/choose.h"
+#include "platform/run/choose.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // The step trace.
 
-#include "platform/backend/headless/trace.h"
+#include "platform/run/trace.h"
 
 #include <utility>
 

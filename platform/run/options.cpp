@@ -1,6 +1,6 @@
 // The platform's command line.
 
-#include "platform/backend/headless/options.h"
+#include "platform/run/options.h"
 
 #include <cstring>
 

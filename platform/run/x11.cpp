@@ -14,7 +14,7 @@
 #include "platform/backend/endsignal.h"
 #include "platform/backend/x11/x11.h"
 #include "platform/kernel/quote.h"
-#include "platform/run.h"
+#include "platform/run/run.h"
 
 namespace nubo {
 

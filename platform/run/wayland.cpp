@@ -19,7 +19,7 @@
 #include "platform/backend.h"
 #include "platform/backend/endsignal.h"
 #include "platform/backend/wayland/wayland.h"
-#include "platform/run.h"
+#include "platform/run/run.h"
 #include "platform/user/user.h"
 
 #include <windows.h>

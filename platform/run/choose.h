@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/backend/headless/options.h"
+#include "platform/run/options.h"
 
 namespace nubo {
 

@@ -1,6 +1,6 @@
 // Output files: a new file beside the target, renamed into place when whole.
 
-#include "platform/backend/headless/outfile.h"
+#include "platform/run/outfile.h"
 
 #include <fcntl.h>
 #include <sys/random.h>

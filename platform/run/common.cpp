@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/backend/headless/trace.h"
+#include "platform/run/trace.h"
 #include "platform/kernel/debug.h"
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/quote.h"
-#include "platform/run.h"
+#include "platform/run/run.h"
 #include "platform/user/user.h"
 
 #include <windows.h>
