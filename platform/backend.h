@@ -97,6 +97,12 @@ public:
     // the keyboard's layout): TranslateMessage then makes none of its own.
     virtual bool TypesCharacters() const { return false; }
 
+    // Whether typed text reaches this program alone: the keyboard is grabbed
+    // (X11), or the saver's surface has the keyboard focus (Wayland).  While
+    // it is false no password box may take text, and the password prompt is
+    // not shown.
+    virtual bool HoldsKeyboard() const { return true; }
+
     // The program moved the cursor (SetCursorPos) or hid or showed it.
     virtual void WarpCursor(int x, int y) {
         (void)x;
