@@ -1,12 +1,15 @@
 // The saver's dialogs on a private headless sway: `nubo /c` shows the
 // configuration dialog as a toplevel of its own, driven by keys (wtype),
 // moved by its caption, closed by the compositor; and over a running saver
-// the password prompt takes the keyboard.
+// the password prompt takes the keyboard, and waits for it while another
+// client holds it.
 
 #include <linux/input-event-codes.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <ostream>
 
 #include <gtest/gtest.h>
 
@@ -171,5 +174,56 @@ TEST_F(WaylandPrompt, AWrongOneShowsTheNoticeAndTheSaverRunsOn) {
     e2e::Result r = e2e::FinishNubo(run);
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
+
+// Another client's layer surface holds the keyboard as the saver starts (a
+// menu, a launcher): the compositor leaves the focus there, so keys go to
+// that client.  The saver says so once and shows no prompt, a key or a move
+// does what it does with the prompt refused, and once the other lets go the
+// compositor gives the saver the keyboard: it says so, and the prompt takes
+// the password.
+struct ElsewhereCase {
+    const char* name;
+    const char* interactivity;  // the other surface's
+};
+
+void PrintTo(const ElsewhereCase& c, std::ostream* os) { *os << c.name; }
+
+class WaylandKeyboardElsewhere : public WaylandPrompt, public ::testing::WithParamInterface<ElsewhereCase> {};
+
+constexpr const char* kElsewhere = "nubo: another client has the keyboard; no password prompt until the saver has it\n";
+constexpr const char* kBack = "nubo: the saver has the keyboard\n";
+
+TEST_P(WaylandKeyboardElsewhere, NoPromptUntilTheCompositorGivesTheSaverTheKeyboard) {
+    ASSERT_TRUE(sway_.PlugKeyboard());
+    Client other(sway_, {LAYERCLIENT_EXE, GetParam().interactivity});
+    ASSERT_TRUE(other.Printed("ready")) << "the other client shows nothing";
+    ASSERT_TRUE(other.Printed("enter")) << "the other client has no keyboard";
+    e2e::Running run = e2e::StartNubo({"/s"}, Opts());
+    const std::string err = run.scratch->File("stderr");
+    ASSERT_TRUE(WaitFor([&] { return e2e::ReadFile(err) == kElsewhere; }, 5000)) << e2e::ReadFile(err);
+    // A key goes to the other client, not to the saver.
+    ASSERT_TRUE(sway_.Key("a"));
+    EXPECT_TRUE(WaitFor([&] { return other.Lines().size() > 2 && other.Lines().back().rfind("key ", 0) == 0; }, 2000));
+    usleep(300 * 1000);
+    EXPECT_EQ(CaptionPixels(), 0) << "a prompt without the keyboard";
+    EXPECT_TRUE(Running(run));
+    for (const std::string& l : other.Lines()) EXPECT_NE(l, "leave") << "the saver took the keyboard";
+    // The other lets go: the compositor gives the saver the keyboard.
+    ASSERT_TRUE(other.Tell("keyboard none"));
+    ASSERT_TRUE(WaitFor([&] { return e2e::ReadFile(err) == std::string(kElsewhere) + kBack; }, 3000))
+        << e2e::ReadFile(err);
+    ASSERT_TRUE(sway_.Key("a"));
+    ASSERT_TRUE(WaitFor([&] { return CaptionPixels() > 100; }, 3000)) << "no prompt";
+    ASSERT_TRUE(sway_.Type({"HUNTER2"}));
+    ASSERT_TRUE(sway_.Key("Return"));
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, std::string(kElsewhere) + kBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, WaylandKeyboardElsewhere,
+                         ::testing::Values(ElsewhereCase{"Exclusive", "exclusive"},
+                                           ElsewhereCase{"OnDemand", "on_demand"}),
+                         [](const ::testing::TestParamInfo<ElsewhereCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -276,14 +277,19 @@ bool Sway::Button(int button, bool down) {
 
 bool Sway::Key(const std::string& keysym) { return Type({"-k", keysym}); }
 
-bool Sway::Type(const std::vector<std::string>& args) {
+bool Sway::PlugKeyboard() {
     if (!typing_) {
         // Without a keyboard device the first key of a run can be lost: one
         // idle wtype keeps a virtual keyboard plugged in.
-        Spawn({"wtype", "-s", "86400000"});
+        if (Spawn({"wtype", "-s", "86400000"}) <= 0) return false;
         typing_ = true;
         usleep(200 * 1000);
     }
+    return true;
+}
+
+bool Sway::Type(const std::vector<std::string>& args) {
+    if (!PlugKeyboard()) return false;
     std::vector<std::string> argv{"wtype"};
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv, nullptr);
@@ -329,6 +335,81 @@ void Sway::Kill() {
     kill(pid_, SIGKILL);
     WaitExit(pid_, 2000);
     pid_ = -1;
+}
+
+}  // namespace wle2e
+
+namespace wle2e {
+
+Client::Client(const Sway& sway, const std::vector<std::string>& argv) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return;
+    }
+    pid_ = Start(argv, sway.Env(), out[1], in[0]);
+    close(in[0]);
+    close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+}
+
+Client::~Client() {
+    if (to_ >= 0) close(to_);
+    if (pid_ > 0 && WaitExit(pid_, 1000) == -2) kill(pid_, SIGKILL);
+    if (from_ >= 0) close(from_);
+}
+
+// What it printed within `ms`, into lines_.
+void Client::ReadReady(int ms) {
+    pollfd fd{from_, POLLIN, 0};
+    if (from_ < 0 || poll(&fd, 1, ms) <= 0) return;
+    char buf[4096];
+    ssize_t n = read(from_, buf, sizeof buf);
+    if (n <= 0) {
+        close(from_);
+        from_ = -1;
+        return;
+    }
+    for (ssize_t i = 0; i < n; ++i) {
+        if (buf[i] != '\n') {
+            partial_ += buf[i];
+            continue;
+        }
+        lines_.push_back(partial_);
+        partial_.clear();
+    }
+}
+
+bool Client::Tell(const std::string& command, int ms) {
+    std::string line = command + "\n";
+    if (to_ < 0 || write(to_, line.data(), line.size()) != ssize_t(line.size())) return false;
+    int64_t until = NowMs() + ms;
+    for (;;) {
+        for (; answered_ < lines_.size(); ++answered_)
+            if (lines_[answered_] == "ok" || lines_[answered_] == "error") return lines_[answered_++] == "ok";
+        int64_t left = until - NowMs();
+        if (left <= 0 || from_ < 0) return false;
+        ReadReady(int(left));
+    }
+}
+
+bool Client::Printed(const std::string& line, int ms) {
+    int64_t until = NowMs() + ms;
+    for (;;) {
+        for (const std::string& l : lines_)
+            if (l == line) return true;
+        int64_t left = until - NowMs();
+        if (left <= 0 || from_ < 0) return false;
+        ReadReady(int(left));
+    }
+}
+
+const std::vector<std::string>& Client::Lines() {
+    ReadReady(0);
+    return lines_;
 }
 
 }  // namespace wle2e

@@ -74,6 +74,8 @@ public:
     // The virtual pointer, made at the first use: to (x, y) in the layout.
     bool PointerTo(int x, int y);
     bool Button(int button, bool down);
+    // A keyboard in the seat (an idle wtype), made at the first use.
+    bool PlugKeyboard();
     // wtype -k KEY (an idle wtype keeps the virtual keyboard from losing it).
     bool Key(const std::string& keysym);
     // wtype ARGS ("-M", "alt", "c", "-m", "alt"; "HUNTER2").
@@ -99,6 +101,32 @@ private:
     int toPointer_ = -1, fromPointer_ = -1;
     bool typing_ = false;
     const Sway* host_ = nullptr;
+};
+
+// A program of the test's beside a sway, told a line at a time on its
+// standard input; what it prints is read as it comes.  Ended with the
+// test: its input closed, then SIGTERM.
+class Client {
+public:
+    Client(const Sway& sway, const std::vector<std::string>& argv);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    bool ok() const { return pid_ > 0; }
+    // Sends one command and waits for its answer: true for "ok".
+    bool Tell(const std::string& command, int ms = 5000);
+    // Waits until it has printed `line` (since the start).
+    bool Printed(const std::string& line, int ms = 5000);
+    // Everything it printed so far, a line each.
+    const std::vector<std::string>& Lines();
+
+private:
+    void ReadReady(int ms);
+    pid_t pid_ = -1;
+    int to_ = -1, from_ = -1;
+    std::string partial_;
+    std::vector<std::string> lines_;
+    size_t answered_ = 0;  // lines already looked at for an answer
 };
 
 }  // namespace wle2e

@@ -185,6 +185,15 @@ struct WaylandBackend::Impl {
 
     // Input.
     wl::Keyboard kb;
+    // The keyboard focus: the surface of ours that has it (keys come to it
+    // alone), and whether the saver said that it is elsewhere.  A check is a
+    // round trip asked for where the compositor has just decided the focus
+    // (our surfaces' first commit, a keyboard plugged in): its answer comes
+    // after the enter, if an enter comes.
+    Surface* keyboardOn = nullptr;
+    bool keyboardElsewhereSaid = false;
+    bool keyboardChecked = false;
+    wl_callback* keyboardCheck = nullptr;
     std::deque<InputEvent> events;
     Surface* pointerOver = nullptr;
     uint32_t enterSerial = 0;
@@ -240,6 +249,9 @@ struct WaylandBackend::Impl {
     void Closed(Surface& s);
     void Gone(const std::string& why);
     void PointerAt(Surface* s, wl_fixed_t sx, wl_fixed_t sy, bool move);
+    bool SaverHasKeyboard() const;
+    void AskKeyboardCheck();
+    void SayKeyboardFocus();
     void ApplyCursor();
     Surface* SurfaceOf(wl_surface* w) {
         for (auto& s : surfaces)
@@ -410,6 +422,14 @@ const wl_callback_listener kFrameDoneListener = {FrameDone};
 void BufferRelease(void* data, wl_buffer*) { static_cast<Impl::Buffer*>(data)->busy = false; }
 const wl_buffer_listener kBufferListener = {BufferRelease};
 
+void KeyboardCheckDone(void* data, wl_callback* cb, uint32_t) {
+    auto* d = static_cast<Impl*>(data);
+    wl_callback_destroy(cb);
+    if (d->keyboardCheck == cb) d->keyboardCheck = nullptr;
+    d->SayKeyboardFocus();
+}
+const wl_callback_listener kKeyboardCheckListener = {KeyboardCheckDone};
+
 // The pointer.
 void PointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t sx, wl_fixed_t sy) {
     auto* d = static_cast<Impl*>(data);
@@ -472,9 +492,16 @@ void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint3
 void KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*) {
     auto* d = static_cast<Impl*>(data);
     Impl::Surface* s = d->SurfaceOf(surface);
+    d->keyboardOn = s;
     if (s && s->window) d->focusAsked = s->id;
+    d->SayKeyboardFocus();
 }
-void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) { static_cast<Impl*>(data)->kb.Leave(); }
+void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
+    auto* d = static_cast<Impl*>(data);
+    d->keyboardOn = nullptr;
+    d->kb.Leave();
+    d->SayKeyboardFocus();
+}
 void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
     auto* d = static_cast<Impl*>(data);
     if (!d->started) return;
@@ -503,9 +530,12 @@ void SeatCapabilities(void* data, wl_seat* seat, uint32_t caps) {
     if ((caps & WL_SEAT_CAPABILITY_KEYBOARD) && !d->keyboard) {
         d->keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(d->keyboard, &kKeyboardListener, d);
+        // A keyboard plugged in while the saver shows: is its focus ours?
+        if (d->keyboardChecked) d->AskKeyboardCheck();
     } else if (!(caps & WL_SEAT_CAPABILITY_KEYBOARD) && d->keyboard) {
         wl_keyboard_release(d->keyboard);
         d->keyboard = nullptr;
+        d->keyboardOn = nullptr;
         d->kb.Leave();
     }
 }
@@ -942,6 +972,7 @@ Impl::Buffer* Impl::Writable(Surface& s, const uint32_t* screen, int stride, REC
 // Commits what was written, on every surface whose last frame was shown.
 void Impl::Send(uint64_t now) {
     bool waiting = false;  // drawn, held back by a frame not yet shown
+    bool committed = false;
     for (auto& sp : surfaces) {
         Surface& s = *sp;
         if (s.closed || s.back < 0 || s.pending.empty()) continue;
@@ -964,11 +995,43 @@ void Impl::Send(uint64_t now) {
         b.busy = true;
         s.front = s.back;
         s.back = -1;
-        answersDue = true;
+        answersDue = committed = true;
     }
     if (!waiting) drawn = false;
     if (waiting && drawn) drawnAt = now;  // counted again from here: the frame callback paces it
+    // The saver's surfaces show from their first commit: the compositor
+    // gives the keyboard focus then, or leaves it where it is.
+    if (!keyboardChecked && !windowsOf && committed) {
+        keyboardChecked = true;
+        AskKeyboardCheck();
+    }
     wl_display_flush(dpy);
+}
+
+// ---- the keyboard focus ----
+
+// Keys reach the saver alone while one of its surfaces has the keyboard
+// focus.  Without a keyboard nothing can be typed anywhere.  Windows mode
+// shares the desktop's keyboard as any program does.
+bool Impl::SaverHasKeyboard() const { return windowsOf || !keyboard || (keyboardOn && !keyboardOn->window); }
+
+void Impl::AskKeyboardCheck() {
+    if (keyboardCheck) return;
+    keyboardCheck = wl_display_sync(dpy);
+    wl_callback_add_listener(keyboardCheck, &kKeyboardCheckListener, this);
+}
+
+// Said once each time the keyboard goes elsewhere and once when it comes
+// back, from the first check on (before it the focus is not decided yet).
+void Impl::SayKeyboardFocus() {
+    if (windowsOf || !keyboardChecked || keyboardCheck || gone || lost) return;
+    const bool held = SaverHasKeyboard();
+    if (held == !keyboardElsewhereSaid) return;
+    keyboardElsewhereSaid = !held;
+    if (held)
+        std::fprintf(stderr, "nubo: the saver has the keyboard\n");
+    else
+        std::fprintf(stderr, "nubo: another client has the keyboard; no password prompt until the saver has it\n");
 }
 
 bool Impl::MakeSurface(Output& o, std::string* err) {
@@ -1109,6 +1172,7 @@ Impl::Surface* Impl::MakeWindow(const WaylandWindow& w) {
 void Impl::DropSurface(size_t i) {
     Surface& s = *surfaces[i];
     if (pointerOver == &s) pointerOver = nullptr;
+    if (keyboardOn == &s) keyboardOn = nullptr;
     if (s.frame) wl_callback_destroy(s.frame);
     if (s.fraction) wp_fractional_scale_v1_destroy(s.fraction);
     if (s.viewport) wp_viewport_destroy(s.viewport);
@@ -1132,6 +1196,7 @@ void Impl::Closed(Surface& s) {
     if (s.closed) return;
     s.closed = true;
     if (pointerOver == &s) pointerOver = nullptr;
+    if (keyboardOn == &s) keyboardOn = nullptr;
     std::string on = s.out && !s.out->name.empty() ? " on output " + s.out->name : "";
     Gone("the compositor closed the saver's surface" + on);
 }
@@ -1279,6 +1344,7 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
 Impl::~Impl() {
     if (!dpy) return;
     FreeCaptures();
+    if (keyboardCheck) wl_callback_destroy(keyboardCheck);
     for (auto& s : surfaces) {
         if (s->frame) wl_callback_destroy(s->frame);
         if (s->fraction) wp_fractional_scale_v1_destroy(s->fraction);
@@ -1490,6 +1556,8 @@ void WaylandBackend::WarpCursor(int x, int y) {
     d_->curX = std::clamp(x, 0, std::max(d_->span.cx - 1, 0));
     d_->curY = std::clamp(y, 0, std::max(d_->span.cy - 1, 0));
 }
+
+bool WaylandBackend::HoldsKeyboard() const { return d_->SaverHasKeyboard(); }
 
 void WaylandBackend::ShowCursor(bool visible) {
     d_->cursorVisible = visible;

@@ -11,6 +11,14 @@
 // the compositor places them (layout.h); the pointer is hidden over our
 // surfaces; keys come through the compositor's xkb keymap (keyboard.h).
 //
+// The keyboard.  The compositor may leave the keyboard focus with another
+// client's surface (a layer surface that holds it, exclusive or on demand):
+// keys then go there.  HoldsKeyboard is true only while one of the saver's
+// surfaces has the focus (or there is no keyboard at all), and the saver
+// says once on standard error when the focus is elsewhere (decided at the
+// surfaces' first commit, or as a keyboard is plugged in or the focus
+// leaves) and once when the compositor gives it to the saver.
+//
 // A Wayland client cannot move the pointer: SetCursorPos changes the
 // platform's cursor only, and until the pointer really moves, buttons are
 // reported where the program put it.  The next real motion reports where
@@ -118,6 +126,7 @@ public:
     bool InitialCursor(int* x, int* y) override;
     void WarpCursor(int x, int y) override;
     void ShowCursor(bool visible) override;
+    bool HoldsKeyboard() const override;
 
     struct Impl;
 
