@@ -19,6 +19,7 @@ set(NUBO_OWN_PROTOCOLS ${PROJECT_SOURCE_DIR}/platform/backend/wayland/protocols)
 set(NUBO_LAYER_SHELL_XML ${NUBO_OWN_PROTOCOLS}/wlr-layer-shell-unstable-v1.xml)
 set(NUBO_SCREENCOPY_XML ${NUBO_OWN_PROTOCOLS}/wlr-screencopy-unstable-v1.xml)
 set(NUBO_VIRTUAL_POINTER_XML ${NUBO_OWN_PROTOCOLS}/wlr-virtual-pointer-unstable-v1.xml)
+set(NUBO_VIRTUAL_KEYBOARD_XML ${NUBO_OWN_PROTOCOLS}/virtual-keyboard-unstable-v1.xml)
 
 function(nubo_wayland_protocols target)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_protocols)

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <gtest/gtest.h>
@@ -225,5 +226,109 @@ INSTANTIATE_TEST_SUITE_P(Holders, WaylandKeyboardElsewhere,
                          ::testing::Values(ElsewhereCase{"Exclusive", "exclusive"},
                                            ElsewhereCase{"OnDemand", "on_demand"}),
                          [](const ::testing::TestParamInfo<ElsewhereCase>& i) { return std::string(i.param.name); });
+
+// A German typist on the keys of a German keyboard (the compositor's
+// keymap): ö, ü and ß have keys of their own, é is the dead acute and then e
+// (through the locale's compose table).  Each such key goes down as a key,
+// so that it ends the saver or brings the prompt as any key does, and a
+// password of them, set through the dialogs, is the password the prompt
+// takes.
+class WaylandGermanKeyboard : public ::testing::Test {
+protected:
+    WaylandGermanKeyboard() : sway_({OutputSpec{1024, 768}}, "input * xkb_layout de\n") {}
+    void SetUp() override {
+        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        ASSERT_TRUE(keys_.ok());
+        ASSERT_TRUE(keys_.Tell("tap")) << "no German keyboard";
+    }
+    e2e::RunOptions Opts(int timeoutSeconds = 30) {
+        e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
+        for (const auto& [k, v] : sway_.Env()) o.env[k] = v;
+        o.env["LANG"] = "de_DE.UTF-8";
+        o.env["LC_ALL"] = "";
+        o.env["LC_CTYPE"] = "";
+        o.timeoutSeconds = timeoutSeconds;
+        return o;
+    }
+    bool Covered() {
+        return WaitFor(
+            [&] {
+                Picture p;
+                return sway_.Capture("", &p) && p.At(p.cx / 2, p.cy / 2) == 0;
+            },
+            5000);
+    }
+    // A key with Alt held.
+    bool AltKey(int code) {
+        return keys_.Tell("key " + std::to_string(KEY_LEFTALT) + " 1") && keys_.Tell("tap " + std::to_string(code)) &&
+               keys_.Tell("key " + std::to_string(KEY_LEFTALT) + " 0");
+    }
+    bool Toplevels(size_t n) {
+        return WaitFor([&] { return sway_.Toplevels("nubo").size() == n; }, 5000);
+    }
+    // ö, dead acute and e, ß.
+    bool TypePassword() {
+        return keys_.Tell("tap " + std::to_string(KEY_SEMICOLON) + " " + std::to_string(KEY_EQUAL) + " " +
+                          std::to_string(KEY_E) + " " + std::to_string(KEY_MINUS));
+    }
+    bool Tap(int code) { return keys_.Tell("tap " + std::to_string(code)); }
+
+    Sway sway_;
+    Client keys_{sway_, {VKEYBOARD_EXE, "de"}};
+    e2e::TempDir dir_;
+};
+
+TEST_F(WaylandGermanKeyboard, EveryKeyThatTypesEndsTheSaver) {
+    const struct {
+        const char* name;
+        int code;
+    } keys[] = {{"ö", KEY_SEMICOLON}, {"ü", KEY_LEFTBRACE}, {"ß", KEY_MINUS}, {"dead acute", KEY_EQUAL}};
+    for (const auto& k : keys) {
+        ASSERT_TRUE(e2e::WriteFile(dir_.File("control.ini"), "[Screen Saver.Nubo]\r\nClear=1\r\n"));
+        e2e::Running run = e2e::StartNubo({"/s"}, Opts(5));
+        ASSERT_TRUE(Covered()) << k.name;
+        ASSERT_TRUE(Tap(k.code));
+        int64_t t0 = NowMs();
+        e2e::Result r = e2e::FinishNubo(run);
+        EXPECT_EQ(r.exitCode, 0) << k.name << ": " << r.err;
+        EXPECT_LT(NowMs() - t0, 2000) << k.name;
+    }
+}
+
+TEST_F(WaylandGermanKeyboard, APasswordWithUmlautDeadKeyAndSharpSSetInTheDialogsEndsTheSaverAtThePrompt) {
+    ASSERT_TRUE(e2e::WriteFile(dir_.File("control.ini"), "[Screen Saver.Nubo]\r\nClear=1\r\n"));
+    e2e::Running conf = e2e::StartNubo({"/c"}, Opts());
+    ASSERT_TRUE(Toplevels(1)) << "no configuration dialog";
+    usleep(300 * 1000);
+    ASSERT_TRUE(AltKey(KEY_P));  // Password Protected
+    ASSERT_TRUE(AltKey(KEY_S));  // Set Password...
+    ASSERT_TRUE(Toplevels(2)) << "no Change Password dialog";
+    usleep(300 * 1000);
+    ASSERT_TRUE(TypePassword());
+    ASSERT_TRUE(Tap(KEY_TAB));
+    ASSERT_TRUE(TypePassword());
+    ASSERT_TRUE(Tap(KEY_ENTER));
+    ASSERT_TRUE(Toplevels(1)) << "the Change Password dialog stays: the two entries differ";
+    ASSERT_TRUE(Tap(KEY_ENTER));
+    e2e::Result r = e2e::FinishNubo(conf);
+    ASSERT_EQ(r.exitCode, 1) << r.err;
+    ASSERT_NE(e2e::ReadFile(dir_.File("control.ini")).find("PWProtected=1"), std::string::npos);
+
+    e2e::Running run = e2e::StartNubo({"/s"}, Opts());
+    ASSERT_TRUE(Covered()) << "the output is not covered";
+    ASSERT_TRUE(Tap(KEY_MINUS));  // ß brings the prompt as any key does
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Picture p;
+            return sway_.Capture("", &p) && std::count(p.px.begin(), p.px.end(), kActiveCaption) > 100;
+        },
+        3000))
+        << "no prompt";
+    ASSERT_TRUE(TypePassword());
+    ASSERT_TRUE(Tap(KEY_ENTER));
+    r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
 
 }  // namespace

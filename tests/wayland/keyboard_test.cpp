@@ -1,5 +1,7 @@
 // Keys through an xkb keymap: virtual keys, Windows-1252 text, Alt, dead
-// keys through the compose table, and the repeat.
+// keys through the compose table, and the repeat.  Every key that types
+// goes down with its virtual key and then its characters, as Windows sends
+// them: the program makes none of its own.
 
 #include <linux/input-event-codes.h>
 #include <stdlib.h>
@@ -80,15 +82,17 @@ TEST_F(WaylandKeys, KeysGiveVirtualKeysAndWindows1252Characters) {
         uint32_t mods;
         const char* want;
     } rows[] = {
-        {"a: TranslateMessage makes its character", KEY_A, 0, "down 41, up 41"},
-        {"Shift held where the program saw no Shift key: 'A' without its key", KEY_A, us.Mask(XKB_MOD_NAME_SHIFT),
-         "char 41"},
-        {"Alt+x is a system key", KEY_X, us.Mask(XKB_MOD_NAME_ALT), "down 58 alt, up 58 alt"},
-        {"Return", KEY_ENTER, 0, "down 0D, up 0D"},
-        {"Escape", KEY_ESC, 0, "down 1B, up 1B"},
+        {"a", KEY_A, 0, "down 41, char 61, up 41"},
+        {"Shift held where the program saw no Shift key: the layout's 'A'", KEY_A, us.Mask(XKB_MOD_NAME_SHIFT),
+         "down 41, char 41, up 41"},
+        {"Alt+x is a system key", KEY_X, us.Mask(XKB_MOD_NAME_ALT), "down 58 alt, char 78 alt, up 58 alt"},
+        {"Return", KEY_ENTER, 0, "down 0D, char 0D, up 0D"},
+        {"Escape", KEY_ESC, 0, "down 1B, char 1B, up 1B"},
+        {"Backspace", KEY_BACKSPACE, 0, "down 08, char 08, up 08"},
+        {"Tab", KEY_TAB, 0, "down 09, char 09, up 09"},
         {"F1 has no character", KEY_F1, 0, "down 70, up 70"},
         {"Ctrl+a is no character", KEY_A, us.Mask(XKB_MOD_NAME_CTRL), "down 41, up 41"},
-        {"comma", KEY_COMMA, 0, "down BC, up BC"},
+        {"comma", KEY_COMMA, 0, "down BC, char 2C, up BC"},
     };
     for (const Row& r : rows) EXPECT_EQ(Press(kb, r.key, r.mods), r.want) << r.name;
     // Shift as a key: the program sees it, and makes 'A' of the key A itself.
@@ -99,7 +103,7 @@ TEST_F(WaylandKeys, KeysGiveVirtualKeysAndWindows1252Characters) {
     kb.Key(KEY_A, false, 0, &ev);
     kb.Key(KEY_LEFTSHIFT, false, 0, &ev);
     kb.Modifiers(0, 0, 0, 0);
-    EXPECT_EQ(Describe(ev), "down 10, down 41, up 41, up 10");
+    EXPECT_EQ(Describe(ev), "down 10, down 41, char 41, up 41, up 10");
     // Delete's control character is no character.
     EXPECT_EQ(Press(kb, KEY_DELETE), "down 2E, up 2E");
 }
@@ -109,7 +113,8 @@ TEST_F(WaylandKeys, OtherLayoutsAndDeadKeys) {
     ASSERT_FALSE(de.Text().empty());
     Keyboard kb;
     ASSERT_TRUE(kb.SetKeymap(de.Text()));
-    EXPECT_EQ(Press(kb, KEY_SEMICOLON), "char F6");  // ö: no virtual key of its own
+    EXPECT_EQ(Press(kb, KEY_SEMICOLON), "down BA, char F6, up BA");  // ö, at the US semicolon's place
+    EXPECT_EQ(Press(kb, KEY_MINUS), "down BD, char DF, up BD");      // ß, at the US minus's place
     Keyboard shifted;
     ASSERT_TRUE(shifted.SetKeymap(de.Text()));
     std::deque<InputEvent> sev;
@@ -117,10 +122,9 @@ TEST_F(WaylandKeys, OtherLayoutsAndDeadKeys) {
     shifted.Modifiers(de.Mask(XKB_MOD_NAME_SHIFT), 0, 0, 0);
     shifted.Key(KEY_7, true, 0, &sev);
     shifted.Key(KEY_7, false, 0, &sev);
-    EXPECT_EQ(Describe(sev), "down 10, char 2F");  // Shift+7 is '/', not the US '&'; its release too goes bare // ö: no
-                                                   // virtual key of its own
-    EXPECT_EQ(Press(kb, KEY_Y), "down 5A, up 5A");            // the German Z
-    EXPECT_EQ(Press(kb, KEY_E, de.Mask("Mod5")), "char 80");  // AltGr+E: the euro, 0x80, without the key E
+    EXPECT_EQ(Describe(sev), "down 10, down 37, char 2F, up 37");             // Shift+7 is '/', not the US '&'
+    EXPECT_EQ(Press(kb, KEY_Y), "down 5A, char 7A, up 5A");                   // the German Z
+    EXPECT_EQ(Press(kb, KEY_E, de.Mask("Mod5")), "down 45, char 80, up 45");  // AltGr+E: the euro, 0x80
 
     Keymap intl("us", "intl");
     ASSERT_FALSE(intl.Text().empty());
@@ -137,7 +141,16 @@ TEST_F(WaylandKeys, OtherLayoutsAndDeadKeys) {
         setenv("LC_ALL", keep.c_str(), 1);
     else
         unsetenv("LC_ALL");
-    EXPECT_EQ(Describe(ev), "char E9");
+    EXPECT_EQ(Describe(ev), "down DE, up DE, down 45, char E9");  // the dead key types nothing, its letter é
+
+    // A layout of letters without codes of their own: each key has the code
+    // of its place on a US keyboard, as Windows gives them.
+    Keymap ru("ru");
+    ASSERT_FALSE(ru.Text().empty());
+    Keyboard cyrillic;
+    ASSERT_TRUE(cyrillic.SetKeymap(ru.Text()));
+    EXPECT_EQ(Press(cyrillic, KEY_Q), "down 51, up 51");  // й: no Windows-1252 character
+    EXPECT_EQ(Press(cyrillic, KEY_1), "down 31, char 31, up 31");
 }
 
 TEST_F(WaylandKeys, AHeldKeyRepeatsAsTheCompositorAsksUntilItIsReleased) {
@@ -154,13 +167,13 @@ TEST_F(WaylandKeys, AHeldKeyRepeatsAsTheCompositorAsksUntilItIsReleased) {
     kb.Repeat(1599, &ev);
     EXPECT_TRUE(ev.empty());
     kb.Repeat(1600, &ev);
-    EXPECT_EQ(Describe(ev), "down 42");
+    EXPECT_EQ(Describe(ev), "down 42, char 62");
     ASSERT_TRUE(kb.NextRepeat(&at));
     EXPECT_EQ(at, 1640u);
     // A late wake repeats once and looks ahead from now.
     ev.clear();
     kb.Repeat(5000, &ev);
-    EXPECT_EQ(Describe(ev), "down 42");
+    EXPECT_EQ(Describe(ev), "down 42, char 62");
     ASSERT_TRUE(kb.NextRepeat(&at));
     EXPECT_EQ(at, 5040u);
     kb.Key(KEY_B, false, 5010, &ev);
@@ -183,7 +196,7 @@ TEST_F(WaylandKeys, AKeymapThatDoesNotCompileLeavesTheOldOne) {
     EXPECT_FALSE(kb.HasKeymap());
     ASSERT_TRUE(kb.SetKeymap(us.Text()));
     EXPECT_FALSE(kb.SetKeymap(""));
-    EXPECT_EQ(Press(kb, KEY_A), "down 41, up 41");
+    EXPECT_EQ(Press(kb, KEY_A), "down 41, char 61, up 41");
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ bool MakeSwayDir(std::string* dir, std::string* runtime, std::string* why) {
 
 }  // namespace
 
-Sway::Sway(std::vector<OutputSpec> outputs) {
+Sway::Sway(std::vector<OutputSpec> outputs, const std::string& extra) {
     if (!MakeSwayDir(&dir_, &runtime_, &why_)) return;
     std::string config = dir_ + "/config";
     {
@@ -118,6 +118,7 @@ Sway::Sway(std::vector<OutputSpec> outputs) {
             layoutH_ = std::max(layoutH_, o.cy / o.scale);
         }
         layoutW_ = x;
+        c << extra;
     }
     Launch(config, outputs.size(), {{"WLR_BACKENDS", "headless"}});
 }

@@ -43,9 +43,10 @@ struct OutputSpec {
 class Sway {
 public:
     // Starts sway with these outputs side by side (HEADLESS-1, -2, ...), no
-    // XWayland, and waits until each is active.  ok() false with why() when
-    // sway is not installed or does not come up.
-    explicit Sway(std::vector<OutputSpec> outputs = {OutputSpec{}});
+    // XWayland, and the lines of `config` (input settings, say), and waits
+    // until each output is active.  ok() false with why() when sway is not
+    // installed or does not come up.
+    explicit Sway(std::vector<OutputSpec> outputs = {OutputSpec{}}, const std::string& config = "");
     // A sway inside `host`: each of its outputs (WL-1, WL-2, ...) is a window
     // of the host, of the size the host's layout gives it, and goes away
     // when that window is closed (Unplug), as a monitor unplugged does.

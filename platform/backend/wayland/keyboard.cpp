@@ -14,7 +14,6 @@
 
 // Keysyms are X11's and xkb's alike: the X11 backend's table serves both.
 #include "platform/backend/keymap/keymap.h"
-#include "platform/kernel/text.h"
 
 namespace nubo::wl {
 
@@ -28,6 +27,7 @@ Keyboard::~Keyboard() {
     if (composeTable_) xkb_compose_table_unref(composeTable_);
     if (state_) xkb_state_unref(state_);
     if (keymap_) xkb_keymap_unref(keymap_);
+    if (usKeymap_) xkb_keymap_unref(usKeymap_);
     if (ctx_) xkb_context_unref(ctx_);
 }
 
@@ -78,6 +78,10 @@ bool Keyboard::Alt() const {
     return state_ && xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
+bool Keyboard::IsDeadKey(uint32_t keysym) {
+    return keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_longsolidusoverlay;
+}
+
 // The locale's compose table, read at the first key: most runs end on it,
 // and reading the table costs more than the rest of the start.
 std::string Keyboard::Text(uint32_t keycode, uint32_t keysym, bool repeat) {
@@ -107,44 +111,41 @@ std::string Keyboard::Text(uint32_t keycode, uint32_t keysym, bool repeat) {
     return n > 0 ? x11::AnsiFromUtf8(std::string_view(buf, size_t(std::min<int>(n, sizeof buf - 1)))) : std::string();
 }
 
-// The virtual key is the key's symbol at its first level, whatever the
-// modifiers: Shift+A is still 'A'.  The program's TranslateMessage makes the
-// character of a virtual key itself, so a character goes as an event of its
-// own only where it cannot: for a key without a virtual key (an umlaut of
-// its own), or where the layout types something else than the US rule makes
-// of the key (a German Shift+7 is '/'; then the key goes without its virtual
-// key, so that nothing else is typed).  Control characters of keys the rule
-// leaves alone (Delete) are no characters.
-void Keyboard::Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat) {
+// The virtual key of a key: its symbol at its first level, whatever the
+// modifiers (Shift+A is still 'A', a German Z is 'Z').  A key that types
+// but whose symbol has no code (a letter of a Cyrillic layout) gets the code
+// of its place on a US keyboard, as Windows gives it.  0 for none.
+WORD Keyboard::VirtualKeyOf(uint32_t keycode) {
     const xkb_keysym_t* syms = nullptr;
     xkb_layout_index_t layout = xkb_state_key_get_layout(state_, keycode);
     if (layout == XKB_LAYOUT_INVALID) layout = 0;
     int n = xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, 0, &syms);
+    if (n <= 0) return 0;
+    if (WORD vk = x11::VirtualKeyForKeysym(syms[0])) return vk;
+    if (!xkb_keysym_to_utf32(syms[0]) && !IsDeadKey(syms[0])) return 0;
+    if (!usTried_) {
+        usTried_ = true;
+        xkb_rule_names us{"evdev", "pc105", "us", "", ""};
+        usKeymap_ = xkb_keymap_new_from_names(ctx_, &us, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    }
+    if (!usKeymap_ || xkb_keymap_key_get_syms_by_level(usKeymap_, keycode, 0, 0, &syms) <= 0) return 0;
+    return x11::VirtualKeyForKeysym(syms[0]);
+}
+
+// A key goes down as Windows sends it: the key's virtual key, then the
+// characters the layout types with it (through the compose table: a dead
+// key types nothing, the key after it the composed letter), each a Char.
+// The program makes no characters of its own (TypesCharacters).  Control
+// characters are no characters, but for Tab, Return, Backspace and Escape.
+void Keyboard::Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat) {
     InputEvent e;
     e.alt = Alt();
-    e.vk = n > 0 ? x11::VirtualKeyForKeysym(syms[0]) : 0;
-    std::string text = Text(keycode, xkb_state_key_get_one_sym(state_, keycode), repeat);
-    const int made = e.vk ? AnsiCharOfKey(e.vk, shiftDown_ > 0, ctrlDown_ > 0, caps_) : 0;
-    if (made) {
-        if (text.empty() || text == std::string(1, char(made)))
-            text.clear();
-        else
-            e.vk = 0;
-    } else {
-        std::erase_if(text, [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; });
-    }
-    if (!repeat) {
-        if (e.vk)
-            bare_.erase(keycode);
-        else
-            bare_.insert(keycode);
-    }
+    e.vk = VirtualKeyOf(keycode);
     if (e.vk) {
-        if (!repeat) Track(e.vk, true);
         e.type = InputEvent::Type::KeyDown;
         out->push_back(e);
     }
-    for (char c : text) {
+    for (char c : Text(keycode, xkb_state_key_get_one_sym(state_, keycode), repeat)) {
         InputEvent ch;
         ch.type = InputEvent::Type::Char;
         ch.ch = c;
@@ -153,31 +154,16 @@ void Keyboard::Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat)
     }
 }
 
-// Shift, Ctrl and Caps Lock as the program sees them, from the keys it got.
-void Keyboard::Track(WORD vk, bool down) {
-    if (vk == VK_SHIFT) shiftDown_ = std::max(0, shiftDown_ + (down ? 1 : -1));
-    if (vk == VK_CONTROL) ctrlDown_ = std::max(0, ctrlDown_ + (down ? 1 : -1));
-    if (vk == VK_CAPITAL && down) caps_ = !caps_;
-}
-
 void Keyboard::Key(uint32_t key, bool down, uint32_t now, std::deque<InputEvent>* out) {
     if (!state_) return;
     const uint32_t keycode = key + 8;  // evdev to xkb
     if (!down) {
         if (keycode == repeatKey_) repeatKey_ = 0;
-        const xkb_keysym_t* syms = nullptr;
-        xkb_layout_index_t layout = xkb_state_key_get_layout(state_, keycode);
-        if (layout == XKB_LAYOUT_INVALID) layout = 0;
-        int n = xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, 0, &syms);
         InputEvent e;
         e.type = InputEvent::Type::KeyUp;
         e.alt = Alt();
-        e.vk = n > 0 && !bare_.count(keycode) ? x11::VirtualKeyForKeysym(syms[0]) : 0;
-        bare_.erase(keycode);
-        if (e.vk) {
-            Track(e.vk, false);
-            out->push_back(e);
-        }
+        e.vk = VirtualKeyOf(keycode);
+        if (e.vk) out->push_back(e);
         return;
     }
     Press(keycode, out, false);

@@ -1,14 +1,13 @@
 // A Wayland keyboard as the platform's input: the compositor's xkb keymap
 // and modifier state, keys as virtual keys (by the key's unshifted symbol,
-// as on X11), text through the locale's compose table as Windows-1252 where
-// TranslateMessage cannot make it of the key (keyboard.cpp), Alt as system
-// keys, and the repeat the compositor asks for (Wayland sends a
-// key once; the client repeats it).
+// as on X11), the text each key types through the locale's compose table
+// (dead keys and compose sequences, in every mode) as Windows-1252
+// characters of their own, Alt as system keys, and the repeat the
+// compositor asks for (Wayland sends a key once; the client repeats it).
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <set>
 #include <string>
 
 #include "platform/backend.h"
@@ -50,9 +49,10 @@ public:
 
 private:
     void Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat);
+    WORD VirtualKeyOf(uint32_t keycode);
+    static bool IsDeadKey(uint32_t keysym);
     std::string Text(uint32_t keycode, uint32_t keysym, bool repeat);
     bool Alt() const;
-    void Track(WORD vk, bool down);
 
     xkb_context* ctx_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
@@ -60,12 +60,11 @@ private:
     xkb_compose_table* composeTable_ = nullptr;
     xkb_compose_state* compose_ = nullptr;
     bool composeTried_ = false;
+    xkb_keymap* usKeymap_ = nullptr;  // a US keyboard's, for the places of keys without a code
+    bool usTried_ = false;
     int32_t rate_ = 25, delay_ = 600;
     uint32_t repeatKey_ = 0;  // xkb keycode; 0: none
     uint32_t repeatAt_ = 0;
-    int shiftDown_ = 0, ctrlDown_ = 0;  // as the program saw the keys
-    bool caps_ = false;
-    std::set<uint32_t> bare_;  // keys down that went without their virtual key
 };
 
 }  // namespace nubo::wl

@@ -124,6 +124,7 @@ public:
     WaitResult Wait(Deadline deadline, InputEvent* event) override;
     int StopCode() const override;
     bool InitialCursor(int* x, int* y) override;
+    bool TypesCharacters() const override { return true; }
     void WarpCursor(int x, int y) override;
     void ShowCursor(bool visible) override;
     bool HoldsKeyboard() const override;
