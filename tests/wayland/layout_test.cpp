@@ -109,4 +109,27 @@ TEST(WaylandMapping, SaverPixelsAsBlocksOfTheBuffer) {
     EXPECT_EQ(scaled.SaverXAt(8.9), 2);
 }
 
+TEST(WaylandMapping, AnOutputThatCameLaterShowsTheWholeScreenStretched) {
+    // A 640 x 480 saver's screen on a 1280 x 720 output that came later,
+    // at its scale of 2: the whole screen, each saver column two buffer
+    // columns, each row three.
+    Mapping late(Place{0, 0, 640, 480}, 2560, 1440, 1, 640, 480, 1280, 720);
+    EXPECT_FALSE(late.OneToOne());
+    EXPECT_EQ(late.EdgeX(1), 4);
+    EXPECT_EQ(late.EdgeY(1), 3);
+    EXPECT_EQ(late.EdgeX(640), 2560);
+    EXPECT_EQ(late.SaverX(2559), 639);
+    EXPECT_EQ(late.SaverY(1439), 479);
+    // The pointer in proportion: the output's middle is the screen's.
+    EXPECT_EQ(late.SaverXAt(640.0), 320);
+    EXPECT_EQ(late.SaverYAt(360.0), 240);
+    EXPECT_EQ(late.SaverXAt(1279.9), 639);
+    EXPECT_EQ(late.SaverXAt(3.0), 1);
+    EXPECT_EQ(late.SaverXAt(1.9), 0);
+    // The same size as the screen: pixel for pixel.
+    Mapping same(Place{0, 0, 640, 480}, 640, 480, 1, 640, 480, 640, 480);
+    EXPECT_TRUE(same.OneToOne());
+    EXPECT_EQ(same.SaverXAt(10.5), 10);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -31,7 +32,8 @@ constexpr uint32_t kDesktop = 0x336699;
 // A run of nubo on a sway of the test's.
 class OnSway {
 protected:
-    explicit OnSway(std::vector<OutputSpec> outputs) : sway_(std::move(outputs)) {}
+    explicit OnSway(std::vector<OutputSpec> outputs, const std::string& config = "")
+        : sway_(std::move(outputs), config) {}
 
     e2e::RunOptions Opts(bool clear = true) {
         e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
@@ -253,6 +255,90 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WaylandUnplug,
                          ::testing::Values(UnplugCase{"TheOnlyOne", 1, "WL-1", false},
                                            UnplugCase{"OneOfTwoWithAPassword", 2, "WL-2", true}),
                          [](const ::testing::TestParamInfo<UnplugCase>& i) { return std::string(i.param.name); });
+
+// An output plugged in while the saver runs (sway's create_output): it is
+// covered at once, by a surface of the saver's own that shows the whole
+// saver's screen stretched to it (black where the saver is black), the
+// pointer hidden over it; a move there ends the saver, and with a password
+// a click there is the saver's (its prompt), not the desktop's.
+class WaylandLateOutput : public OnSway, public ::testing::Test {
+protected:
+    WaylandLateOutput() : OnSway({OutputSpec{640, 480}}, "output HEADLESS-2 mode 1280x720\n") {}
+    void SetUp() override {
+        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        ASSERT_TRUE(sway_.Background(kDesktop)) << "swaybg shows nothing";
+    }
+    // Plugs in the output and waits until no pixel of it shows the desktop.
+    void PlugAndSeeItCovered() {
+        output_ = sway_.AddOutput();
+        ASSERT_FALSE(output_.empty()) << "no output came";
+        Picture p;
+        size_t desktop = 0;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                if (!sway_.Capture(output_, &p)) return false;
+                desktop = size_t(std::count(p.px.begin(), p.px.end(), kDesktop));
+                return desktop == 0;
+            },
+            2000))
+            << desktop << " pixels of " << output_ << " show the desktop";
+    }
+    std::string output_;
+};
+
+TEST_F(WaylandLateOutput, IsCoveredAtOnceWithThePointerHiddenAndAMoveThereEndsTheSaver) {
+    ASSERT_TRUE(sway_.PointerTo(100, 100));
+    e2e::Running run = Start({"/s"}, Opts());
+    PlugAndSeeItCovered();
+    ASSERT_EQ(output_, "HEADLESS-2");
+    // Onto the new output, where it shows the saver's (100, 100): the cursor
+    // stays where it was, and no arrow shows.
+    ASSERT_TRUE(sway_.PointerTo(640 + 200, 150));
+    usleep(300 * 1000);
+    Picture p;
+    ASSERT_TRUE(sway_.Capture(output_, &p));
+    ASSERT_EQ(p.cx, 1280);
+    int lit = 0;
+    for (int y = 150; y < 182; ++y)
+        for (int x = 200; x < 232; ++x) lit += p.At(x, y) != 0;
+    EXPECT_EQ(lit, 0) << "the pointer shows over the new output";
+    EXPECT_TRUE(Running(run)) << "ended by a move to where the cursor was";
+    // 20 saver pixels to the right.
+    ASSERT_TRUE(sway_.PointerTo(640 + 240, 150));
+    int64_t t0 = NowMs();
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_LT(NowMs() - t0, 2000);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(WaylandLateOutput, WithAPasswordAClickThereBringsThePrompt) {
+    e2e::Result set = e2e::SetPasswordHunter2(dir_);
+    ASSERT_EQ(set.exitCode, 1) << set.err;
+    e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
+    for (const auto& [k, v] : sway_.Env()) o.env[k] = v;
+    o.timeoutSeconds = 30;
+    e2e::Running run = Start({"/s"}, o);
+    PlugAndSeeItCovered();
+    ASSERT_TRUE(sway_.PointerTo(640 + 200, 200));
+    usleep(200 * 1000);
+    ASSERT_TRUE(sway_.Button(BTN_LEFT, true));
+    ASSERT_TRUE(sway_.Button(BTN_LEFT, false));
+    // The prompt on the first output, and stretched on the new one.
+    auto caption = [&](const std::string& output) {
+        Picture p;
+        return sway_.Capture(output, &p) ? std::count(p.px.begin(), p.px.end(), 0x000080u) : 0;
+    };
+    EXPECT_TRUE(WaitFor([&] { return caption("HEADLESS-1") > 100 && caption(output_) > 100; }, 3000)) << "no prompt";
+    // Stretched from 640 x 480 to 1280 x 720: three times the pixels.
+    usleep(200 * 1000);
+    const double ratio = double(caption(output_)) / double(std::max<long>(1, caption("HEADLESS-1")));
+    EXPECT_NEAR(ratio, 3.0, 0.1);
+    EXPECT_TRUE(Running(run));
+    kill(run.pid, SIGTERM);
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
 
 TEST(WaylandDisplay, OneThatCannotBeReachedIsAOneLineErrorAndExitCodeOne) {
     e2e::TempDir dir;

@@ -331,6 +331,46 @@ bool Sway::Unplug(const std::string& name) {
     return host_ && host_->Msg({"[title=\"wlroots - " + name + "\"]", "kill"}) == 0;
 }
 
+std::string Sway::AddOutput() {
+    std::string before;
+    if (Msg({"-t", "get_outputs", "-r"}, &before) != 0 || Msg({"create_output"}) != 0) return "";
+    std::string name;
+    // swaymsg prints each output as `"type": "output"`, then its "rect",
+    // "name" and "active" among the rest.
+    WaitFor(
+        [&] {
+            std::string out;
+            if (Msg({"-t", "get_outputs", "-r"}, &out) != 0) return false;
+            const std::string kind = "\"type\": \"output\"";
+            int w = 0, h = 0;
+            std::string added;
+            for (size_t at = out.find(kind); at != std::string::npos;) {
+                size_t next = out.find(kind, at + 1);
+                std::string item = out.substr(at, next == std::string::npos ? std::string::npos : next - at);
+                at = next;
+                size_t rect = item.find("\"rect\":"), n = item.find("\"name\": \"");
+                if (rect == std::string::npos || n == std::string::npos ||
+                    item.find("\"active\": true") == std::string::npos)
+                    return false;
+                auto number = [&](const char* key) {
+                    size_t k = item.find(std::string("\"") + key + "\":", rect);
+                    return k == std::string::npos ? 0 : std::atoi(item.c_str() + k + std::strlen(key) + 3);
+                };
+                w = std::max(w, number("x") + number("width"));
+                h = std::max(h, number("y") + number("height"));
+                std::string id = item.substr(n + 9, item.find('"', n + 9) - (n + 9));
+                if (before.find("\"" + id + "\"") == std::string::npos) added = id;
+            }
+            if (added.empty()) return false;
+            name = added;
+            layoutW_ = w;
+            layoutH_ = h;
+            return true;
+        },
+        5000);
+    return name;
+}
+
 void Sway::Kill() {
     if (pid_ <= 0) return;
     kill(pid_, SIGKILL);

@@ -87,6 +87,10 @@ public:
     void Kill();
     // A sway inside a host: its output `name` ("WL-2") goes away.
     bool Unplug(const std::string& name);
+    // A headless output more, as a monitor plugged in (swaymsg
+    // create_output): its name once it is active, "" if none came.  The
+    // layout grows with it.
+    std::string AddOutput();
 
 private:
     void Launch(const std::string& config, size_t outputs, std::map<std::string, std::string> env);

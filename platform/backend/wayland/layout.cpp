@@ -33,10 +33,12 @@ void BufferSize(int w, int h, int scale120, int* bw, int* bh) {
     *bh = std::max(1, int((int64_t(h) * scale120 + 60) / 120));
 }
 
-Mapping::Mapping(Place place, int bw, int bh, int n, int cx, int cy)
+Mapping::Mapping(Place place, int bw, int bh, int n, int cx, int cy, int viewW, int viewH)
     : p_(place), bw_(std::max(bw, 1)), bh_(std::max(bh, 1)), n_(std::max(n, 1)), cx_(cx), cy_(cy) {
     p_.w = std::max(p_.w, 1);
     p_.h = std::max(p_.h, 1);
+    vw_ = viewW > 0 ? viewW : p_.w;
+    vh_ = viewH > 0 ? viewH : p_.h;
 }
 
 // Buffer pixel b begins at logical at + b * len / blen, inside saver pixel
@@ -55,11 +57,15 @@ int Mapping::Saver(int b, int at, int len, int blen, int limit) const {
     return int(std::clamp<int64_t>(s, 0, std::max(limit - 1, 0)));
 }
 
+// A place shown stretched: surface coordinates to the place's, in
+// proportion (exactly the same where the sizes agree).
 int Mapping::SaverXAt(double sx) const {
+    if (vw_ != p_.w) sx = sx * p_.w / vw_;
     return std::clamp(int(std::floor((p_.x + sx) / n_)), 0, std::max(cx_ - 1, 0));
 }
 
 int Mapping::SaverYAt(double sy) const {
+    if (vh_ != p_.h) sy = sy * p_.h / vh_;
     return std::clamp(int(std::floor((p_.y + sy) / n_)), 0, std::max(cy_ - 1, 0));
 }
 

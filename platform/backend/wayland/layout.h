@@ -34,11 +34,14 @@ Span SpanOf(const std::vector<Place>& places, int n);
 void BufferSize(int w, int h, int scale120, int* bw, int* bh);
 
 // One surface: its place relative to the span's corner, its buffer's size,
-// and the saver's screen it shows a part of.
+// and the saver's screen it shows a part of.  The surface is as large as
+// its place, or shows its place stretched to a size of its own (viewW x
+// viewH logical pixels: an output that came after the saver's screen was
+// made shows all of that screen).
 class Mapping {
 public:
     Mapping() = default;
-    Mapping(Place place, int bw, int bh, int n, int cx, int cy);
+    Mapping(Place place, int bw, int bh, int n, int cx, int cy, int viewW = 0, int viewH = 0);
 
     int BufferWidth() const { return bw_; }
     int BufferHeight() const { return bh_; }
@@ -61,6 +64,7 @@ private:
     int Saver(int b, int at, int len, int blen, int limit) const;
     Place p_;
     int bw_ = 0, bh_ = 0, n_ = 1, cx_ = 0, cy_ = 0;
+    int vw_ = 0, vh_ = 0;  // the surface's logical size
 };
 
 }  // namespace nubo::wl

@@ -89,6 +89,8 @@ struct WaylandBackend::Impl {
         int lx = 0, ly = 0, lw = 0, lh = 0;
         bool logicalPos = false, logicalSize = false;
         std::string name;  // "HEADLESS-1", where the compositor says
+        // It came while the saver ran; covered: its surface is asked for.
+        bool late = false, covered = false;
         wl::Place Place() const {
             int w = modeW, h = modeH;
             if (transform & 1) std::swap(w, h);  // turned a quarter
@@ -122,6 +124,9 @@ struct WaylandBackend::Impl {
         int cfgW = 0, cfgH = 0;
         bool configured = false, closed = false;
         bool blank = true;  // nothing drawn yet: the first drawing draws it all
+        // On an output that came while the saver ran: it shows the whole
+        // saver's screen stretched to its output (place is the whole screen).
+        bool late = false;
         wl::Mapping map;
         std::array<Buffer, kMaxBuffers> bufs;
         int nbufs = 0;
@@ -229,6 +234,10 @@ struct WaylandBackend::Impl {
     void FreeCaptures();
     bool MakeSurface(Output& o, std::string* err);
     void PlaceSurfaces();
+    void CoverLateOutput(Output& o);
+    void BlackenLateSurface(Surface& s);
+    int ViewWidth(const Surface& s) const { return s.late ? s.out->Place().w : s.place.w; }
+    int ViewHeight(const Surface& s) const { return s.late ? s.out->Place().h : s.place.h; }
     bool MakeBuffer(Surface& s, Buffer& b, int w, int h);
     void FreeBuffer(Buffer& b);
     void Fit(Surface& s);
@@ -282,8 +291,14 @@ void OutputMode(void* data, wl_output*, uint32_t flags, int32_t w, int32_t h, in
 }
 void OutputDone(void* data, wl_output*) {
     auto* o = static_cast<Impl::Output*>(data);
-    // A new scale of a running output: its surfaces get buffers to match.
     if (!o->d->started) return;
+    // An output that came while the saver runs is covered as soon as it
+    // has said what it is.
+    if (o->late && !o->covered) {
+        o->d->CoverLateOutput(*o);
+        return;
+    }
+    // A new scale of a running output: its surfaces get buffers to match.
     for (auto& s : o->d->surfaces)
         if (s->out == o) o->d->Fit(*s);
 }
@@ -360,6 +375,7 @@ void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, u
     if (first && s->d->started) {
         s->d->Fit(*s);
         s->pending.clear();
+        if (s->late) s->d->BlackenLateSurface(*s);
     }
 }
 void LayerClosed(void* data, zwlr_layer_surface_v1*) {
@@ -378,6 +394,7 @@ void XdgSurfaceConfigure(void* data, xdg_surface* xs, uint32_t serial) {
     if (first && !s->window && s->d->started) {
         s->d->Fit(*s);
         s->pending.clear();
+        if (s->late) s->d->BlackenLateSurface(*s);
     }
 }
 const xdg_surface_listener kXdgSurfaceListener = {XdgSurfaceConfigure};
@@ -559,12 +576,19 @@ void RegistryGlobal(void* data, wl_registry* r, uint32_t name, const char* iface
         d->seat = Bind<wl_seat>(r, name, &wl_seat_interface, version, 5);
         wl_seat_add_listener(d->seat, &kSeatListener, d);
     } else if (i == wl_output_interface.name) {
-        if (d->started) return;  // the saver's screen is made once
+        // Toplevels go where the compositor puts them: windows mode needs no
+        // output that comes later.  The saver covers it.
+        if (d->started && d->windowsOf) return;
         auto o = std::make_unique<Impl::Output>();
         o->d = d;
         o->global = name;
+        o->late = d->started;
         o->wl = Bind<wl_output>(r, name, &wl_output_interface, version, 4);
         wl_output_add_listener(o->wl, &kOutputListener, o.get());
+        if (o->late && d->xdgOutputs) {
+            o->xdg = zxdg_output_manager_v1_get_xdg_output(d->xdgOutputs, o->wl);
+            zxdg_output_v1_add_listener(o->xdg, &kXdgOutputListener, o.get());
+        }
         d->outputs.push_back(std::move(o));
     } else if (i == zxdg_output_manager_v1_interface.name) {
         d->xdgOutputs = Bind<zxdg_output_manager_v1>(r, name, &zxdg_output_manager_v1_interface, version, 3);
@@ -859,7 +883,7 @@ void Impl::Fit(Surface& s) {
         want = s.out->scale * 120;
     if (!viewporter) want = (want + 119) / 120 * 120;  // the buffer scale is an integer
     int bw, bh;
-    wl::BufferSize(s.place.w, s.place.h, want, &bw, &bh);
+    wl::BufferSize(ViewWidth(s), ViewHeight(s), want, &bw, &bh);
     if (s.nbufs > 0 && bw == s.map.BufferWidth() && bh == s.map.BufferHeight()) return;
     wl::Mapping old = s.map;
     Buffer shown;
@@ -874,7 +898,7 @@ void Impl::Fit(Surface& s) {
     s.scale120 = want;
     s.map = MapOf(s, bw, bh);
     if (viewporter) {
-        wp_viewport_set_destination(s.viewport, s.place.w, s.place.h);
+        wp_viewport_set_destination(s.viewport, ViewWidth(s), ViewHeight(s));
     } else {
         wl_surface_set_buffer_scale(s.wl, want / 120);
     }
@@ -1083,13 +1107,36 @@ void Impl::PlaceSurfaces() {
     }
 }
 
+// An output that came while the saver runs gets a surface of its own at
+// once, above all but the saver's own: it shows black from its first
+// configure, and the whole saver's screen, stretched, from the next drawing
+// on.  The pointer is hidden over it, and its motion counts in proportion.
+void Impl::CoverLateOutput(Output& o) {
+    o.covered = true;
+    std::string err;
+    if (!MakeSurface(o, &err)) return;
+    Surface& s = *surfaces.back();
+    s.late = true;
+    s.place = wl::Place{0, 0, span.cx * n, span.cy * n};
+    wl_display_flush(dpy);
+}
+
+// A late surface's first buffer, black (as made), to go out with the next
+// commit; it stays blank, so that the next drawing fills it all.
+void Impl::BlackenLateSurface(Surface& s) {
+    Buffer* b = Writable(s);
+    if (!b) return;
+    AddDamage(s.pending, RECT{0, 0, b->w, b->h}, b->w, b->h);
+    Drawn();
+}
+
 // ---- windows mode ----
 
 // A saver surface shows its place in the saver's screen; a window's
 // toplevel shows the window, in its own coordinates.
 wl::Mapping Impl::MapOf(const Surface& s, int bw, int bh) const {
     if (s.window) return wl::Mapping(s.place, bw, bh, n, s.rc.right - s.rc.left, s.rc.bottom - s.rc.top);
-    return wl::Mapping(s.place, bw, bh, n, span.cx, span.cy);
+    return wl::Mapping(s.place, bw, bh, n, span.cx, span.cy, ViewWidth(s), ViewHeight(s));
 }
 
 // The toplevels brought in line with the windows shown: one made for each

@@ -9,7 +9,10 @@
 // keyboard to itself.  Without the layer shell each output gets a
 // full-screen xdg toplevel instead.  The saver's screen spans the outputs as
 // the compositor places them (layout.h); the pointer is hidden over our
-// surfaces; keys come through the compositor's xkb keymap (keyboard.h).
+// surfaces; keys come through the compositor's xkb keymap (keyboard.h).  An
+// output that comes while the saver runs is covered at once by a surface of
+// its own, black from its first configure and from the next drawing on the
+// whole saver's screen stretched to it; motion there counts in proportion.
 //
 // The keyboard.  The compositor may leave the keyboard focus with another
 // client's surface (a layer surface that holds it, exclusive or on demand):
