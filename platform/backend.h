@@ -14,10 +14,21 @@
 namespace nubo {
 
 struct InputEvent {
-    // WindowMoved and WindowClose come from a display that shows each
-    // top-level window on its own (TopLevelWindows): its window manager
-    // moved one, or asked to close one (the system menu's Close).
-    enum class Type : uint8_t { KeyDown, KeyUp, Char, MouseMove, ButtonDown, ButtonUp, WindowMoved, WindowClose };
+    // WindowMoved, WindowClose and WindowActivated come from a display that
+    // shows each top-level window on its own (TopLevelWindows): its window
+    // manager moved one, asked to close one (the system menu's Close), or
+    // gave one the keyboard.
+    enum class Type : uint8_t {
+        KeyDown,
+        KeyUp,
+        Char,
+        MouseMove,
+        ButtonDown,
+        ButtonUp,
+        WindowMoved,
+        WindowClose,
+        WindowActivated,
+    };
     Type type = Type::MouseMove;
     WORD vk = 0;          // KeyDown, KeyUp: the virtual-key code
     bool alt = false;     // KeyDown, KeyUp, Char: Alt was held (system keys)
@@ -25,7 +36,7 @@ struct InputEvent {
     int button = 0;       // ButtonDown, ButtonUp: 0 left, 1 right, 2 middle
     int x = 0;            // MouseMove, ButtonDown, ButtonUp: cursor in screen pixels;
     int y = 0;            // WindowMoved: the window's new top left corner
-    uint32_t window = 0;  // WindowMoved, WindowClose: the TopLevel's id
+    uint32_t window = 0;  // WindowMoved, WindowClose, WindowActivated: the TopLevel's id
 };
 
 // A top-level window as a display that shows each one on its own sees it:

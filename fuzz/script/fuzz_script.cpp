@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case InputEvent::Type::KeyUp: Check(e.event.vk != 0 && e.event.vk <= 0xFF); break;
         case InputEvent::Type::Char: break;
         case InputEvent::Type::WindowMoved:
-        case InputEvent::Type::WindowClose: Check(false); break;  // a display's, never a script's
+        case InputEvent::Type::WindowClose:
+        case InputEvent::Type::WindowActivated: Check(false); break;  // a display's, never a script's
         }
     }
     // CR LF line ends read as LF ones.

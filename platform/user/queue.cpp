@@ -437,6 +437,13 @@ void PostInput(const InputEvent& ev) {
             w && !w->parent && !(w->style & WS_DISABLED) && !CloseGreyed(w->hwnd))
             PostMessage(w->hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
         break;
+    case InputEvent::Type::WindowActivated:
+        // The display gave a top-level window the keyboard: it becomes the
+        // active one, unless a modal dialog has disabled it.
+        if (Window* w = WindowFromHandle(static_cast<HWND>(ev.window));
+            w && !w->parent && !(w->style & WS_DISABLED) && UserState().active != w->hwnd)
+            SetActiveWindow(w->hwnd);
+        break;
     }
 }
 

@@ -31,6 +31,7 @@ std::string Show(const ScriptEvent& s) {
     case T::ButtonUp: std::snprintf(buf, sizeof buf, "%u bup %d", s.ms, e.button); break;
     case T::WindowMoved: std::snprintf(buf, sizeof buf, "%u moved %u to %d,%d", s.ms, e.window, e.x, e.y); break;
     case T::WindowClose: std::snprintf(buf, sizeof buf, "%u close %u", s.ms, e.window); break;
+    case T::WindowActivated: std::snprintf(buf, sizeof buf, "%u activated %u", s.ms, e.window); break;
     }
     return buf;
 }

@@ -125,6 +125,56 @@ TEST_F(WaylandDialogs, APressOnTheCaptionMovesTheToplevelAndClicksNothing) {
     EXPECT_EQ(Ini(), kIni);
 }
 
+// The window system decides what a press does, as on X11: a dialog disabled
+// under its modal Change Password dialog is not dragged by its caption.
+TEST_F(WaylandDialogs, TheOwnerOfAModalDialogIsNotDraggedByItsCaption) {
+    ASSERT_TRUE(e2e::WriteFile(dir_.File("control.ini"), kIni));
+    e2e::Running run = e2e::StartNubo({"/c"}, Opts());
+    Toplevel owner;
+    ASSERT_TRUE(OneToplevel(&owner));
+    ASSERT_TRUE(WaitFor([&] { return CaptionPixels() > 100; }, 3000));
+    ASSERT_TRUE(sway_.Type({"-M", "alt", "p", "-m", "alt"}));
+    ASSERT_TRUE(sway_.Type({"-M", "alt", "s", "-m", "alt"}));
+    Toplevel modal;
+    auto both = [&] {
+        std::vector<Toplevel> all = sway_.Toplevels("nubo");
+        if (all.size() != 2) return false;
+        for (const Toplevel& t : all) (t.name == owner.name ? owner : modal) = t;
+        return modal.cx > 0;
+    };
+    ASSERT_TRUE(WaitFor(both, 5000)) << "no Change Password dialog";
+    usleep(300 * 1000);
+    // A press-and-drag by a caption's middle, a few pixels below the frame's top.
+    auto drag = [&](const Toplevel& t, int dy) {
+        const int x = t.x + t.cx / 2, y = t.y + 10;
+        ASSERT_TRUE(sway_.PointerTo(x, y));
+        usleep(200 * 1000);
+        ASSERT_TRUE(sway_.Button(BTN_LEFT, true));
+        usleep(200 * 1000);
+        for (int i = 1; i <= 10; ++i) {
+            ASSERT_TRUE(sway_.PointerTo(x, y + dy * i / 10));
+            usleep(20 * 1000);
+        }
+        ASSERT_TRUE(sway_.Button(BTN_LEFT, false));
+        usleep(300 * 1000);
+    };
+    // The modal dialog moves out of the way, the owner's caption shows.
+    const Toplevel was = modal;
+    drag(modal, 250);
+    ASSERT_TRUE(WaitFor([&] { return both() && modal.y == was.y + 250; }, 3000)) << "the modal dialog did not move";
+    const Toplevel still = owner;
+    drag(owner, -150);
+    ASSERT_TRUE(both());
+    EXPECT_EQ(owner.x, still.x);
+    EXPECT_EQ(owner.y, still.y) << "the disabled owner was dragged";
+    ASSERT_TRUE(sway_.Key("Escape"));
+    ASSERT_TRUE(WaitFor([&] { return sway_.Toplevels("nubo").size() == 1; }, 3000));
+    ASSERT_TRUE(sway_.Key("Escape"));
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(Ini(), kIni);
+}
+
 // A password stored as the configuration dialog stores it (a headless run
 // driven by --input), then the saver on sway with protection on.
 class WaylandPrompt : public WaylandDialogs {

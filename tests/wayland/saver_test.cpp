@@ -292,16 +292,17 @@ TEST_F(WaylandLateOutput, IsCoveredAtOnceWithThePointerHiddenAndAMoveThereEndsTh
     PlugAndSeeItCovered();
     ASSERT_EQ(output_, "HEADLESS-2");
     // Onto the new output, where it shows the saver's (100, 100): the cursor
-    // stays where it was, and no arrow shows.
+    // stays where it was, and no arrow shows.  Each saver column is two
+    // columns there (640 to 1280), which an arrow's slanted edge would part.
     ASSERT_TRUE(sway_.PointerTo(640 + 200, 150));
     usleep(300 * 1000);
     Picture p;
     ASSERT_TRUE(sway_.Capture(output_, &p));
     ASSERT_EQ(p.cx, 1280);
-    int lit = 0;
+    int parted = 0;
     for (int y = 150; y < 182; ++y)
-        for (int x = 200; x < 232; ++x) lit += p.At(x, y) != 0;
-    EXPECT_EQ(lit, 0) << "the pointer shows over the new output";
+        for (int x = 200; x < 232; x += 2) parted += p.At(x, y) != p.At(x + 1, y);
+    EXPECT_EQ(parted, 0) << "the pointer shows over the new output";
     EXPECT_TRUE(Running(run)) << "ended by a move to where the cursor was";
     // 20 saver pixels to the right.
     ASSERT_TRUE(sway_.PointerTo(640 + 240, 150));

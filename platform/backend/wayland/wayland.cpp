@@ -134,12 +134,13 @@ struct WaylandBackend::Impl {
         int front = -1;             // the buffer committed last
         std::vector<RECT> pending;  // buffer rectangles written since the last commit
         wl_callback* frame = nullptr;
-        // Windows mode: the window this toplevel shows.
+        // Windows mode: the top-level window this toplevel shows.
         bool window = false;
         uint32_t id = 0;
-        RECT rc{}, caption{};  // on the screen; relative to rc
+        RECT rc{};  // on the screen
         const uint32_t* src = nullptr;
         int srcStride = 0;
+        std::string title;
         zxdg_toplevel_decoration_v1* deco = nullptr;
     };
 
@@ -212,14 +213,13 @@ struct WaylandBackend::Impl {
     int endFd = -1;
     const volatile std::sig_atomic_t* endNote = nullptr;
 
-    // Windows mode.
-    std::function<void(std::vector<WaylandWindow>*)> windowsOf;
-    std::function<std::string(uint32_t)> titleOf;
-    std::function<void(uint32_t)> onClose, onFocus;
-    std::vector<WaylandWindow> shown;  // the last list, kept for its storage
-    std::vector<uint32_t> closeAsked;  // close requests not yet passed on
-    uint32_t focusAsked = 0;           // the keyboard came to this window
-    bool dropRelease = false;          // the button that began a move
+    // Windows mode.  The left button's last press (a move starts from it
+    // while the button is down); the release of a press that began a move
+    // is the compositor's.
+    bool windowsMode = false;
+    uint32_t pressSerial = 0;
+    bool leftDown = false;
+    bool dropRelease = false;
 
     ~Impl();
     bool Setup(const WaylandOptions& o, std::string* err);
@@ -245,8 +245,8 @@ struct WaylandBackend::Impl {
     void Draw(const uint32_t* pixels, int stride, const RECT& rc);
     void DrawInto(Surface& s, const uint32_t* pixels, int stride, const RECT& rc);
     wl::Mapping MapOf(const Surface& s, int bw, int bh) const;
-    void Sync();
-    Surface* MakeWindow(const WaylandWindow& w);
+    void ShowTopLevels(const TopLevel* list, int count);
+    Surface* MakeWindow(const TopLevel& t);
     void DropSurface(size_t i);
     void FillWindow(Surface& s);
     void Send(uint64_t now);
@@ -389,13 +389,14 @@ void XdgSurfaceConfigure(void* data, xdg_surface* xs, uint32_t serial) {
     auto* s = static_cast<Impl::Surface*>(data);
     const bool first = !s->configured;
     s->configured = true;
-    // A saver surface's buffers, as for a layer surface (a window's come
-    // with its pixels, in Sync).
+    // A saver surface's buffers, as for a layer surface; a window's come
+    // with its pixels.
     if (first && !s->window && s->d->started) {
         s->d->Fit(*s);
         s->pending.clear();
         if (s->late) s->d->BlackenLateSurface(*s);
     }
+    if (first && s->window && s->src) s->d->FillWindow(*s);
 }
 const xdg_surface_listener kXdgSurfaceListener = {XdgSurfaceConfigure};
 void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array*) {
@@ -407,11 +408,15 @@ void ToplevelConfigure(void* data, xdg_toplevel*, int32_t w, int32_t h, wl_array
 }
 void ToplevelClose(void* data, xdg_toplevel*) {
     auto* s = static_cast<Impl::Surface*>(data);
-    // A window decides for itself (the run passes the request on).
-    if (s->window)
-        s->d->closeAsked.push_back(s->id);
-    else
+    // A window's close request goes to the window system, which decides.
+    if (s->window) {
+        InputEvent e;
+        e.type = InputEvent::Type::WindowClose;
+        e.window = s->id;
+        s->d->events.push_back(e);
+    } else {
         s->d->Closed(*s);
+    }
 }
 void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
@@ -465,21 +470,15 @@ void PointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t 
     int b = button == BTN_LEFT ? 0 : button == BTN_RIGHT ? 1 : button == BTN_MIDDLE ? 2 : -1;
     if (b < 0 || !d->started || !d->havePos) return;  // others are no buttons Windows 3.1 knew
     const bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
-    // A press on a window's caption moves its toplevel; the compositor
-    // keeps the pointer until the button goes up.
-    Impl::Surface* s = d->pointerOver;
-    if (b == 0 && down && s && s->window && s->top && d->seat) {
-        POINT at{d->curX - s->rc.left, d->curY - s->rc.top};
-        const RECT& c = s->caption;
-        if (at.x >= c.left && at.x < c.right && at.y >= c.top && at.y < c.bottom) {
-            xdg_toplevel_move(s->top, d->seat, serial);
-            d->dropRelease = true;
+    if (b == 0) {
+        d->leftDown = down;
+        if (down) {
+            d->pressSerial = serial;
+            d->dropRelease = false;
+        } else if (d->dropRelease) {
+            d->dropRelease = false;  // BeginMove reported it
             return;
         }
-    }
-    if (b == 0 && !down && d->dropRelease) {
-        d->dropRelease = false;
-        return;
     }
     InputEvent e;
     e.type = state == WL_POINTER_BUTTON_STATE_PRESSED ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp;
@@ -510,7 +509,12 @@ void KeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_a
     auto* d = static_cast<Impl*>(data);
     Impl::Surface* s = d->SurfaceOf(surface);
     d->keyboardOn = s;
-    if (s && s->window) d->focusAsked = s->id;
+    if (s && s->window) {
+        InputEvent e;
+        e.type = InputEvent::Type::WindowActivated;
+        e.window = s->id;
+        d->events.push_back(e);
+    }
     d->SayKeyboardFocus();
 }
 void KeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
@@ -578,7 +582,7 @@ void RegistryGlobal(void* data, wl_registry* r, uint32_t name, const char* iface
     } else if (i == wl_output_interface.name) {
         // Toplevels go where the compositor puts them: windows mode needs no
         // output that comes later.  The saver covers it.
-        if (d->started && d->windowsOf) return;
+        if (d->started && d->windowsMode) return;
         auto o = std::make_unique<Impl::Output>();
         o->d = d;
         o->global = name;
@@ -612,7 +616,7 @@ void RegistryGlobal(void* data, wl_registry* r, uint32_t name, const char* iface
 // output's global, then sends `closed`.  Either ends the saver.
 void RegistryRemove(void* data, wl_registry*, uint32_t name) {
     auto* d = static_cast<Impl*>(data);
-    if (d->windowsOf) return;  // toplevels move to the outputs left
+    if (d->windowsMode) return;  // toplevels move to the outputs left
     for (auto& o : d->outputs)
         if (o->global == name) d->Gone("the output" + (o->name.empty() ? "" : " " + o->name) + " went away");
 }
@@ -1025,7 +1029,7 @@ void Impl::Send(uint64_t now) {
     if (waiting && drawn) drawnAt = now;  // counted again from here: the frame callback paces it
     // The saver's surfaces show from their first commit: the compositor
     // gives the keyboard focus then, or leaves it where it is.
-    if (!keyboardChecked && !windowsOf && committed) {
+    if (!keyboardChecked && !windowsMode && committed) {
         keyboardChecked = true;
         AskKeyboardCheck();
     }
@@ -1037,7 +1041,7 @@ void Impl::Send(uint64_t now) {
 // Keys reach the saver alone while one of its surfaces has the keyboard
 // focus.  Without a keyboard nothing can be typed anywhere.  Windows mode
 // shares the desktop's keyboard as any program does.
-bool Impl::SaverHasKeyboard() const { return windowsOf || !keyboard || (keyboardOn && !keyboardOn->window); }
+bool Impl::SaverHasKeyboard() const { return windowsMode || !keyboard || (keyboardOn && !keyboardOn->window); }
 
 void Impl::AskKeyboardCheck() {
     if (keyboardCheck) return;
@@ -1048,7 +1052,7 @@ void Impl::AskKeyboardCheck() {
 // Said once each time the keyboard goes elsewhere and once when it comes
 // back, from the first check on (before it the focus is not decided yet).
 void Impl::SayKeyboardFocus() {
-    if (windowsOf || !keyboardChecked || keyboardCheck || gone || lost) return;
+    if (windowsMode || !keyboardChecked || keyboardCheck || gone || lost) return;
     const bool held = SaverHasKeyboard();
     if (held == !keyboardElsewhereSaid) return;
     keyboardElsewhereSaid = !held;
@@ -1139,30 +1143,35 @@ wl::Mapping Impl::MapOf(const Surface& s, int bw, int bh) const {
     return wl::Mapping(s.place, bw, bh, n, span.cx, span.cy, ViewWidth(s), ViewHeight(s));
 }
 
-// The toplevels brought in line with the windows shown: one made for each
-// new window (it shows once the compositor has configured it), one taken
-// away for each window hidden or gone, new sizes and pixels taken up.
-void Impl::Sync() {
-    if (!windowsOf || lost) return;
-    shown.clear();
-    windowsOf(&shown);
+// The toplevels brought in line with the top-level windows shown: one made
+// for each window that shows (it maps once the compositor has configured
+// it), one taken away for each window hidden or gone, new sizes, titles and
+// pixels taken up.  Where a window is on the screen is the window system's:
+// a Wayland client neither places nor stacks its toplevels.
+void Impl::ShowTopLevels(const TopLevel* list, int count) {
+    auto shows = [](const TopLevel& t) {
+        return t.shown && t.id != 0 && t.pixels && t.rc.right > t.rc.left && t.rc.bottom > t.rc.top;
+    };
     for (size_t i = surfaces.size(); i-- > 0;) {
-        uint32_t id = surfaces[i]->id;
-        if (std::none_of(shown.begin(), shown.end(), [id](const WaylandWindow& w) { return w.id == id; }))
-            DropSurface(i);
+        const uint32_t id = surfaces[i]->id;
+        if (std::none_of(list, list + count, [&](const TopLevel& t) { return t.id == id && shows(t); })) DropSurface(i);
     }
-    for (const WaylandWindow& w : shown) {
-        const int cw = w.rc.right - w.rc.left, ch = w.rc.bottom - w.rc.top;
-        if (w.id == 0 || cw <= 0 || ch <= 0 || !w.px) continue;
+    for (const TopLevel* t = list; t < list + count; ++t) {
+        if (!shows(*t)) continue;
+        const int cw = t->rc.right - t->rc.left, ch = t->rc.bottom - t->rc.top;
         Surface* s = nullptr;
         for (auto& sp : surfaces)
-            if (sp->id == w.id) s = sp.get();
-        if (!s && !(s = MakeWindow(w))) continue;
+            if (sp->id == t->id) s = sp.get();
+        if (!s && !(s = MakeWindow(*t))) continue;
         const bool resized = s->rc.right - s->rc.left != cw || s->rc.bottom - s->rc.top != ch;
-        s->rc = w.rc;
-        s->caption = w.caption;
-        s->src = w.px;
-        s->srcStride = w.stride;
+        s->rc = t->rc;
+        s->src = t->pixels;
+        s->srcStride = t->stride;
+        const std::string title = t->title ? t->title : "";
+        if (title != s->title) {
+            s->title = title;
+            xdg_toplevel_set_title(s->top, title.empty() ? "Nubo" : title.c_str());
+        }
         if (resized) {
             s->place = wl::Place{0, 0, cw * n, ch * n};
             xdg_toplevel_set_min_size(s->top, s->place.w, s->place.h);
@@ -1183,11 +1192,11 @@ void Impl::FillWindow(Surface& s) {
 // A toplevel for a window, of its size (fixed: a floating dialog where the
 // compositor tiles), with the window's own caption where the compositor
 // lets us draw it.  Committed without a buffer: it shows with the first.
-Impl::Surface* Impl::MakeWindow(const WaylandWindow& w) {
+Impl::Surface* Impl::MakeWindow(const TopLevel& t) {
     auto s = std::make_unique<Surface>();
     s->d = this;
     s->window = true;
-    s->id = w.id;
+    s->id = t.id;
     s->wl = wl_compositor_create_surface(compositor);
     if (viewporter) s->viewport = wp_viewporter_get_viewport(viewporter, s->wl);
     if (fractions) {
@@ -1198,11 +1207,11 @@ Impl::Surface* Impl::MakeWindow(const WaylandWindow& w) {
     xdg_surface_add_listener(s->xsurf, &kXdgSurfaceListener, s.get());
     s->top = xdg_surface_get_toplevel(s->xsurf);
     xdg_toplevel_add_listener(s->top, &kToplevelListener, s.get());
-    std::string title = titleOf ? titleOf(w.id) : std::string();
-    xdg_toplevel_set_title(s->top, title.empty() ? "Nubo" : title.c_str());
+    s->title = t.title ? t.title : "";
+    xdg_toplevel_set_title(s->top, s->title.empty() ? "Nubo" : s->title.c_str());
     xdg_toplevel_set_app_id(s->top, "nubo");
-    s->place = wl::Place{0, 0, (w.rc.right - w.rc.left) * n, (w.rc.bottom - w.rc.top) * n};
-    s->rc = w.rc;
+    s->place = wl::Place{0, 0, (t.rc.right - t.rc.left) * n, (t.rc.bottom - t.rc.top) * n};
+    s->rc = t.rc;
     xdg_toplevel_set_min_size(s->top, s->place.w, s->place.h);
     xdg_toplevel_set_max_size(s->top, s->place.w, s->place.h);
     if (decorations) {
@@ -1228,8 +1237,11 @@ void Impl::DropSurface(size_t i) {
     if (s.xsurf) xdg_surface_destroy(s.xsurf);
     wl_surface_destroy(s.wl);
     for (int b = 0; b < s.nbufs; ++b) FreeBuffer(s.bufs[size_t(b)]);
-    std::erase(closeAsked, s.id);
-    if (focusAsked == s.id) focusAsked = 0;
+    // What it reported and the program has not taken yet is of no window now.
+    std::erase_if(events, [&](const InputEvent& e) {
+        return (e.type == InputEvent::Type::WindowClose || e.type == InputEvent::Type::WindowActivated) &&
+               e.window == s.id;
+    });
     surfaces.erase(surfaces.begin() + std::ptrdiff_t(i));
     wl_display_flush(dpy);
 }
@@ -1308,10 +1320,7 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
     name = env && *env ? env : "wayland-0";
     endFd = o.endFd;
     endNote = o.endNote;
-    windowsOf = o.windows;
-    titleOf = o.title;
-    onClose = o.close;
-    onFocus = o.focus;
+    windowsMode = o.windows;
     n = o.scale > 0 ? o.scale : 1;
     wl_log_set_handler_client(WaylandLog);
     g_quietLog = true;
@@ -1349,7 +1358,7 @@ bool Impl::Setup(const WaylandOptions& o, std::string* err) {
         *err = "the Wayland display has no output";
         return false;
     }
-    if (windowsOf) {
+    if (windowsMode) {
         // Windows mode: nothing covered, nothing captured; a toplevel comes
         // with each window shown.
         if (!wmBase) {
@@ -1468,9 +1477,34 @@ void WaylandBackend::CaptureScreen(uint32_t* pixels, int stride) {
     d.TakeCaptures(pixels, stride);
 }
 
-void WaylandBackend::Present(const uint32_t* pixels, int stride, const RECT& rc) {
-    d_->Sync();
-    d_->Draw(pixels, stride, rc);
+void WaylandBackend::Present(const uint32_t* pixels, int stride, const RECT& rc) { d_->Draw(pixels, stride, rc); }
+
+void WaylandBackend::TopLevelWindows(const TopLevel* list, int n) {
+    if (d_->windowsMode && !d_->lost) d_->ShowTopLevels(list, n);
+}
+
+// A move by the caption is the compositor's (xdg_toplevel.move, from the
+// press that began it, while its button is down).  It keeps the pointer
+// until the button goes up and tells no client where the toplevel went: the
+// release is reported here, and the window stays where the window system
+// has it (no WindowMoved).
+bool WaylandBackend::BeginMove(uint32_t id, int x, int y) {
+    Impl& d = *d_;
+    if (!d.windowsMode || !d.seat || !d.leftDown || d.dropRelease) return false;
+    Impl::Surface* s = nullptr;
+    for (auto& sp : d.surfaces)
+        if (sp->window && sp->id == id && sp->top) s = sp.get();
+    if (!s || !s->configured) return false;
+    xdg_toplevel_move(s->top, d.seat, d.pressSerial);
+    wl_display_flush(d.dpy);
+    d.dropRelease = true;
+    InputEvent up;
+    up.type = InputEvent::Type::ButtonUp;
+    up.button = 0;
+    up.x = x;
+    up.y = y;
+    d.events.push_back(up);
+    return true;
 }
 
 // A rectangle of the saver's screen into the buffer being written of every
@@ -1544,16 +1578,6 @@ WaitResult WaylandBackend::Wait(Deadline deadline, InputEvent* event) {
     Impl& d = *d_;
     for (;;) {
         if ((d.endNote && *d.endNote) || d.lost || d.gone) return WaitResult::Stop;
-        if (d.focusAsked || !d.closeAsked.empty()) {
-            // The program hears of these now, from its own loop's wait.
-            uint32_t focus = std::exchange(d.focusAsked, 0u);
-            std::vector<uint32_t> close = std::move(d.closeAsked);
-            d.closeAsked.clear();
-            if (focus && d.onFocus) d.onFocus(focus);
-            for (uint32_t id : close)
-                if (d.onClose) d.onClose(id);
-            return WaitResult::Timeout;
-        }
         if (!d.events.empty()) {
             if (event) *event = d.events.front();
             d.events.pop_front();
@@ -1565,7 +1589,6 @@ WaitResult WaylandBackend::Wait(Deadline deadline, InputEvent* event) {
             d.kb.Repeat(now, &d.events);
             continue;
         }
-        d.Sync();
         int timeout = -1;
         if (deadline) timeout = std::max(0, int(int32_t(*deadline - now)));
         if (d.kb.NextRepeat(&repeatAt)) {

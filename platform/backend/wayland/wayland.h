@@ -59,52 +59,33 @@
 // gone ends it too (the saver's screen was made for the layout as it was).
 // A lost connection ends the run with a one-line message and exit code 1.
 //
-// Windows mode (configure mode: `nubo /c`, a bare `nubo`) covers nothing:
-// each visible top-level window is an xdg toplevel of its own, of the
-// window's size, placed where the compositor puts it (no Wayland client
-// places its toplevels).  The backend learns the windows' rectangles,
-// captions and pixels from WaylandOptions::windows (the run asks the window
-// system), never their messages.  It asks for client-side decoration where
-// the compositor offers xdg-decoration (the window draws its own caption); a
-// press on a caption moves the toplevel (xdg_toplevel.move, and no button
-// for the program); the compositor's close request is passed on (the run
-// makes it the system menu's Close); the keyboard focus the compositor gives
-// a toplevel is passed on too.  Pointer positions in a toplevel are screen
-// positions from the window's rectangle.
+// Windows mode (`nubo /c`, a bare `nubo`) covers nothing: each top-level
+// window the platform names (TopLevelWindows) that shows is an xdg toplevel
+// of its own, of the window's size, with its title, placed where the
+// compositor puts it (no Wayland client places or stacks its toplevels),
+// drawn by Present from the window's pixels.  It asks for client-side
+// decoration where the compositor offers xdg-decoration (the platform draws
+// the caption).  A drag by the caption is the compositor's (BeginMove:
+// xdg_toplevel.move); it tells no client where the toplevel went, so no
+// WindowMoved follows.  The compositor's close request is WindowClose, the
+// keyboard it gives a toplevel WindowActivated.  Pointer positions in a
+// toplevel are screen positions from the window's rectangle.
 #pragma once
 
 #include <csignal>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/backend.h"
 
 namespace nubo {
 
-// One visible top-level window, in screen pixels.
-struct WaylandWindow {
-    uint32_t id = 0;               // the window's own, never 0
-    RECT rc{};                     // where the window is on the screen
-    RECT caption{};                // its caption (empty: none), relative to rc
-    const uint32_t* px = nullptr;  // its pixels, top row first, rc's size
-    int stride = 0;                // pixels a row
-};
-
 struct WaylandOptions {
-    int scale = 0;   // logical pixels a saver pixel; 0: auto (1)
-    int endFd = -1;  // readable when an end signal came (EndSignalFd)
+    int scale = 0;         // logical pixels a saver pixel; 0: auto (1)
+    bool windows = false;  // windows mode: each top-level window a toplevel of its own
+    int endFd = -1;        // readable when an end signal came (EndSignalFd)
     const volatile std::sig_atomic_t* endNote = nullptr;
-    // Set: windows mode.  Fills in the visible top-level windows, top of the
-    // z-order first; the pixels are good until the program runs again.
-    std::function<void(std::vector<WaylandWindow>*)> windows;
-    std::function<std::string(uint32_t id)> title;  // a window's title
-    // Called from Wait: the compositor asked to close a window, or gave it
-    // the keyboard.
-    std::function<void(uint32_t id)> close;
-    std::function<void(uint32_t id)> focus;
 };
 
 class WaylandBackend : public Backend {
@@ -131,6 +112,8 @@ public:
     void WarpCursor(int x, int y) override;
     void ShowCursor(bool visible) override;
     bool HoldsKeyboard() const override;
+    void TopLevelWindows(const TopLevel* list, int n) override;
+    bool BeginMove(uint32_t id, int x, int y) override;
 
     struct Impl;
 

@@ -105,7 +105,7 @@ bool ParseWindowId(const std::string& s, unsigned long* id) {
     return true;
 }
 
-// Configure mode: one top-level window of the platform as an X window.
+// Windows mode: one top-level window of the platform as an X window.
 struct TopWindow {
     uint32_t id = 0;
     uint32_t owner = 0;
@@ -164,8 +164,8 @@ struct X11Backend::Impl {
     unsigned long warpSerial = 0;  // motion from before our last warp is stale
     std::deque<InputEvent> events;
 
-    // Configure mode.
-    bool configure = false;
+    // Windows mode.
+    bool windowsMode = false;
     int scale = 1;
     std::vector<TopWindow> tops;  // the platform's z-order, top first
     uint32_t activeId = 0;
@@ -379,8 +379,8 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
     useShm = XShmQueryVersion(dpy, &major, &minor, &pixmaps);
     if (useShm) completionType = XShmGetEventBase(dpy) + ShmCompletion;
 
-    configure = o.configure && !o.hack;
-    if (configure) {
+    windowsMode = o.windows && !o.hack;
+    if (windowsMode) {
         visual = DefaultVisual(dpy, screen);
         depth = DefaultDepth(dpy, screen);
         winW = DisplayWidth(dpy, screen);
@@ -565,7 +565,7 @@ void X11Backend::Impl::Resize(int w, int h) {
     AddPending(RECT{0, 0, winW, winH});
 }
 
-// ---- configure mode ----
+// ---- windows mode ----
 
 void X11Backend::Impl::SetupConfigure() {
     gc = XCreateGC(dpy, root, 0, nullptr);
@@ -840,7 +840,7 @@ void X11Backend::Impl::Handle(XEvent& e) {
         return;
     }
     if (xic && XFilterEvent(&e, None)) return;
-    if (configure) {
+    if (windowsMode) {
         if (TopWindow* t = Top(e.xany.window)) HandleTop(*t, e);
         return;
     }
@@ -902,7 +902,7 @@ void X11Backend::Impl::NoteLost() {
     if (lost) return;
     lost = true;
     std::fprintf(stderr, "nubo: lost the connection to display %s; the %s ends\n", name.c_str(),
-                 configure ? "configuration" : "saver");
+                 windowsMode ? "configuration" : "saver");
 }
 
 X11Backend::X11Backend(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
@@ -921,7 +921,7 @@ int X11Backend::StopCode() const { return d_->lost ? 1 : 0; }
 
 void X11Backend::CaptureScreen(uint32_t* pixels, int stride) {
     Impl& d = *d_;
-    if (d.configure) {
+    if (d.windowsMode) {
         // The real desktop shows around the windows: nothing to capture.
         return;
     }
@@ -945,7 +945,7 @@ void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
     Impl& d = *d_;
     RECT rc{std::max<LONG>(rcIn.left, 0), std::max<LONG>(rcIn.top, 0), std::min<LONG>(rcIn.right, d.cx),
             std::min<LONG>(rcIn.bottom, d.cy)};
-    if (d.configure) {
+    if (d.windowsMode) {
         // Each window from its own pixels, into its own store.
         for (TopWindow& t : d.tops) {
             if (!t.shown || !t.pixels || !t.img) continue;
@@ -1005,7 +1005,7 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             d.events.pop_front();
             return WaitResult::Event;
         }
-        if (d.configure)
+        if (d.windowsMode)
             d.SendTops();
         else
             d.SendPending();
@@ -1051,7 +1051,7 @@ bool X11Backend::InitialCursor(int* x, int* y) {
     ::Window r, c;
     int rx, ry, wx, wy;
     unsigned mask;
-    if (d.configure) {
+    if (d.windowsMode) {
         if (!XQueryPointer(d.dpy, d.root, &r, &c, &rx, &ry, &wx, &wy, &mask)) return false;
         *x = std::clamp(rx / d.scale, 0, d.cx - 1);
         *y = std::clamp(ry / d.scale, 0, d.cy - 1);
@@ -1066,7 +1066,7 @@ bool X11Backend::InitialCursor(int* x, int* y) {
 void X11Backend::WarpCursor(int x, int y) {
     Impl& d = *d_;
     if (d.hack) return;  // the host's pointer
-    if (d.configure) {
+    if (d.windowsMode) {
         XWarpPointer(d.dpy, None, d.root, 0, 0, 0, 0, std::clamp(x, 0, d.cx - 1) * d.scale,
                      std::clamp(y, 0, d.cy - 1) * d.scale);
         XFlush(d.dpy);
@@ -1092,7 +1092,7 @@ void X11Backend::ShowCursor(bool visible) {
 
 void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
     Impl& d = *d_;
-    if (!d.configure) return;  // one window covers the screen
+    if (!d.windowsMode) return;  // one window covers the screen
     std::vector<TopWindow> next;
     std::vector<::Window> toMap;  // mapped once they say whose they are
     next.reserve(size_t(n));
@@ -1179,7 +1179,7 @@ void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
 
 bool X11Backend::BeginMove(uint32_t id, int x, int y) {
     Impl& d = *d_;
-    TopWindow* t = d.configure ? d.TopById(id) : nullptr;
+    TopWindow* t = d.windowsMode ? d.TopById(id) : nullptr;
     if (!t || !t->viewable) return false;
     if (d.wmMoves) {
         // The window manager takes the pointer from here until the button
