@@ -63,10 +63,10 @@ class WaylandKeys : public ::testing::Test {
 protected:
     std::string Press(Keyboard& kb, uint32_t key, uint32_t mods = 0) {
         std::deque<InputEvent> ev;
-        kb.Modifiers(mods, 0, 0, 0);
-        kb.Key(key, true, 1000, &ev);
-        kb.Key(key, false, 1010, &ev);
-        kb.Modifiers(0, 0, 0, 0);
+        kb.SetModifiers(mods, 0, 0, 0);
+        kb.TranslateKey(key, true, 1000, &ev);
+        kb.TranslateKey(key, false, 1010, &ev);
+        kb.SetModifiers(0, 0, 0, 0);
         return Describe(ev);
     }
 };
@@ -97,12 +97,12 @@ TEST_F(WaylandKeys, KeysGiveVirtualKeysAndWindows1252Characters) {
     for (const Row& r : rows) EXPECT_EQ(Press(kb, r.key, r.mods), r.want) << r.name;
     // Shift as a key: the program sees it, and makes 'A' of the key A itself.
     std::deque<InputEvent> ev;
-    kb.Key(KEY_LEFTSHIFT, true, 0, &ev);
-    kb.Modifiers(us.Mask(XKB_MOD_NAME_SHIFT), 0, 0, 0);
-    kb.Key(KEY_A, true, 0, &ev);
-    kb.Key(KEY_A, false, 0, &ev);
-    kb.Key(KEY_LEFTSHIFT, false, 0, &ev);
-    kb.Modifiers(0, 0, 0, 0);
+    kb.TranslateKey(KEY_LEFTSHIFT, true, 0, &ev);
+    kb.SetModifiers(us.Mask(XKB_MOD_NAME_SHIFT), 0, 0, 0);
+    kb.TranslateKey(KEY_A, true, 0, &ev);
+    kb.TranslateKey(KEY_A, false, 0, &ev);
+    kb.TranslateKey(KEY_LEFTSHIFT, false, 0, &ev);
+    kb.SetModifiers(0, 0, 0, 0);
     EXPECT_EQ(Describe(ev), "down 10, down 41, char 41, up 41, up 10");
     // Delete's control character is no character.
     EXPECT_EQ(Press(kb, KEY_DELETE), "down 2E, up 2E");
@@ -118,10 +118,10 @@ TEST_F(WaylandKeys, OtherLayoutsAndDeadKeys) {
     Keyboard shifted;
     ASSERT_TRUE(shifted.SetKeymap(de.Text()));
     std::deque<InputEvent> sev;
-    shifted.Key(KEY_LEFTSHIFT, true, 0, &sev);
-    shifted.Modifiers(de.Mask(XKB_MOD_NAME_SHIFT), 0, 0, 0);
-    shifted.Key(KEY_7, true, 0, &sev);
-    shifted.Key(KEY_7, false, 0, &sev);
+    shifted.TranslateKey(KEY_LEFTSHIFT, true, 0, &sev);
+    shifted.SetModifiers(de.Mask(XKB_MOD_NAME_SHIFT), 0, 0, 0);
+    shifted.TranslateKey(KEY_7, true, 0, &sev);
+    shifted.TranslateKey(KEY_7, false, 0, &sev);
     EXPECT_EQ(Describe(sev), "down 10, down 37, char 2F, up 37");             // Shift+7 is '/', not the US '&'
     EXPECT_EQ(Press(kb, KEY_Y), "down 5A, char 7A, up 5A");                   // the German Z
     EXPECT_EQ(Press(kb, KEY_E, de.Mask("Mod5")), "down 45, char 80, up 45");  // AltGr+E: the euro, 0x80
@@ -134,9 +134,9 @@ TEST_F(WaylandKeys, OtherLayoutsAndDeadKeys) {
     Keyboard dead;
     ASSERT_TRUE(dead.SetKeymap(intl.Text()));
     std::deque<InputEvent> ev;
-    dead.Key(KEY_APOSTROPHE, true, 0, &ev);  // dead acute
-    dead.Key(KEY_APOSTROPHE, false, 0, &ev);
-    dead.Key(KEY_E, true, 0, &ev);
+    dead.TranslateKey(KEY_APOSTROPHE, true, 0, &ev);  // dead acute
+    dead.TranslateKey(KEY_APOSTROPHE, false, 0, &ev);
+    dead.TranslateKey(KEY_E, true, 0, &ev);
     if (saved)
         setenv("LC_ALL", keep.c_str(), 1);
     else
@@ -157,32 +157,32 @@ TEST_F(WaylandKeys, AHeldKeyRepeatsAsTheCompositorAsksUntilItIsReleased) {
     Keymap us("us");
     Keyboard kb;
     ASSERT_TRUE(kb.SetKeymap(us.Text()));
-    kb.RepeatInfo(25, 600);
+    kb.SetRepeatInfo(25, 600);
     std::deque<InputEvent> ev;
-    kb.Key(KEY_B, true, 1000, &ev);
+    kb.TranslateKey(KEY_B, true, 1000, &ev);
     uint32_t at = 0;
     ASSERT_TRUE(kb.NextRepeat(&at));
     EXPECT_EQ(at, 1600u);
     ev.clear();
-    kb.Repeat(1599, &ev);
+    kb.AppendRepeats(1599, &ev);
     EXPECT_TRUE(ev.empty());
-    kb.Repeat(1600, &ev);
+    kb.AppendRepeats(1600, &ev);
     EXPECT_EQ(Describe(ev), "down 42, char 62");
     ASSERT_TRUE(kb.NextRepeat(&at));
     EXPECT_EQ(at, 1640u);
     // A late wake repeats once and looks ahead from now.
     ev.clear();
-    kb.Repeat(5000, &ev);
+    kb.AppendRepeats(5000, &ev);
     EXPECT_EQ(Describe(ev), "down 42, char 62");
     ASSERT_TRUE(kb.NextRepeat(&at));
     EXPECT_EQ(at, 5040u);
-    kb.Key(KEY_B, false, 5010, &ev);
+    kb.TranslateKey(KEY_B, false, 5010, &ev);
     EXPECT_FALSE(kb.NextRepeat(&at));
     // Modifiers do not repeat; a rate of 0 turns the repeat off.
-    kb.Key(KEY_LEFTSHIFT, true, 6000, &ev);
+    kb.TranslateKey(KEY_LEFTSHIFT, true, 6000, &ev);
     EXPECT_FALSE(kb.NextRepeat(&at));
-    kb.RepeatInfo(0, 600);
-    kb.Key(KEY_B, true, 7000, &ev);
+    kb.SetRepeatInfo(0, 600);
+    kb.TranslateKey(KEY_B, true, 7000, &ev);
     EXPECT_FALSE(kb.NextRepeat(&at));
 }
 
@@ -190,7 +190,7 @@ TEST_F(WaylandKeys, AKeymapThatDoesNotCompileLeavesTheOldOne) {
     Keymap us("us");
     Keyboard kb;
     std::deque<InputEvent> ev;
-    kb.Key(KEY_A, true, 0, &ev);
+    kb.TranslateKey(KEY_A, true, 0, &ev);
     EXPECT_TRUE(ev.empty()) << "keys before any keymap";
     EXPECT_FALSE(kb.SetKeymap("xkb_keymap { nonsense"));
     EXPECT_FALSE(kb.HasKeymap());

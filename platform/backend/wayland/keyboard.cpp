@@ -64,17 +64,17 @@ bool Keyboard::SetKeymapFd(int fd, uint32_t size) {
     return ok;
 }
 
-void Keyboard::Modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
+void Keyboard::SetModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
     if (state_) xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
 }
 
-void Keyboard::RepeatInfo(int32_t rate, int32_t delayMs) {
+void Keyboard::SetRepeatInfo(int32_t rate, int32_t delayMs) {
     rate_ = rate > 0 ? rate : 0;
     delay_ = delayMs > 0 ? delayMs : 0;
     if (!rate_) repeatKey_ = 0;
 }
 
-bool Keyboard::Alt() const {
+bool Keyboard::AltHeld() const {
     return state_ && xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
@@ -84,7 +84,7 @@ bool Keyboard::IsDeadKey(uint32_t keysym) {
 
 // The locale's compose table, read at the first key: most runs end on it,
 // and reading the table costs more than the rest of the start.
-std::string Keyboard::Text(uint32_t keycode, uint32_t keysym, bool repeat) {
+std::string Keyboard::TextOf(uint32_t keycode, uint32_t keysym, bool repeat) {
     if (!composeTried_) {
         composeTried_ = true;
         const char* locale = nullptr;
@@ -137,15 +137,15 @@ WORD Keyboard::VirtualKeyOf(uint32_t keycode) {
 // key types nothing, the key after it the composed letter), each a Char.
 // The program makes no characters of its own (TypesCharacters).  Control
 // characters are no characters, but for Tab, Return, Backspace and Escape.
-void Keyboard::Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat) {
+void Keyboard::AppendPress(uint32_t keycode, std::deque<InputEvent>* out, bool repeat) {
     InputEvent e;
-    e.alt = Alt();
+    e.alt = AltHeld();
     e.vk = VirtualKeyOf(keycode);
     if (e.vk) {
         e.type = InputEvent::Type::KeyDown;
         out->push_back(e);
     }
-    for (char c : Text(keycode, xkb_state_key_get_one_sym(state_, keycode), repeat)) {
+    for (char c : TextOf(keycode, xkb_state_key_get_one_sym(state_, keycode), repeat)) {
         InputEvent ch;
         ch.type = InputEvent::Type::Char;
         ch.ch = c;
@@ -154,19 +154,19 @@ void Keyboard::Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat)
     }
 }
 
-void Keyboard::Key(uint32_t key, bool down, uint32_t now, std::deque<InputEvent>* out) {
+void Keyboard::TranslateKey(uint32_t key, bool down, uint32_t now, std::deque<InputEvent>* out) {
     if (!state_) return;
     const uint32_t keycode = key + 8;  // evdev to xkb
     if (!down) {
         if (keycode == repeatKey_) repeatKey_ = 0;
         InputEvent e;
         e.type = InputEvent::Type::KeyUp;
-        e.alt = Alt();
+        e.alt = AltHeld();
         e.vk = VirtualKeyOf(keycode);
         if (e.vk) out->push_back(e);
         return;
     }
-    Press(keycode, out, false);
+    AppendPress(keycode, out, false);
     if (rate_ > 0 && xkb_keymap_key_repeats(keymap_, keycode)) {
         repeatKey_ = keycode;
         repeatAt_ = now + uint32_t(delay_);
@@ -181,12 +181,12 @@ bool Keyboard::NextRepeat(uint32_t* at) const {
     return true;
 }
 
-void Keyboard::Repeat(uint32_t now, std::deque<InputEvent>* out) {
+void Keyboard::AppendRepeats(uint32_t now, std::deque<InputEvent>* out) {
     if (!repeatKey_ || !rate_ || !state_) return;
     const uint32_t period = std::max<uint32_t>(1, 1000u / uint32_t(rate_));
     // A late wake repeats once, not for every period it slept through.
     if (int32_t(now - repeatAt_) < 0) return;
-    Press(repeatKey_, out, true);
+    AppendPress(repeatKey_, out, true);
     repeatAt_ = int32_t(now - (repeatAt_ + period)) >= 0 ? now + period : repeatAt_ + period;
 }
 

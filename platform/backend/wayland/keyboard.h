@@ -34,25 +34,25 @@ public:
     bool SetKeymapFd(int fd, uint32_t size);
     bool HasKeymap() const { return state_ != nullptr; }
 
-    void Modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
+    void SetModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
     // Keys per second and the delay before the first repeat; rate 0: none.
-    void RepeatInfo(int32_t rate, int32_t delayMs);
+    void SetRepeatInfo(int32_t rate, int32_t delayMs);
 
     // A key (evdev code) went down or up at `now`: its events, appended.
-    void Key(uint32_t key, bool down, uint32_t now, std::deque<InputEvent>* out);
+    void TranslateKey(uint32_t key, bool down, uint32_t now, std::deque<InputEvent>* out);
     // The keyboard left our surfaces: no more repeat.
-    void Leave() { repeatKey_ = 0; }
+    void StopRepeat() { repeatKey_ = 0; }
     // When the held key repeats next, if it does.
     bool NextRepeat(uint32_t* at) const;
     // The repeats due by `now`, appended.
-    void Repeat(uint32_t now, std::deque<InputEvent>* out);
+    void AppendRepeats(uint32_t now, std::deque<InputEvent>* out);
 
 private:
-    void Press(uint32_t keycode, std::deque<InputEvent>* out, bool repeat);
+    void AppendPress(uint32_t keycode, std::deque<InputEvent>* out, bool repeat);
     WORD VirtualKeyOf(uint32_t keycode);
     static bool IsDeadKey(uint32_t keysym);
-    std::string Text(uint32_t keycode, uint32_t keysym, bool repeat);
-    bool Alt() const;
+    std::string TextOf(uint32_t keycode, uint32_t keysym, bool repeat);
+    bool AltHeld() const;
 
     xkb_context* ctx_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
