@@ -58,7 +58,10 @@ uint64_t MonotonicMs() {
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
-// One colour channel of a TrueColor visual: its mask's shift and width.
+// One colour channel of a TrueColor visual: its mask's shift and width.  A
+// wider channel than 8 bits (depth 30) repeats the value's top bits below
+// it, so that 255 is the channel's full value; a narrower one keeps the top
+// bits, and reads back as the value they stand for.
 struct Channel {
     int shift = 0, bits = 0;
     explicit Channel(unsigned long mask = 0) {
@@ -66,13 +69,66 @@ struct Channel {
         while (!(mask & 1)) mask >>= 1, ++shift;
         while (mask & 1) mask >>= 1, ++bits;
     }
-    uint32_t Put(uint32_t v8) const { return bits >= 8 ? (v8 << (shift + bits - 8)) : ((v8 >> (8 - bits)) << shift); }
+    uint32_t Put(uint32_t v8) const {
+        if (bits < 8) return (v8 >> (8 - bits)) << shift;
+        uint32_t v = v8 << (bits - 8);
+        if (bits > 8 && bits <= 16) v |= v8 >> (16 - bits);
+        return v << shift;
+    }
     uint32_t Get(uint32_t px) const {
         uint32_t v = (px >> shift) & ((1u << bits) - 1);
         if (bits >= 8) return v >> (bits - 8);
         return bits ? (v * 255u) / ((1u << bits) - 1) : 0;
     }
 };
+
+const char* VisualClassName(int c) {
+    switch (c) {
+    case StaticGray: return "StaticGray";
+    case GrayScale: return "GrayScale";
+    case StaticColor: return "StaticColor";
+    case PseudoColor: return "PseudoColor";
+    case TrueColor: return "TrueColor";
+    case DirectColor: return "DirectColor";
+    default: return "of an unknown class";
+    }
+}
+
+// One pixel of an image in our own byte order (the stores are made so), of
+// 1, 2, 3 or 4 bytes.
+bool HostIsLsb() {
+    const uint32_t one = 1;
+    return *reinterpret_cast<const unsigned char*>(&one) == 1;
+}
+
+uint32_t LoadPixel(const char* row, int x, int bytes) {
+    switch (bytes) {
+    case 4: return reinterpret_cast<const uint32_t*>(row)[x];
+    case 2: return reinterpret_cast<const uint16_t*>(row)[x];
+    case 1: return uint8_t(row[x]);
+    default: {
+        const auto* p = reinterpret_cast<const uint8_t*>(row) + size_t(x) * 3;
+        return HostIsLsb() ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                           : uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
+    }
+    }
+}
+
+void StorePixel(char* row, int x, int bytes, uint32_t v) {
+    switch (bytes) {
+    case 4: reinterpret_cast<uint32_t*>(row)[x] = v; break;
+    case 2: reinterpret_cast<uint16_t*>(row)[x] = uint16_t(v); break;
+    case 1: row[x] = char(v); break;
+    default: {
+        auto* p = reinterpret_cast<uint8_t*>(row) + size_t(x) * 3;
+        const bool lsb = HostIsLsb();
+        p[lsb ? 0 : 2] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[lsb ? 2 : 0] = uint8_t(v >> 16);
+        break;
+    }
+    }
+}
 
 }  // namespace
 
@@ -137,7 +193,8 @@ struct X11Backend::Impl {
     int winW = 0, winH = 0;  // the window's size
     int cx = 0, cy = 0;      // the saver's screen
     Channel red, green, blue;
-    bool plainXrgb = false;  // the visual's pixels are XRGB already
+    int pixelBytes = 4;      // of a pixel in the stores: 1, 2, 3 or 4
+    bool plainXrgb = false;  // the visual's pixels are XRGB in 4 bytes already
     uint32_t opaque = 0;     // alpha bits of a depth-32 visual
 
     // The screen store.
@@ -179,7 +236,7 @@ struct X11Backend::Impl {
 
     ~Impl();
     bool Setup(const X11Options& o, std::string* err);
-    bool CheckVisual(std::string* err);
+    bool CheckVisual(const char* whose, std::string* err);
     bool MakeStore(int w, int h);
     void FreeStore();
     void Capture(::Window from);
@@ -217,9 +274,8 @@ struct X11Backend::Impl {
         if (plainXrgb) return px & 0xFFFFFFu;
         return (red.Get(px) << 16) | (green.Get(px) << 8) | blue.Get(px);
     }
-    uint32_t* Row(int y) const {
-        return reinterpret_cast<uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line));
-    }
+    char* Row(int y) const { return img->data + size_t(y) * size_t(img->bytes_per_line); }
+    uint32_t* Row32(int y) const { return reinterpret_cast<uint32_t*>(Row(y)); }
 };
 
 X11Backend::Impl::~Impl() {
@@ -241,31 +297,36 @@ X11Backend::Impl::~Impl() {
     XCloseDisplay(dpy);
 }
 
-bool X11Backend::Impl::CheckVisual(std::string* err) {
-    if (visual->c_class != TrueColor || (depth != 24 && depth != 32)) {
-        *err = "the display's visual is not TrueColor of depth 24 or 32";
+// Any TrueColor visual, its pixels packed by its masks into 1 to 4 bytes:
+// depths 15 and 16 in two, 24 in three or four, 30 and 32 in four.
+bool X11Backend::Impl::CheckVisual(const char* whose, std::string* err) {
+    if (visual->c_class != TrueColor || !visual->red_mask || !visual->green_mask || !visual->blue_mask) {
+        *err = std::string(whose) + " visual is " + VisualClassName(visual->c_class) + " of depth " +
+               std::to_string(depth) + "; Nubo needs a TrueColor visual (of 15, 16, 24, 30 or 32 bits)";
         return false;
     }
-    int n = 0;
-    bool ok = false;
+    int n = 0, bpp = 0;
     if (XPixmapFormatValues* f = XListPixmapFormats(dpy, &n)) {
         for (int i = 0; i < n; ++i)
-            if (f[i].depth == depth && f[i].bits_per_pixel == 32) ok = true;
+            if (f[i].depth == depth) bpp = f[i].bits_per_pixel;
         XFree(f);
     }
-    if (!ok) {
-        *err = "the display keeps depth " + std::to_string(depth) + " in other than 32 bits a pixel";
+    if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
+        *err = "the display keeps depth " + std::to_string(depth) + " in " + std::to_string(bpp) +
+               " bits a pixel; Nubo needs 8, 16, 24 or 32";
         return false;
     }
+    pixelBytes = bpp / 8;
     red = Channel(visual->red_mask);
     green = Channel(visual->green_mask);
     blue = Channel(visual->blue_mask);
-    const uint32_t one = 1;
-    const bool hostLsb = *reinterpret_cast<const unsigned char*>(&one) == 1;
-    plainXrgb = visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+    plainXrgb = pixelBytes == 4 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                visual->blue_mask == 0xFF;
     // A server of the other byte order cannot share our memory's layout.
-    if (useShm && (ImageByteOrder(dpy) == LSBFirst) != hostLsb) useShm = false;
-    if (depth == 32) opaque = ~uint32_t(visual->red_mask | visual->green_mask | visual->blue_mask);
+    if (useShm && (ImageByteOrder(dpy) == LSBFirst) != HostIsLsb()) useShm = false;
+    // The bits of the depth that no colour has are alpha (depth 32): opaque.
+    const uint32_t planes = depth >= 32 ? ~0u : (1u << depth) - 1;
+    opaque = planes & ~uint32_t(visual->red_mask | visual->green_mask | visual->blue_mask);
     return true;
 }
 
@@ -298,8 +359,7 @@ bool X11Backend::Impl::MakeStore(int w, int h) {
     }
     img = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(w), unsigned(h), 32, 0);
     if (!img) return false;
-    const uint32_t one = 1;
-    img->byte_order = *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+    img->byte_order = HostIsLsb() ? LSBFirst : MSBFirst;
     img->data = static_cast<char*>(std::calloc(size_t(img->bytes_per_line) * size_t(h), 1));
     if (!img->data) {
         XDestroyImage(img);
@@ -374,9 +434,11 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
     hack = o.hack;
     screen = DefaultScreen(dpy);
     root = RootWindow(dpy, screen);
-    int major, minor;
+    int major, minor, opcode, firstEvent, firstError;
     Bool pixmaps;
-    useShm = XShmQueryVersion(dpy, &major, &minor, &pixmaps);
+    // Asked for by name first: libXext says on standard error when it is missing.
+    useShm = XQueryExtension(dpy, "MIT-SHM", &opcode, &firstEvent, &firstError) &&
+             XShmQueryVersion(dpy, &major, &minor, &pixmaps);
     if (useShm) completionType = XShmGetEventBase(dpy) + ShmCompletion;
 
     configure = o.configure && !o.hack;
@@ -386,7 +448,7 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         winW = DisplayWidth(dpy, screen);
         winH = DisplayHeight(dpy, screen);
         useShm = false;  // small windows, sent as they change
-        if (!CheckVisual(err)) return false;
+        if (!CheckVisual("the display's", err)) return false;
         scale = o.scale > 0 ? o.scale : AutoScale(winW, winH);
         cx = std::max(1, winW / scale);
         cy = std::max(1, winH / scale);
@@ -403,6 +465,12 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
             *err = std::string("no window ") + id + " on display " + shown;
             return false;
         }
+        if (wa.c_class == InputOnly) {
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%lx", o.window);
+            *err = std::string("the window ") + id + " is an InputOnly window: it has no pixels to draw into";
+            return false;
+        }
         visual = wa.visual;
         depth = wa.depth;
         winW = wa.width;
@@ -414,7 +482,7 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         winW = DisplayWidth(dpy, screen);
         winH = DisplayHeight(dpy, screen);
     }
-    if (!CheckVisual(err)) return false;
+    if (!CheckVisual(hack && win != root ? "the window's" : "the display's", err)) return false;
     int scale = o.scale > 0 ? o.scale : AutoScale(winW, winH);
     cx = std::max(1, winW / scale);
     cy = std::max(1, winH / scale);
@@ -548,11 +616,11 @@ void X11Backend::Impl::Resize(int w, int h) {
     for (int y = 0; y < h; ++y) {
         int sy = SrcY(y);
         int oy = std::min(int((int64_t(sy) * oldH + cy - 1) / cy), oldH - 1);
-        const uint32_t* src = reinterpret_cast<const uint32_t*>(old->data + size_t(oy) * size_t(old->bytes_per_line));
-        uint32_t* dst = Row(y);
+        const char* src = old->data + size_t(oy) * size_t(old->bytes_per_line);
+        char* dst = Row(y);
         for (int x = 0; x < w; ++x) {
             int ox = std::min(int((int64_t(SrcX(x)) * oldW + cx - 1) / cx), oldW - 1);
-            dst[x] = src[ox];
+            StorePixel(dst, x, pixelBytes, LoadPixel(src, ox, pixelBytes));
         }
     }
     if (oldUseShm) {
@@ -625,8 +693,7 @@ bool X11Backend::Impl::SizeTopImage(TopWindow& t) {
     if (t.img) XDestroyImage(t.img);
     t.img = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(w), unsigned(h), 32, 0);
     if (!t.img) return false;
-    const uint32_t one = 1;
-    t.img->byte_order = *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+    t.img->byte_order = HostIsLsb() ? LSBFirst : MSBFirst;
     t.img->data = static_cast<char*>(std::calloc(size_t(t.img->bytes_per_line) * size_t(h), 1));
     if (!t.img->data) {
         XDestroyImage(t.img);
@@ -931,12 +998,13 @@ void X11Backend::CaptureScreen(uint32_t* pixels, int stride) {
     for (int x = 0; x < d.cx; ++x) col[size_t(x)] = std::min(d.EdgeX(x), d.winW - 1);
     const bool oneToOne = d.winW == d.cx && d.winH == d.cy;
     for (int y = 0; y < d.cy; ++y) {
-        const uint32_t* src = d.Row(std::min(d.EdgeY(y), d.winH - 1));
+        const char* row = d.Row(std::min(d.EdgeY(y), d.winH - 1));
         uint32_t* dst = pixels + size_t(y) * size_t(stride);
         if (oneToOne && d.plainXrgb) {
+            const uint32_t* src = reinterpret_cast<const uint32_t*>(row);
             for (int x = 0; x < d.cx; ++x) dst[x] = src[x] & 0xFFFFFFu;
         } else {
-            for (int x = 0; x < d.cx; ++x) dst[x] = d.FromX(src[col[size_t(x)]]);
+            for (int x = 0; x < d.cx; ++x) dst[x] = d.FromX(LoadPixel(row, col[size_t(x)], d.pixelBytes));
         }
     }
 }
@@ -956,11 +1024,10 @@ void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
             for (int y = part.top; y < part.bottom; ++y) {
                 const uint32_t* src = t.pixels + size_t(y - t.rc.top) * size_t(t.stride) - t.rc.left;
                 for (int ry = 0; ry < s; ++ry) {
-                    uint32_t* dst = reinterpret_cast<uint32_t*>(t.img->data + size_t((y - t.rc.top) * s + ry) *
-                                                                                  size_t(t.img->bytes_per_line));
+                    char* dst = t.img->data + size_t((y - t.rc.top) * s + ry) * size_t(t.img->bytes_per_line);
                     for (int x = part.left; x < part.right; ++x) {
                         uint32_t v = d.ToX(src[x]);
-                        for (int rx = 0; rx < s; ++rx) dst[(x - t.rc.left) * s + rx] = v;
+                        for (int rx = 0; rx < s; ++rx) StorePixel(dst, (x - t.rc.left) * s + rx, d.pixelBytes, v);
                     }
                 }
             }
@@ -978,7 +1045,13 @@ void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
     const bool oneToOne = d.winW == d.cx && d.winH == d.cy;
     for (int y = out.top; y < out.bottom; ++y) {
         const uint32_t* src = pixels + size_t(oneToOne ? y : d.SrcY(y)) * size_t(stride);
-        uint32_t* dst = d.Row(y);
+        if (d.pixelBytes != 4) {
+            char* row = d.Row(y);
+            for (int x = out.left; x < out.right; ++x)
+                StorePixel(row, x, d.pixelBytes, d.ToX(src[oneToOne ? x : d.SrcX(x)]));
+            continue;
+        }
+        uint32_t* dst = d.Row32(y);
         if (oneToOne && d.plainXrgb && !d.opaque) {
             std::memcpy(dst + out.left, src + out.left, size_t(out.right - out.left) * sizeof(uint32_t));
         } else if (oneToOne) {
