@@ -349,19 +349,31 @@ void XServer::Resize(unsigned long w, int cx, int cy) {
     XSync(dpy_, False);
 }
 
-int XServer::CoveringWindows() {
+namespace {
+
+// The viewable override-redirect children of the root covering cx x cy, bottom first.
+std::vector<Window> Covering(Display* dpy, Window root, int cx, int cy) {
+    std::vector<Window> out;
     Window r, parent, *kids = nullptr;
     unsigned n = 0;
-    int count = 0;
-    if (!XQueryTree(dpy_, Root(), &r, &parent, &kids, &n)) return 0;
+    if (!XQueryTree(dpy, root, &r, &parent, &kids, &n)) return out;
     for (unsigned i = 0; i < n; ++i) {
         XWindowAttributes wa;
-        if (XGetWindowAttributes(dpy_, kids[i], &wa) && wa.map_state == IsViewable && wa.override_redirect &&
-            wa.x <= 0 && wa.y <= 0 && wa.x + wa.width >= cx_ && wa.y + wa.height >= cy_)
-            ++count;
+        if (XGetWindowAttributes(dpy, kids[i], &wa) && wa.map_state == IsViewable && wa.override_redirect &&
+            wa.x <= 0 && wa.y <= 0 && wa.x + wa.width >= cx && wa.y + wa.height >= cy)
+            out.push_back(kids[i]);
     }
     if (kids) XFree(kids);
-    return count;
+    return out;
+}
+
+}  // namespace
+
+int XServer::CoveringWindows() { return int(Covering(dpy_, Root(), cx_, cy_).size()); }
+
+unsigned long XServer::CoveringWindow() {
+    std::vector<Window> w = Covering(dpy_, Root(), cx_, cy_);
+    return w.empty() ? 0 : w.back();
 }
 
 bool XServer::KeyboardGrabbed() {

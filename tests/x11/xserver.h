@@ -60,6 +60,8 @@ public:
     std::vector<long> Property(unsigned long w, const char* name, unsigned long type);
     // The viewable override-redirect children of the root covering the screen.
     int CoveringWindows();
+    // The topmost of them, or 0.
+    unsigned long CoveringWindow();
     // Whether another client holds the keyboard (and the pointer) grab.
     bool KeyboardGrabbed();
     bool PointerGrabbed();

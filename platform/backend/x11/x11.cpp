@@ -210,6 +210,7 @@ struct X11Backend::Impl {
     bool capturing = false;
     xcb_shm_get_image_cookie_t captureCookie{};
     bool grabbing = false;   // saver mode: the grabs are still to be taken
+    bool remapping = false;  // saver mode: mapped again after another client unmapped it
     bool presented = false;  // the platform has presented something
 
     bool grabbedKeyboard = false, grabbedPointer = false;
@@ -249,6 +250,9 @@ struct X11Backend::Impl {
     void Handle(XEvent& e);
     void Key(XKeyEvent& k, bool down);
     void Resize(int w, int h);
+    void CoverAgain();
+    void CoverMappedAgain(XEvent& map);
+    void NoteCoverDestroyed();
     void NoteLost();
     static void OnIOErrorExit(Display*, void* self) { static_cast<Impl*>(self)->NoteLost(); }
     void SetupConfigure();
@@ -288,7 +292,7 @@ X11Backend::Impl::~Impl() {
     if (grabbedPointer) XUngrabPointer(dpy, CurrentTime);
     if (xic) XDestroyIC(xic);
     if (xim) XCloseIM(xim);
-    if (ownWindow && win) XDestroyWindow(dpy, win);
+    if (ownWindow && win && !gone) XDestroyWindow(dpy, win);
     FreeStore();
     if (blank) XFreeCursor(dpy, blank);
     if (arrow) XFreeCursor(dpy, arrow);
@@ -928,7 +932,14 @@ void X11Backend::Impl::Handle(XEvent& e) {
     case ConfigureNotify:
         if (hack && e.xconfigure.window == win) Resize(e.xconfigure.width, e.xconfigure.height);
         break;
+    case UnmapNotify:
+        if (ownWindow && e.xunmap.window == win) CoverAgain();
+        break;
+    case MapNotify:
+        if (ownWindow && remapping && e.xmap.window == win) CoverMappedAgain(e);
+        break;
     case DestroyNotify:
+        if (ownWindow && e.xdestroywindow.window == win) NoteCoverDestroyed();
         if (hack && e.xdestroywindow.window == win && !gone) {
             gone = true;
             std::fprintf(stderr, "nubo: the window 0x%lx was destroyed by its host; the saver ends\n", win);
@@ -963,6 +974,31 @@ void X11Backend::Impl::Handle(XEvent& e) {
     }
     default: break;
     }
+}
+
+// Another client unmapped the saver's window (we never do): the screen and
+// the grabs, which went with the map, are taken back.
+void X11Backend::Impl::CoverAgain() {
+    grabbedKeyboard = grabbedPointer = false;
+    remapping = true;
+    XMapRaised(dpy, win);
+}
+
+// Mapped again: the grabs as at the start (Grab waits for this map, so it
+// goes back into the queue for it), and the whole window from the store.
+void X11Backend::Impl::CoverMappedAgain(XEvent& map) {
+    remapping = false;
+    XPutBackEvent(dpy, &map);
+    grabbing = true;
+    AddPending(RECT{0, 0, winW, winH});
+}
+
+// Another client destroyed the saver's window: the run ends as when a host
+// takes its window back.
+void X11Backend::Impl::NoteCoverDestroyed() {
+    if (gone) return;
+    gone = true;
+    std::fprintf(stderr, "nubo: the saver's window was destroyed by another client; the saver ends\n");
 }
 
 void X11Backend::Impl::NoteLost() {
