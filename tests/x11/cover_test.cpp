@@ -95,4 +95,64 @@ TEST_F(Cover, UnmappedByAnotherClientItIsMappedRaisedGrabbingAndPaintedAgain) {
     ExpectEndsOnAKey(run);
 }
 
+struct SizeCase {
+    const char* name;
+    int fromCx, fromCy, toCx, toCy;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
+// The screen of a nested server (Xephyr) resized while the saver runs, as a
+// monitor plugged in or changed through RandR would: the saver's window takes
+// the new size, shows the saver there, and a move near the new far corner
+// ends it.
+class ScreenSize : public ::testing::TestWithParam<SizeCase> {
+protected:
+    void SetUp() override {
+        if (!screen_.ok()) GTEST_SKIP() << screen_.why();
+        screen_.PaintRoot(kDesktop);
+        screen_.Run("xdotool mousemove 100 100");
+    }
+    Window Geometry(Window w, int* cx, int* cy) {
+        XWindowAttributes wa{};
+        XGetWindowAttributes(screen_.Dpy(), w, &wa);
+        *cx = wa.width;
+        *cy = wa.height;
+        return w;
+    }
+    XServer host_{1200, 900};
+    XServer screen_{host_, GetParam().fromCx, GetParam().fromCy};
+    e2e::TempDir dir_;
+};
+
+TEST_P(ScreenSize, TheSaversWindowFollowsItAndInputAnywhereOnItCounts) {
+    const SizeCase& c = GetParam();
+    e2e::Running run = e2e::StartNubo({"/s"}, OptsOn(screen_, dir_));
+    ASSERT_TRUE(WaitFor([&] { return Covered(screen_); }, 5000)) << "no covering window with the grabs";
+    Window saver = screen_.CoveringWindow();
+    ASSERT_TRUE(screen_.ResizeScreen(c.toCx, c.toCy));
+    int cx = 0, cy = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            Geometry(saver, &cx, &cy);
+            return cx == c.toCx && cy == c.toCy && Covered(screen_) &&
+                   screen_.Grab(c.toCx - 5, c.toCy - 5, 1, 1) == std::vector<uint32_t>{0};
+        },
+        3000))
+        << "the saver's window is " << cx << "x" << cy;
+    // The first movement sets where the pointer was, the second ends it:
+    // both near the far corner, in the strip a grown screen added.
+    screen_.Run("xdotool mousemove " + std::to_string(c.toCx - 60) + " " + std::to_string(c.toCy - 60));
+    usleep(200 * 1000);
+    screen_.Run("xdotool mousemove " + std::to_string(c.toCx - 60) + " " + std::to_string(c.toCy - 5));
+    run.timeoutSeconds = 3;
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << "a move on the new screen did not end it: " << r.err;
+    EXPECT_EQ(screen_.CoveringWindows(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ScreenSize,
+                         ::testing::Values(SizeCase{"Grows", 800, 600, 1100, 800},
+                                           SizeCase{"Shrinks", 1100, 800, 800, 600}),
+                         [](const ::testing::TestParamInfo<SizeCase>& i) { return std::string(i.param.name); });
+
 }  // namespace

@@ -250,6 +250,7 @@ struct X11Backend::Impl {
     void Handle(XEvent& e);
     void Key(XKeyEvent& k, bool down);
     void Resize(int w, int h);
+    void FollowScreenSize(int w, int h);
     void CoverAgain();
     void CoverMappedAgain(XEvent& map);
     void NoteCoverDestroyed();
@@ -517,6 +518,9 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         win = XCreateWindow(dpy, root, 0, 0, unsigned(winW), unsigned(winH), 0, depth, InputOutput, visual,
                             CWOverrideRedirect | CWBackPixmap | CWBackingStore | CWEventMask | CWCursor, &a);
         ownWindow = true;
+        // The root's size changes with the monitors (RandR): its
+        // ConfigureNotify says so.
+        XSelectInput(dpy, root, StructureNotifyMask);
         XStoreName(dpy, win, "Nubo");
         XMapRaised(dpy, win);
     }
@@ -931,6 +935,7 @@ void X11Backend::Impl::Handle(XEvent& e) {
         break;
     case ConfigureNotify:
         if (hack && e.xconfigure.window == win) Resize(e.xconfigure.width, e.xconfigure.height);
+        if (ownWindow && e.xconfigure.window == root) FollowScreenSize(e.xconfigure.width, e.xconfigure.height);
         break;
     case UnmapNotify:
         if (ownWindow && e.xunmap.window == win) CoverAgain();
@@ -974,6 +979,14 @@ void X11Backend::Impl::Handle(XEvent& e) {
     }
     default: break;
     }
+}
+
+// The screen grew or shrank: the saver's window covers it again, all of it,
+// and the saver's screen, which keeps its size, is stretched over it.
+void X11Backend::Impl::FollowScreenSize(int w, int h) {
+    if (w == winW && h == winH) return;
+    XMoveResizeWindow(dpy, win, 0, 0, unsigned(w), unsigned(h));
+    Resize(w, h);
 }
 
 // Another client unmapped the saver's window (we never do): the screen and
