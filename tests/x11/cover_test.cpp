@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kCx = 640, kCy = 480;
 constexpr uint32_t kDesktop = 0x336699;
+// The saver raises itself at once a few times before it holds back.
+constexpr long kRaisesAtOnceAtLeast = 3;
 
 e2e::RunOptions OptsOn(const XServer& x, const e2e::TempDir& dir) {
     e2e::RunOptions o = e2e::At(dir.path, dir.path);
@@ -58,13 +61,14 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return Covered(x_); }, 5000)) << "no covering window with the grabs";
         return run;
     }
-    // A key ends it, exit code 0, the screen given back.
-    void ExpectEndsOnAKey(e2e::Running& run) {
+    // A key ends it, exit code 0, the screen given back; what it said.
+    std::string ExpectEndsOnAKey(e2e::Running& run) {
         x_.Run("xdotool key x");
         e2e::Result r = e2e::FinishNubo(run);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(x_.CoveringWindows(), 0);
         EXPECT_FALSE(x_.KeyboardGrabbed());
+        return r.err;
     }
 
     XServer x_{kCx, kCy};
@@ -93,6 +97,28 @@ TEST_F(Cover, UnmappedByAnotherClientItIsMappedRaisedGrabbingAndPaintedAgain) {
         x_.Sync();
     }
     ExpectEndsOnAKey(run);
+}
+
+TEST_F(Cover, AgainstAWindowThatRaisesItselfItHoldsBackSaysSoOnceAndKeepsTheTop) {
+    e2e::Running run = Start();
+    Window saver = x_.CoveringWindow();
+    ASSERT_NE(saver, 0u);
+    // Another override-redirect window that raises itself whenever covered:
+    // it fights for 3 s, then stays above without raising itself.
+    std::string cmd = "DISPLAY=" + x_.Name() + " " + RAISE_FIGHTER_EXE + " 3 4";
+    FILE* fighter = popen(cmd.c_str(), "r");
+    ASSERT_NE(fighter, nullptr);
+    long raises = -1;
+    EXPECT_EQ(std::fscanf(fighter, "%ld", &raises), 1);
+    // Without holding back, each side raises at the server's pace: thousands
+    // of raises in those seconds.
+    EXPECT_GE(raises, kRaisesAtOnceAtLeast) << "no fight";
+    EXPECT_LE(raises, 30) << "the saver did not hold back";
+    // The fight over, the saver is on top again within its longest pause.
+    EXPECT_TRUE(WaitFor([&] { return TopOf(x_) == saver; }, 3000)) << "the other window kept the top";
+    pclose(fighter);
+    std::string err = ExpectEndsOnAKey(run);
+    EXPECT_EQ(err, "nubo: another window keeps covering the saver; it is raised again less often\n");
 }
 
 struct SizeCase {

@@ -52,6 +52,16 @@ int QuietIOError(Display*) { return 0; }
 constexpr int kGrabTryMs = 1000;
 constexpr int kGrabRetryMs = 20;
 
+// The saver's window is raised again over whatever covers it: at once, but
+// against another window that raises itself back as soon as it is covered,
+// after kRaisesAtOnce raises within kContestMs of each other the raises wait
+// kFirstRaiseGapMs, doubling up to kLastRaiseGapMs.  A cover that comes
+// later than kContestMs after our last raise is no fight: at once again.
+constexpr int kRaisesAtOnce = 3;
+constexpr uint64_t kContestMs = 1000;
+constexpr uint64_t kFirstRaiseGapMs = 250;
+constexpr uint64_t kLastRaiseGapMs = 2000;
+
 uint64_t MonotonicMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -211,6 +221,10 @@ struct X11Backend::Impl {
     xcb_shm_get_image_cookie_t captureCookie{};
     bool grabbing = false;   // saver mode: the grabs are still to be taken
     bool remapping = false;  // saver mode: mapped again after another client unmapped it
+    uint64_t lastRaise = 0;  // saver mode: when we last raised our window (MonotonicMs)
+    uint64_t raiseAt = 0;    // a raise held back until then; 0: none
+    int contested = 0;       // raises in a row, each soon covered again
+    bool saidCovered = false;
     bool presented = false;  // the platform has presented something
 
     bool grabbedKeyboard = false, grabbedPointer = false;
@@ -252,6 +266,8 @@ struct X11Backend::Impl {
     void Resize(int w, int h);
     void FollowScreenSize(int w, int h);
     void CoverAgain();
+    void NoteCoverVisibility(int state);
+    int RaiseCoverWhenDue();
     void CoverMappedAgain(XEvent& map);
     void NoteCoverDestroyed();
     void NoteLost();
@@ -930,8 +946,7 @@ void X11Backend::Impl::Handle(XEvent& e) {
         AddPending(RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
         break;
     case VisibilityNotify:
-        // Kept above whatever maps over the saver.
-        if (ownWindow && e.xvisibility.state != VisibilityUnobscured) XRaiseWindow(dpy, win);
+        if (ownWindow && e.xvisibility.window == win) NoteCoverVisibility(e.xvisibility.state);
         break;
     case ConfigureNotify:
         if (hack && e.xconfigure.window == win) Resize(e.xconfigure.width, e.xconfigure.height);
@@ -987,6 +1002,41 @@ void X11Backend::Impl::FollowScreenSize(int w, int h) {
     if (w == winW && h == winH) return;
     XMoveResizeWindow(dpy, win, 0, 0, unsigned(w), unsigned(h));
     Resize(w, h);
+}
+
+// Kept above whatever maps over the saver, holding back against a window
+// that fights for the top: each raise of ours costs the server a repaint of
+// both windows, and a fight without a pause takes a core.
+void X11Backend::Impl::NoteCoverVisibility(int state) {
+    if (state == VisibilityUnobscured) {
+        raiseAt = 0;
+        return;
+    }
+    if (raiseAt) return;  // held back already
+    const uint64_t now = MonotonicMs();
+    contested = lastRaise && now - lastRaise < kContestMs ? contested + 1 : 0;
+    uint64_t gap = 0;
+    if (contested >= kRaisesAtOnce)
+        gap = std::min(kLastRaiseGapMs, kFirstRaiseGapMs << std::min(contested - kRaisesAtOnce, 8));
+    if (gap && !saidCovered) {
+        saidCovered = true;
+        std::fprintf(stderr, "nubo: another window keeps covering the saver; it is raised again less often\n");
+    }
+    raiseAt = std::max<uint64_t>(now, lastRaise + gap);
+    RaiseCoverWhenDue();
+}
+
+// Raises the window if a raise is due: -1 when none waits (any more), else
+// the milliseconds until it is due.
+int X11Backend::Impl::RaiseCoverWhenDue() {
+    if (!raiseAt) return -1;
+    const uint64_t now = MonotonicMs();
+    if (now < raiseAt) return int(raiseAt - now);
+    raiseAt = 0;
+    lastRaise = now;
+    XRaiseWindow(dpy, win);
+    XFlush(dpy);
+    return -1;
 }
 
 // Another client unmapped the saver's window (we never do): the screen and
@@ -1150,11 +1200,11 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             if (NextRequest(d.dpy) != before) XFlush(d.dpy);  // what the event asked for (a raise, a move)
             continue;
         }
-        int timeout = -1;
+        int timeout = d.RaiseCoverWhenDue();
         if (deadline) {
             int32_t left = int32_t(*deadline - Now());
             if (left <= 0) return WaitResult::Timeout;
-            timeout = left;
+            timeout = timeout < 0 ? left : std::min(timeout, int(left));
         }
         pollfd fds[2] = {{ConnectionNumber(d.dpy), POLLIN, 0}, {d.endFd, POLLIN, 0}};
         int r = poll(fds, d.endFd >= 0 ? 2 : 1, timeout);
