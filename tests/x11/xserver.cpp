@@ -478,6 +478,13 @@ WindowManager::WindowManager(const XServer& x) {
     }
 }
 
+void WindowManager::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
 WindowManager::~WindowManager() {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);

@@ -98,6 +98,9 @@ public:
     static constexpr const char* kCloseKeys = "ctrl+alt+w";
     explicit WindowManager(const XServer& x);
     ~WindowManager();  // ends it; the windows it framed go back to the root
+    // Kills it at once (SIGKILL), as a crash would: the server gives the
+    // windows it framed back to the root.
+    void Kill();
     bool ok() const { return ok_; }
     const std::string& why() const { return why_; }
 

@@ -281,6 +281,7 @@ struct X11Backend::Impl {
     void SendTops();
     void HandleTop(TopWindow& t, XEvent& e);
     void PointerEvent(TopWindow& t, InputEvent::Type type, int button, int x, int y);
+    void FocusOnClick(TopWindow& t, Time time);
     // Saver pixels to window pixels: the window edge where saver column (or
     // row) s begins, and the saver pixel that window pixel d shows.
     int EdgeX(int s) const { return int((int64_t(s) * winW + cx - 1) / cx); }
@@ -796,6 +797,19 @@ void X11Backend::Impl::PointerEvent(TopWindow& t, InputEvent::Type type, int but
     events.push_back(e);
 }
 
+// A click in one of our windows gives it the keyboard where nothing else
+// does: without a window manager (or after one died) the focus stays where
+// another client put it.  A manager that focuses on click has done so before
+// the press reaches us, and then nothing changes here.  A modal dialog's
+// owner hands it on to the dialog (FocusIn).
+void X11Backend::Impl::FocusOnClick(TopWindow& t, Time time) {
+    ::Window focus = 0;
+    int revert;
+    XGetInputFocus(dpy, &focus, &revert);
+    if (!t.viewable || Top(focus)) return;
+    XSetInputFocus(dpy, t.xw, RevertToParent, time);
+}
+
 void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
     switch (e.type) {
     case Expose: {
@@ -873,6 +887,7 @@ void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
         static constexpr int kButton[4] = {-1, 0, 2, 1};
         lastRootX = e.xbutton.x_root;
         lastRootY = e.xbutton.y_root;
+        if (e.type == ButtonPress) FocusOnClick(t, e.xbutton.time);
         if (e.xbutton.button < 1 || e.xbutton.button > 3) break;
         if (dragId && e.type == ButtonRelease && e.xbutton.button == 1) dragId = 0;
         PointerEvent(t, e.type == ButtonPress ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp,
