@@ -49,6 +49,10 @@ int NoteError(Display*, XErrorEvent* e) {
 // own handler would print several lines and exit from deep inside a call.
 int QuietIOError(Display*) { return 0; }
 
+// A host window smaller than this is a preview: the saver's screen is then
+// the display's, shown scaled down into it.
+constexpr int kPreviewCx = 640, kPreviewCy = 480;
+
 constexpr int kGrabTryMs = 1000;
 constexpr int kGrabRetryMs = 20;
 
@@ -201,6 +205,7 @@ struct X11Backend::Impl {
     int depth = 0;
     GC gc = nullptr;
     int winW = 0, winH = 0;  // the window's size
+    int screenW = 0, screenH = 0;  // hack mode: the size of the window's screen
     int cx = 0, cy = 0;      // the saver's screen
     Channel red, green, blue;
     int pixelBytes = 4;      // of a pixel in the stores: 1, 2, 3 or 4
@@ -265,6 +270,7 @@ struct X11Backend::Impl {
     void Key(XKeyEvent& k, bool down);
     void Resize(int w, int h);
     void FollowScreenSize(int w, int h);
+    void PresentShrunk(const uint32_t* pixels, int stride, const RECT& rc);
     void CoverAgain();
     void NoteCoverVisibility(int state);
     int RaiseCoverWhenDue();
@@ -497,6 +503,8 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         depth = wa.depth;
         winW = wa.width;
         winH = wa.height;
+        screenW = WidthOfScreen(wa.screen);
+        screenH = HeightOfScreen(wa.screen);
         XSelectInput(dpy, win, ExposureMask | StructureNotifyMask);
     } else {
         visual = DefaultVisual(dpy, screen);
@@ -505,9 +513,15 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         winH = DisplayHeight(dpy, screen);
     }
     if (!CheckVisual(hack && win != root ? "the window's" : "the display's", err)) return false;
-    int scale = o.scale > 0 ? o.scale : AutoScale(winW, winH);
-    cx = std::max(1, winW / scale);
-    cy = std::max(1, winH / scale);
+    // A host's preview (a window smaller than the saver's smallest screen,
+    // and than the display) shows the saver of the whole display in
+    // miniature, as a preview monitor does; any other window is the
+    // saver's screen.
+    const bool preview = hack && (winW < kPreviewCx || winH < kPreviewCy) && (winW < screenW || winH < screenH);
+    const int fullW = preview ? screenW : winW, fullH = preview ? screenH : winH;
+    int scale = o.scale > 0 ? o.scale : AutoScale(fullW, fullH);
+    cx = std::max(1, fullW / scale);
+    cy = std::max(1, fullH / scale);
     if (!MakeStore(winW, winH)) {
         *err = "not enough memory for the screen";
         return false;
@@ -1011,6 +1025,38 @@ void X11Backend::Impl::Handle(XEvent& e) {
     }
 }
 
+// The saver's screen into a smaller window (a preview): each window pixel
+// is the mean of the saver pixels it stands for, so that thin marks and
+// edges shrink to fainter ones instead of coming and going.  Along an axis
+// that is not smaller, the box is the one pixel that window pixel shows.
+void X11Backend::Impl::PresentShrunk(const uint32_t* pixels, int stride, const RECT& rc) {
+    const RECT out{LONG(int64_t(rc.left) * winW / cx), LONG(int64_t(rc.top) * winH / cy), EdgeX(rc.right),
+                   EdgeY(rc.bottom)};
+    auto box = [](int d, int from, int to, int size) {
+        int a = int(int64_t(d) * from / to), b = int(int64_t(d + 1) * from / to);
+        return std::pair<int, int>{a, std::min(size, std::max(a + 1, b))};
+    };
+    for (int y = out.top; y < out.bottom; ++y) {
+        const auto [y0, y1] = box(y, cy, winH, cy);
+        char* row = Row(y);
+        for (int x = out.left; x < out.right; ++x) {
+            const auto [x0, x1] = box(x, cx, winW, cx);
+            uint64_t r = 0, g = 0, b = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                const uint32_t* src = pixels + size_t(sy) * size_t(stride);
+                for (int sx = x0; sx < x1; ++sx) {
+                    r += (src[sx] >> 16) & 0xFF;
+                    g += (src[sx] >> 8) & 0xFF;
+                    b += src[sx] & 0xFF;
+                }
+            }
+            const uint64_t n = uint64_t(y1 - y0) * uint64_t(x1 - x0);
+            StorePixel(row, x, pixelBytes, ToX(uint32_t((r / n) << 16 | (g / n) << 8 | (b / n))));
+        }
+    }
+    AddPending(out);
+}
+
 // The screen grew or shrank: the saver's window covers it again, all of it,
 // and the saver's screen, which keeps its size, is stretched over it.
 void X11Backend::Impl::FollowScreenSize(int w, int h) {
@@ -1155,6 +1201,10 @@ void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
     d.presented = true;
     // The server may still be reading the store.
     d.WaitCompletions();
+    if (d.cx > d.winW || d.cy > d.winH) {
+        d.PresentShrunk(pixels, stride, rc);
+        return;
+    }
     RECT out{d.EdgeX(rc.left), d.EdgeY(rc.top), d.EdgeX(rc.right), d.EdgeY(rc.bottom)};
     const bool oneToOne = d.winW == d.cx && d.winH == d.cy;
     for (int y = out.top; y < out.bottom; ++y) {
