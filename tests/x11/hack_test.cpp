@@ -119,8 +119,8 @@ bool CreaturePixel(uint32_t p) { return ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) &
 
 struct PreviewCase {
     const char* name;
-    int cx, cy;                  // the host's window on the 640 x 480 screen
-    int minSpan, maxSpan;        // the creature's widest extent seen, in window pixels
+    int cx, cy;            // the host's window on the 640 x 480 screen
+    int minSpan, maxSpan;  // the creature's widest extent seen, in window pixels
 };
 void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
 

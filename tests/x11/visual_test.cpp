@@ -29,7 +29,9 @@ constexpr uint32_t kDesktop = 0x336699;
 
 // The creature's body: green (with cyan), as on every screen.
 bool CreaturePixel(uint32_t p) { return ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) >= 0x80; }
-size_t CreaturePixels(const std::vector<uint32_t>& px) { return size_t(std::count_if(px.begin(), px.end(), CreaturePixel)); }
+size_t CreaturePixels(const std::vector<uint32_t>& px) {
+    return size_t(std::count_if(px.begin(), px.end(), CreaturePixel));
+}
 
 std::string Hex(unsigned long w) {
     char b[32];
@@ -70,8 +72,8 @@ TEST_P(EveryTrueColorDepth, TheSaverTheHackAndTheSettingsShowInTheVisualsColours
     // back through the masks as it came, the creature in its colours.
     e2e::WriteFile(dir_.File("control.ini"), "[Screen Saver.Nubo]\nClear=0\n");
     e2e::Running run = e2e::StartNubo({"/s"}, OptsOn(x_, dir_));
-    EXPECT_TRUE(WaitFor([&] { return x_.CoveringWindows() == 1 && CreaturePixels(x_.Grab(0, 0, kCx, kCy)) > 100; },
-                        5000))
+    EXPECT_TRUE(
+        WaitFor([&] { return x_.CoveringWindows() == 1 && CreaturePixels(x_.Grab(0, 0, kCx, kCy)) > 100; }, 5000))
         << "no creature on the screen";
     EXPECT_EQ(x_.Grab(kCx - 10, kCy - 10, 1, 1), std::vector<uint32_t>{desktop});
     x_.Run("xdotool key x");

@@ -106,8 +106,8 @@ XServer::XServer(int cx, int cy, int depth, bool sharedMemory) : cx_(cx), cy_(cy
         why_ = "Xvfb is not installed (apt-get install xvfb; .ci/deps does)";
         return;
     }
-    std::vector<std::string> argv = {"Xvfb", "-screen", "0", std::to_string(cx) + "x" + std::to_string(cy) + "x" +
-                                                                  std::to_string(depth)};
+    std::vector<std::string> argv = {"Xvfb", "-screen", "0",
+                                     std::to_string(cx) + "x" + std::to_string(cy) + "x" + std::to_string(depth)};
     if (!sharedMemory) argv.insert(argv.end(), {"-extension", "MIT-SHM"});
     Start(argv, "");
 }

@@ -204,9 +204,9 @@ struct X11Backend::Impl {
     Visual* visual = nullptr;
     int depth = 0;
     GC gc = nullptr;
-    int winW = 0, winH = 0;  // the window's size
+    int winW = 0, winH = 0;        // the window's size
     int screenW = 0, screenH = 0;  // hack mode: the size of the window's screen
-    int cx = 0, cy = 0;      // the saver's screen
+    int cx = 0, cy = 0;            // the saver's screen
     Channel red, green, blue;
     int pixelBytes = 4;      // of a pixel in the stores: 1, 2, 3 or 4
     bool plainXrgb = false;  // the visual's pixels are XRGB in 4 bytes already
@@ -348,8 +348,8 @@ bool X11Backend::Impl::CheckVisual(const char* whose, std::string* err) {
     red = Channel(visual->red_mask);
     green = Channel(visual->green_mask);
     blue = Channel(visual->blue_mask);
-    plainXrgb = pixelBytes == 4 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
-                visual->blue_mask == 0xFF;
+    plainXrgb =
+        pixelBytes == 4 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
     // A server of the other byte order cannot share our memory's layout.
     if (useShm && (ImageByteOrder(dpy) == LSBFirst) != HostIsLsb()) useShm = false;
     // The bits of the depth that no colour has are alpha (depth 32): opaque.
