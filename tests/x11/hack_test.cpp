@@ -114,9 +114,6 @@ TEST_F(Hack, AResizedWindowIsFilledAgain) {
     EXPECT_EQ(r.exitCode, 0) << r.err;
 }
 
-// The creature's body is green (with cyan) on any screen.
-bool CreaturePixel(uint32_t p) { return ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) >= 0x80; }
-
 struct PreviewCase {
     const char* name;
     int cx, cy;            // the host's window on the 640 x 480 screen

@@ -27,8 +27,6 @@ namespace {
 constexpr int kCx = 640, kCy = 480;
 constexpr uint32_t kDesktop = 0x336699;
 
-// The creature's body: green (with cyan), as on every screen.
-bool CreaturePixel(uint32_t p) { return ((p >> 16) & 0xFF) < 0x40 && ((p >> 8) & 0xFF) >= 0x80; }
 size_t CreaturePixels(const std::vector<uint32_t>& px) {
     return size_t(std::count_if(px.begin(), px.end(), CreaturePixel));
 }

@@ -19,6 +19,10 @@ namespace x11e2e {
 // set, scrambled: four characters.
 void ExpectNewPasswordStored(const std::string& ini);
 
+// Whether a pixel (0xRRGGBB) is of the creature's body: green with cyan, on
+// every screen, scaled down or not.
+inline bool CreaturePixel(uint32_t rgb) { return ((rgb >> 16) & 0xFF) < 0x40 && ((rgb >> 8) & 0xFF) >= 0x80; }
+
 class XServer {
 public:
     // Starts Xvfb with one screen of cx x cy x depth, -noreset, no TCP, and
