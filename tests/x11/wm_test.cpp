@@ -215,8 +215,15 @@ TEST_F(UnderWindowManager, TheDialogMapsUndecoratedAtItsPlaceWithTheFocus) {
     EXPECT_EQ(Property(c[0].w, "_NET_FRAME_EXTENTS", XA_CARDINAL), (std::vector<long>{0, 0, 0, 0}));
     // The manager took it as a dialog and knows it has the keyboard.
     EXPECT_EQ(Active(), c[0].w);
-    // What shows at the top is the platform's own caption, not a title bar.
-    std::vector<uint32_t> caption = x_.Grab(place.x + 30, place.y + 4, 40, 10);
+    // What shows at the top is the platform's own caption, not a title bar
+    // (drawn once the window is exposed, which may come after the focus).
+    std::vector<uint32_t> caption;
+    WaitFor(
+        [&] {
+            caption = x_.Grab(place.x + 30, place.y + 4, 40, 10);
+            return std::count(caption.begin(), caption.end(), 0x000080u) == long(caption.size());
+        },
+        2000);
     EXPECT_EQ(std::count(caption.begin(), caption.end(), 0x000080u), long(caption.size()));
     // The keyboard reaches it: Escape is Cancel.
     x_.Run("xdotool key Escape");

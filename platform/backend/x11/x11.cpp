@@ -1185,9 +1185,15 @@ void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
                 const uint32_t* src = t.pixels + size_t(y - t.rc.top) * size_t(t.stride) - t.rc.left;
                 for (int ry = 0; ry < s; ++ry) {
                     char* dst = t.img->data + size_t((y - t.rc.top) * s + ry) * size_t(t.img->bytes_per_line);
+                    uint32_t* dst32 = reinterpret_cast<uint32_t*>(dst);
                     for (int x = part.left; x < part.right; ++x) {
                         uint32_t v = d.ToX(src[x]);
-                        for (int rx = 0; rx < s; ++rx) StorePixel(dst, (x - t.rc.left) * s + rx, d.pixelBytes, v);
+                        for (int rx = 0; rx < s; ++rx) {
+                            if (d.pixelBytes == 4)
+                                dst32[(x - t.rc.left) * s + rx] = v;
+                            else
+                                StorePixel(dst, (x - t.rc.left) * s + rx, d.pixelBytes, v);
+                        }
                     }
                 }
             }
