@@ -19,7 +19,8 @@ using namespace x11e2e;
 namespace {
 
 constexpr int kCx = 640, kCy = 480;
-constexpr uint32_t kWhite = 0xFFFFFF;
+// The host's colour, which the saver never draws (its marks are white).
+constexpr uint32_t kHost = 0xFF00FF;
 constexpr int kWinCx = 320, kWinCy = 240;
 
 std::string Hex(unsigned long w) {
@@ -41,20 +42,20 @@ class Hack : public ::testing::TestWithParam<HackCase> {
 protected:
     void SetUp() override {
         if (!x_.ok()) GTEST_SKIP() << x_.why();
-        x_.PaintRoot(kWhite);
-        win_ = x_.MakeWindow(100, 100, kWinCx, kWinCy, kWhite);
+        x_.PaintRoot(kHost);
+        win_ = x_.MakeWindow(100, 100, kWinCx, kWinCy, kHost);
     }
     std::string Fill(const std::string& s) const {
         if (s == "WIN") return Hex(win_);
         if (s == "DEC") return std::to_string(win_);
         return s;
     }
-    // How many pixels of what the window shows are not white; for the root,
+    // How many pixels of what the window shows are not the host's; for the root,
     // of its top left corner beside the test's window.
     size_t Drawn(bool root, int cx, int cy) {
         std::vector<uint32_t> px = root ? x_.Grab(0, 0, cx, cy) : x_.GrabWindow(win_, cx, cy);
         size_t n = 0;
-        for (uint32_t p : px) n += p != kWhite;
+        for (uint32_t p : px) n += p != kHost;
         return n;
     }
 
@@ -78,7 +79,7 @@ TEST_P(Hack, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
     EXPECT_TRUE(WaitFor([&] { return Drawn(c.root, cx, cy) == size_t(cx) * size_t(cy); }, 5000))
         << Drawn(c.root, cx, cy);
     if (!c.root) {
-        EXPECT_EQ(x_.Grab(50, 50, 1, 1), std::vector<uint32_t>{kWhite}) << "drew outside the window";
+        EXPECT_EQ(x_.Grab(50, 50, 1, 1), std::vector<uint32_t>{kHost}) << "drew outside the window";
     }
     // No grabs and no window of its own.
     EXPECT_FALSE(x_.KeyboardGrabbed());
@@ -136,7 +137,7 @@ protected:
 // shows it at full size.
 TEST_P(Preview, ShowsTheWholeSaversScreenScaledIntoASmallWindow) {
     const PreviewCase& c = GetParam();
-    unsigned long w = x_.MakeWindow(0, 0, c.cx, c.cy, kWhite);
+    unsigned long w = x_.MakeWindow(0, 0, c.cx, c.cy, kHost);
     e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
     o.display = true;
     o.env["DISPLAY"] = x_.Name();
