@@ -123,7 +123,8 @@ void RegistryGlobal(void* data, wl_registry* r, uint32_t name, const char* iface
     } else if (i == zwlr_layer_shell_v1_interface.name) {
         d->layerShell = BindGlobal<zwlr_layer_shell_v1>(r, name, &zwlr_layer_shell_v1_interface, version, 4);
     } else if (i == zwlr_screencopy_manager_v1_interface.name) {
-        d->screencopy = BindGlobal<zwlr_screencopy_manager_v1>(r, name, &zwlr_screencopy_manager_v1_interface, version, 3);
+        d->screencopy =
+            BindGlobal<zwlr_screencopy_manager_v1>(r, name, &zwlr_screencopy_manager_v1_interface, version, 3);
     } else if (i == wp_viewporter_interface.name) {
         d->viewporter = BindGlobal<wp_viewporter>(r, name, &wp_viewporter_interface, version, 1);
     } else if (i == wp_fractional_scale_manager_v1_interface.name) {
@@ -133,7 +134,8 @@ void RegistryGlobal(void* data, wl_registry* r, uint32_t name, const char* iface
         d->wmBase = BindGlobal<xdg_wm_base>(r, name, &xdg_wm_base_interface, version, 2);
         xdg_wm_base_add_listener(d->wmBase, &kWmListener, d);
     } else if (i == zxdg_decoration_manager_v1_interface.name) {
-        d->decorations = BindGlobal<zxdg_decoration_manager_v1>(r, name, &zxdg_decoration_manager_v1_interface, version, 1);
+        d->decorations =
+            BindGlobal<zxdg_decoration_manager_v1>(r, name, &zxdg_decoration_manager_v1_interface, version, 1);
     }
 }
 // An output that goes away takes its layer surface with it: sway removes the

@@ -37,11 +37,11 @@ namespace nubo {
 namespace wl {
 
 // The listeners that more than one part sets.
-extern const wl_buffer_listener kBufferListener;                  // present.cpp
-extern const wp_fractional_scale_v1_listener kFractionListener;   // surface.cpp
-extern const xdg_surface_listener kXdgSurfaceListener;            // surface.cpp
-extern const xdg_toplevel_listener kToplevelListener;             // surface.cpp
-extern const wl_seat_listener kSeatListener;                      // seat.cpp
+extern const wl_buffer_listener kBufferListener;                 // present.cpp
+extern const wp_fractional_scale_v1_listener kFractionListener;  // surface.cpp
+extern const xdg_surface_listener kXdgSurfaceListener;           // surface.cpp
+extern const xdg_toplevel_listener kToplevelListener;            // surface.cpp
+extern const wl_seat_listener kSeatListener;                     // seat.cpp
 
 }  // namespace wl
 

@@ -28,7 +28,8 @@ void Impl::ShowTopLevels(const TopLevel* list, int count) {
     };
     for (size_t i = surfaces.size(); i-- > 0;) {
         const uint32_t id = surfaces[i]->id;
-        if (std::none_of(list, list + count, [&](const TopLevel& t) { return t.id == id && shows(t); })) DropWindowSurface(i);
+        if (std::none_of(list, list + count, [&](const TopLevel& t) { return t.id == id && shows(t); }))
+            DropWindowSurface(i);
     }
     for (const TopLevel* t = list; t < list + count; ++t) {
         if (!shows(*t)) continue;
