@@ -122,15 +122,8 @@ int ReportLeaks(const std::string& leftByProgram, int exitCode) {
 }
 
 const char* HeadlessOnlyOption(const PlatformOptions& o) {
-    if (o.cxScreen != 640 || o.cyScreen != 480) return "--screen";
-    if (!o.desktop.empty()) return "--desktop";
-    if (!o.record.empty()) return "--record";
-    if (!o.screenshot.empty()) return "--screenshot";
-    if (!o.input.empty()) return "--input";
-    if (o.steps) return "--steps";
-    if (o.secondsMs) return "--seconds";
-    if (o.ticks) return "--ticks";
-    return nullptr;
+    const OptionRow* row = FirstGivenOf(o, OptionScope::Headless);
+    return row ? row->name : nullptr;
 }
 
 std::string DisplayLockName(const std::string& prefix, const std::string& display) {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include <windows.h>
+
 #include "platform/run/options.h"
 #include "platform/run/outfile.h"
 
