@@ -1,5 +1,5 @@
 // What the runs share: the instance lock, the trace file, the leak count,
-// and the part of a run on a real display that follows its backend's start.
+// and the run sequence that follows a backend's start.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -144,39 +144,61 @@ int StartAndRunWinMain(Backend& backend, const PlatformOptions& opts, HINSTANCE 
     return WinMain(hInstance, hPrevInstance, cmdLine.data(), SW_SHOWNORMAL);
 }
 
-int RunOnDisplay(Backend& backend, const std::string& lockName, PlatformOptions& opts,
-                 const std::function<void()>& giveBack) {
+int RunOnBackend(Backend& backend, const std::string& lockName, PlatformOptions& opts, RunStages& stages) {
     std::string err;
+    // The lock comes before any output: a second copy must not touch the
+    // first one's files.
     bool otherRunning = false;
     int lockFd = LockInstance(lockName, &otherRunning);
     if (otherRunning) {
         std::fprintf(stderr, "nubo: another Nubo is running; no output is written\n");
         opts.trace.clear();
     }
+    if (int code = stages.DecideOutputs(otherRunning)) return code;
     OutputFile traceFile;
     std::FILE* trace = nullptr;
     if (!opts.trace.empty() && !OpenTrace(opts.trace, &traceFile, &trace, &err)) return UsageError(err);
-    StepTrace steps(trace, {},
-                    [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
-    if (trace) SetDebugSink([&steps](const char* s) { steps.Feed(s); });
+    if (int code = stages.OpenOutputs()) return code;
+    StepTrace steps(
+        trace, [&stages] { stages.StepTraced(); },
+        [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+    if (trace || opts.steps > 0) SetDebugSink([&steps](const char* s) { steps.Feed(s); });
 
     HINSTANCE hInstance = ModuleRegister(&g_moduleNubo);
     if (!hInstance) return UsageError("cannot make the module instance");
     HINSTANCE hPrevInstance = otherRunning ? hInstance : HINSTANCE(0);
 
     int exitCode = StartAndRunWinMain(backend, opts, hInstance, hPrevInstance);
+    stages.WinMainReturned();
     const bool checkLeaks = WantLeakCheck();
     std::string leftByProgram = checkLeaks ? LiveAfterWinMain() : std::string();
     PlatformStop();
     SetDebugSink({});
     ModuleUnregister(hInstance);
-    // The screen goes back before anything else is written.
-    giveBack();
+    exitCode = stages.PlatformStopped(exitCode);
 
     if (trace && !traceFile.Commit(&err)) exitCode = UsageError(err);
+    exitCode = stages.FinishOutputs(exitCode);
+    // Held until the outputs are in place.
     if (lockFd >= 0) close(lockFd);
     if (checkLeaks) return ReportLeaks(leftByProgram, exitCode);
     return exitCode;
+}
+
+int RunOnDisplay(Backend& backend, const std::string& lockName, PlatformOptions& opts,
+                 const std::function<void()>& giveBack) {
+    class DisplayStages : public RunStages {
+    public:
+        explicit DisplayStages(const std::function<void()>& giveBack) : giveBack_(giveBack) {}
+        int PlatformStopped(int exitCode) override {
+            giveBack_();
+            return exitCode;
+        }
+
+    private:
+        const std::function<void()>& giveBack_;
+    } stages(giveBack);
+    return RunOnBackend(backend, lockName, opts, stages);
 }
 
 }  // namespace nubo
