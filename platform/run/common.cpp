@@ -17,6 +17,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/profile_file.h"
 #include "platform/kernel/quote.h"
 #include "platform/run/run.h"
 #include "platform/user/user.h"
@@ -139,6 +140,8 @@ std::string DisplayLockName(const std::string& prefix, const std::string& displa
 int StartAndRunWinMain(Backend& backend, const PlatformOptions& opts, HINSTANCE hInstance, HINSTANCE hPrevInstance) {
     PlatformStart(backend);
     if (opts.timerMs > 0) UserSetSystemTick(UINT(opts.timerMs));
+    // Until PlatformStop, which resets the kernel: for this run only.
+    for (const ProfileValue& v : opts.profile) SetProfileOverlay(v.section, v.key, v.value);
     std::vector<char> cmdLine(opts.cmdLine.begin(), opts.cmdLine.end());
     cmdLine.push_back('\0');
     return WinMain(hInstance, hPrevInstance, cmdLine.data(), SW_SHOWNORMAL);
