@@ -10,6 +10,7 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 using namespace x11e2e;
 
@@ -37,7 +38,7 @@ void PrintTo(const HackCase& c, std::ostream* os) { *os << c.name; }
 class Hack : public ::testing::TestWithParam<HackCase> {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
         x_.PaintRoot(kWhite);
         win_ = x_.MakeWindow(100, 100, kWinCx, kWinCy, kWhite);
     }
