@@ -3,9 +3,11 @@
 //
 // Platform options begin with "--" (a value follows as the next argument or
 // after '='), plus xscreensaver's "-root" and "-window-id ID" (also written
-// "--root" and "--window-id ID").  A lone "--"
-// ends the options.  Every other argument, in order and joined by single
-// blanks, is the program's command line.
+// "--root" and "--window-id ID").  A lone "--" ends the options.  Every other
+// argument, in order and joined by single blanks, is the program's command
+// line.  One table (options.cpp) holds every option: its spellings, its
+// value, its backends and its line of --help; the parser, --help and the
+// runs' checks all read it, and the parser records which options were given.
 #pragma once
 
 #include <bitset>
@@ -109,8 +111,9 @@ const OptionRow* FirstGivenOf(const PlatformOptions& opts, OptionScope scope);
 // option, and refused ("./--name" names such a file).
 bool ParsePlatformOptions(int argc, const char* const* argv, PlatformOptions* opts, std::string* err);
 
-// The --help text: the usage, then each row of the option table as one line
-// ("  --name ARG   what it does (its backends)"), then notes.
+// The --help text: the usage, then the rows of the option table under a
+// heading for their backends, each one line ("  --name ARG   what it does",
+// the text at least three blanks on), then notes.
 std::string PlatformUsage();
 
 // True when the program's command line asks for the saver: "/s", "-s" or
