@@ -44,8 +44,8 @@ std::string SecondsText(uint32_t ms) {
 // screenshot beside the trace, the last frame kept, the stop said.
 class HeadlessStages : public RunStages {
 public:
-    HeadlessStages(HeadlessBackend& backend, PlatformOptions& opts, bool saverMode, bool haveDisplay)
-        : backend_(backend), opts_(opts), saverMode_(saverMode), haveDisplay_(haveDisplay) {}
+    HeadlessStages(HeadlessBackend& backend, PlatformOptions& opts, bool saverMode, bool haveDisplay, bool scripted)
+        : backend_(backend), opts_(opts), saverMode_(saverMode), haveDisplay_(haveDisplay), scripted_(scripted) {}
 
     int DecideOutputs(bool otherRunning) override {
         std::string err;
@@ -59,8 +59,13 @@ public:
             std::string length = opts_.steps > 0       ? Plural(opts_.steps, "step")
                                  : opts_.secondsMs > 0 ? SecondsText(opts_.secondsMs) + " seconds"
                                                        : SecondsText(kDefaultSaverMs) + " seconds";
-            std::fprintf(stderr, "nubo: %srecording %s to %s\n", haveDisplay_ ? "" : "no display; ", length.c_str(),
-                         kDefaultRecording);
+            const char* noDisplay = haveDisplay_ ? "" : "no display; ";
+            if (scripted_)
+                // A key of the script may end the saver sooner.
+                std::fprintf(stderr, "nubo: %srecording to %s until the run ends, at most %s\n", noDisplay,
+                             kDefaultRecording, length.c_str());
+            else
+                std::fprintf(stderr, "nubo: %srecording %s to %s\n", noDisplay, length.c_str(), kDefaultRecording);
         }
         return 0;
     }
@@ -110,6 +115,7 @@ private:
     HeadlessBackend& backend_;
     PlatformOptions& opts_;
     const bool saverMode_, haveDisplay_;
+    const bool scripted_;  // input that may end the run before its length
     OutputFile shotFile_;
 };
 
@@ -122,6 +128,14 @@ int RunHeadless(PlatformOptions& opts) {
     if (!opts.windowId.empty()) return UsageError("-window-id is not supported on the headless backend yet");
     const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
     const bool saverMode = IsSaverCommandLine(opts.cmdLine);
+    // Chosen for want of a display, the settings would be a dialog that
+    // nobody sees or answers (over ssh, say): unless a script drives it or
+    // an output shows it, say so and run nothing.
+    if (!saverMode && !opts.headless && opts.backend.empty() && opts.input.empty() && opts.record.empty() &&
+        opts.screenshot.empty() && opts.trace.empty()) {
+        std::fprintf(stderr, "nubo: no display; the settings need one\n");
+        return kNoDisplay;
+    }
 
     CatchEndSignals();
     HeadlessBackend backend(opts.cxScreen, opts.cyScreen, opts.ticks);
@@ -130,6 +144,7 @@ int RunHeadless(PlatformOptions& opts) {
     // Everything that can be wrong with the command line is found before
     // anything runs.
     using Kind = OutputFile::Kind;
+    bool scripted = false;  // input that may end the run before its length
     if (!opts.record.empty() && !OutputFile::Check(opts.record, Kind::File, &err)) return UsageError(err);
     if (!opts.screenshot.empty() && !OutputFile::Check(opts.screenshot, Kind::File, &err)) return UsageError(err);
     if (!opts.trace.empty() && !OutputFile::Check(opts.trace, Kind::Stream, &err)) return UsageError(err);
@@ -139,6 +154,7 @@ int RunHeadless(PlatformOptions& opts) {
         if (!LoadInputScript(opts.input.c_str(), opts.cxScreen, opts.cyScreen, &events, &se))
             return UsageError(Quoted(opts.input) + (se.line > 0 ? ":" + std::to_string(se.line) : std::string()) +
                               ": " + se.what);
+        scripted = !events.empty();
         try {
             backend.Schedule(events);
         } catch (const std::bad_alloc&) {
@@ -172,7 +188,7 @@ int RunHeadless(PlatformOptions& opts) {
         if (s > 0) backend.ReportMemoryEvery(uint64_t(s) * 1000, stderr);
     }
 
-    HeadlessStages stages(backend, opts, saverMode, haveDisplay);
+    HeadlessStages stages(backend, opts, saverMode, haveDisplay, scripted);
     return RunOnBackend(backend, "headless", opts, stages);
 }
 
