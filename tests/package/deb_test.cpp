@@ -150,9 +150,15 @@ protected:
     // argv as user nobody (xscreensaver runs no hack as root), in a process
     // group of its own, on `x`, its output in host.log.
     void StartAsNobody(const XServer& x, const std::vector<std::string>& argv) {
-        std::vector<std::string> all = {"setpriv",       "--reuid=nobody",     "--regid=nogroup",
-                                        "--clear-groups", "env",               "-i",
-                                        "HOME=" + home_, "DISPLAY=" + x.Name(), "PATH=/usr/bin:/bin",
+        std::vector<std::string> all = {"setpriv",
+                                        "--reuid=nobody",
+                                        "--regid=nogroup",
+                                        "--clear-groups",
+                                        "env",
+                                        "-i",
+                                        "HOME=" + home_,
+                                        "DISPLAY=" + x.Name(),
+                                        "PATH=/usr/bin:/bin",
                                         "NUBO_WINDIR=" + home_ + "/windows"};
         all.insert(all.end(), argv.begin(), argv.end());
         std::string log = dir_.File("host.log");
@@ -247,8 +253,8 @@ TEST_F(DebInstalled, RunsAsAUserMeetsItAndPurgesWithoutATrace) {
     std::string step = ReadmeProgramsStep();
     ASSERT_FALSE(step.empty()) << "README.md has no line \"sed -i '/^programs:/...\"";
     ASSERT_EQ(std::system(("chown -R nobody:nogroup " + home_).c_str()), 0);
-    out = Sh("setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME=" + home_ + " PATH=/usr/bin:/bin sh -c " +
-                 Quote(step),
+    out = Sh("setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME=" + home_ +
+                 " PATH=/usr/bin:/bin sh -c " + Quote(step),
              &code);
     ASSERT_EQ(code, 0) << step << "\n" << out;
     std::vector<std::string> lines = e2e::Lines(e2e::ReadFile(home_ + "/.xscreensaver"));

@@ -118,17 +118,25 @@ TEST(ManPage, DescribesNoOptionThatHelpLacks) {
 TEST(ManPage, ManReadsItWithoutAWarning) {
     if (!HaveProgram("man")) GTEST_SKIP() << "man is not installed (.ci/deps --tests installs man-db)";
     int code = -1;
-    std::string out = Sh("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l " NUBO_SOURCE_DIR "/docs/nubo.6 >/dev/null",
-                         &code);
+    std::string out =
+        Sh("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l " NUBO_SOURCE_DIR "/docs/nubo.6 >/dev/null", &code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(out, "");
+}
+
+// What names the version beside the program: the page's title and the change
+// log's newest entry, which the .deb ships.
+TEST(ManPage, AndTheChangeLogCarryTheProjectsVersion) {
+    EXPECT_EQ(Lines(ManPage())[0], ".TH NUBO 6 2026 \"Nubo " NUBO_VERSION "\" \"Games Manual\"");
+    EXPECT_EQ(Lines(ReadFile(NUBO_SOURCE_DIR "/docs/changelog"))[0],
+              "nubo (" NUBO_VERSION ") unstable; urgency=medium");
 }
 
 TEST(ManPage, NamesTheEnvironmentTheProgramReads) {
     std::string terms;
     for (const std::string& t : Terms(ManPage(), "ENVIRONMENT")) terms += t + "\n";
-    for (const char* name : {"NUBO_WINDIR", "XDG_CONFIG_HOME", "NUBO_DEBUG", "WAYLAND_DISPLAY", "DISPLAY",
-                             "XSCREENSAVER_WINDOW"})
+    for (const char* name :
+         {"NUBO_WINDIR", "XDG_CONFIG_HOME", "NUBO_DEBUG", "WAYLAND_DISPLAY", "DISPLAY", "XSCREENSAVER_WINDOW"})
         EXPECT_NE(terms.find(".B " + std::string(name) + "\n"), std::string::npos) << name;
 }
 
@@ -215,8 +223,8 @@ TEST(XscreensaverXml, ClearScreenFirstUncheckedRunsOverTheDesktopAndWritesNothin
     ASSERT_TRUE(nubo::WritePng(dir.File("desk.png").c_str(), desk));
     // The share of the screen still the desktop after a short run.
     auto desktopShare = [&](const std::vector<std::string>& more) {
-        std::vector<std::string> args = {"--desktop", dir.File("desk.png"), "--steps", "20", "--screenshot",
-                                         dir.File("shot.png")};
+        std::vector<std::string> args = {"--desktop", dir.File("desk.png"), "--steps",
+                                         "20",        "--screenshot",       dir.File("shot.png")};
         args.insert(args.end(), more.begin(), more.end());
         args.push_back("/s");
         Result r = RunNubo(args, At(dir.path, dir.path));

@@ -93,9 +93,9 @@ TEST_F(Swayidle, TheReadmeLineStartsTheSaverThenLocksWhileItRuns) {
     ASSERT_TRUE(ReplaceWord(&line, "600", "4")) << line;
     e2e::WriteFile(dir_.File("control.ini"), "[Screen Saver.Nubo]\nClear=1\n");
     int64_t t0 = NowMs();
-    ASSERT_GT(sway_.Spawn({"env", "PATH=" + bin_ + ":/usr/bin:/bin", "NUBO_WINDIR=" + dir_.path, "sh", "-c",
-                           "exec " + line}),
-              0);
+    ASSERT_GT(
+        sway_.Spawn({"env", "PATH=" + bin_ + ":/usr/bin:/bin", "NUBO_WINDIR=" + dir_.path, "sh", "-c", "exec " + line}),
+        0);
 
     ASSERT_TRUE(WaitFor([&] { return !ProcessesUnder(NUBO_EXE, Runtime()).empty(); }, 8000))
         << "swayidle never started the saver: " << line;
