@@ -243,24 +243,40 @@ TEST_F(DebInstalled, RunsAsAUserMeetsItAndPurgesWithoutATrace) {
     }
 
     // ~/.xscreensaver as xscreensaver-settings writes it (the system's list of
-    // hacks, one chosen), then the README's step.
+    // hacks, one chosen); xscreensaver started, then the README's step.
     std::string list = Sh("sed -n '/^\\*programs:/,/[^\\\\]$/p' /etc/X11/app-defaults/XScreenSaver | sed 's/^\\*//'");
     ASSERT_NE(list.find("programs:"), std::string::npos) << "no programs: in xscreensaver's app-defaults";
     e2e::WriteFile(home_ + "/.xscreensaver",
                    "mode: one\nselected: 0\nlock: False\nfade: False\nunfade: False\nsplash: False\n"
                    "timeout: 1:00:00\n\n" +
                        list);
-    std::string step = ReadmeProgramsStep();
-    ASSERT_FALSE(step.empty()) << "README.md has no line \"sed -i '/^programs:/...\"";
     ASSERT_EQ(std::system(("chown -R nobody:nogroup " + home_).c_str()), 0);
-    out = Sh("setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME=" + home_ +
-                 " PATH=/usr/bin:/bin sh -c " + Quote(step),
-             &code);
-    ASSERT_EQ(code, 0) << step << "\n" << out;
-    std::vector<std::string> lines = e2e::Lines(e2e::ReadFile(home_ + "/.xscreensaver"));
-    auto programs = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("programs:", 0) == 0; });
-    ASSERT_TRUE(programs != lines.end() && programs + 1 != lines.end());
-    EXPECT_EQ(programs[1], "  nubo --root \\n\\") << "the first entry of the list";
+    {
+        SCOPED_TRACE("xscreensaver");
+        x.PaintRoot(kDesktop);
+        StartAsNobody(x, {"xscreensaver", "-no-splash"});
+        ASSERT_TRUE(WaitFor([&] { return x.Run("xscreensaver-command -version >/dev/null 2>&1") == 0; }, 10000))
+            << e2e::ReadFile(dir_.File("host.log"));
+        // The step while xscreensaver runs: it reads the file again by itself.
+        std::string step = ReadmeProgramsStep();
+        ASSERT_FALSE(step.empty()) << "README.md has no line \"sed -i '/^programs:/...\"";
+        out = Sh("setpriv --reuid=nobody --regid=nogroup --clear-groups env -i HOME=" + home_ +
+                     " PATH=/usr/bin:/bin sh -c " + Quote(step),
+                 &code);
+        ASSERT_EQ(code, 0) << step << "\n" << out;
+        std::vector<std::string> lines = e2e::Lines(e2e::ReadFile(home_ + "/.xscreensaver"));
+        auto programs = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("programs:", 0) == 0; });
+        ASSERT_TRUE(programs != lines.end() && programs + 1 != lines.end());
+        EXPECT_EQ(programs[1], "  nubo --root \\n\\") << "the first entry of the list";
+        ASSERT_EQ(x.Run("xscreensaver-command -select 1 >/dev/null 2>&1"), 0);
+        EXPECT_TRUE(WaitFor([&] { return !ProcessesOf("/usr/libexec/xscreensaver/nubo").empty(); }, 10000))
+            << "xscreensaver did not run the installed hack\n"
+            << e2e::ReadFile(dir_.File("host.log"));
+        EXPECT_TRUE(Animates(x));
+        ASSERT_EQ(x.Run("xscreensaver-command -deactivate >/dev/null 2>&1"), 0);
+        EXPECT_TRUE(WaitFor([&] { return ProcessesOf("/usr/bin/nubo").empty(); }, 5000)) << "the hack outlived it";
+        StopHost();
+    }
 
     {
         SCOPED_TRACE("xscreensaver-settings");
@@ -281,22 +297,6 @@ TEST_F(DebInstalled, RunsAsAUserMeetsItAndPurgesWithoutATrace) {
         }
         StopHost();
     }
-    {
-        SCOPED_TRACE("xscreensaver");
-        x.PaintRoot(kDesktop);
-        StartAsNobody(x, {"xscreensaver", "-no-splash"});
-        ASSERT_TRUE(WaitFor([&] { return x.Run("xscreensaver-command -version >/dev/null 2>&1") == 0; }, 10000))
-            << e2e::ReadFile(dir_.File("host.log"));
-        ASSERT_EQ(x.Run("xscreensaver-command -select 1 >/dev/null 2>&1"), 0);
-        EXPECT_TRUE(WaitFor([&] { return !ProcessesOf("/usr/libexec/xscreensaver/nubo").empty(); }, 10000))
-            << "xscreensaver did not run the installed hack\n"
-            << e2e::ReadFile(dir_.File("host.log"));
-        EXPECT_TRUE(Animates(x));
-        ASSERT_EQ(x.Run("xscreensaver-command -deactivate >/dev/null 2>&1"), 0);
-        EXPECT_TRUE(WaitFor([&] { return ProcessesOf("/usr/bin/nubo").empty(); }, 5000)) << "the hack outlived it";
-        StopHost();
-    }
-
     std::vector<std::string> contents = Contents(deb_);
     Purge();
     EXPECT_FALSE(Installed("nubo"));
