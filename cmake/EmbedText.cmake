@@ -1,6 +1,10 @@
-# cmake -DIN=file -DOUT=source.cpp -DNAME=symbol -DNAMESPACE=ns -P EmbedText.cmake
+# cmake -DIN=file -DOUT=source.cpp -DNAME=symbol -DNAMESPACE=ns [-DTYPE="unsigned char"] -P EmbedText.cmake
 # Writes a C++ source that holds the bytes of IN as `const char NAME[]`
-# (NUL-terminated) and their count as `const unsigned NAME##Size`.
+# (NUL-terminated; of TYPE when given: binary files need unsigned char) and
+# their count as `const unsigned NAME##Size`.
+if(NOT DEFINED TYPE)
+  set(TYPE char)
+endif()
 file(READ ${IN} hex HEX)
 string(LENGTH "${hex}" n)
 math(EXPR bytes "${n} / 2")
@@ -9,9 +13,9 @@ string(REGEX REPLACE "((0x..,){16})" "\\1\n    " body "${body}")
 file(WRITE ${OUT}.tmp
 "// Generated from ${IN} by cmake/EmbedText.cmake: do not edit.\n"
 "namespace ${NAMESPACE} {\n"
-"extern const char ${NAME}[];\n"
+"extern const ${TYPE} ${NAME}[];\n"
 "extern const unsigned ${NAME}Size;\n"
-"const char ${NAME}[] = {\n    ${body}0x00};\n"
+"const ${TYPE} ${NAME}[] = {\n    ${body}0x00};\n"
 "const unsigned ${NAME}Size = ${bytes};\n"
 "}\n")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)
