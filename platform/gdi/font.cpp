@@ -196,16 +196,18 @@ const Glyph& GlyphOf(Face& face, unsigned char ch) {
     return g;
 }
 
-Face* RealizeFont(const LOGFONT& lf) {
+GdiFace FaceFor(const LOGFONT& lf) {
     char name[LF_FACESIZE + 1] = {};
     std::memcpy(name, lf.lfFaceName, LF_FACESIZE);
     // The names Windows 3.1 programs give their dialogs' sans serif; any
     // other name, "System" among them, is the System face, whatever size is
     // asked for: the system has one size of each.
     if (NameIs(name, {"Helv", "MS Sans Serif", "MS Shell Dlg"}))
-        return FaceOf(lf.lfWeight >= FW_SEMIBOLD ? GdiFace::SansBold : GdiFace::Sans);
-    return FaceOf(GdiFace::System);
+        return lf.lfWeight >= FW_SEMIBOLD ? GdiFace::SansBold : GdiFace::Sans;
+    return GdiFace::System;
 }
+
+Face* RealizeFont(const LOGFONT& lf) { return FaceOf(FaceFor(lf)); }
 
 LOGFONT StockLogFont(int index) {
     LOGFONT lf{};
@@ -259,5 +261,13 @@ bool GdiFontsAvailable(std::string* why) {
 }
 
 void GdiFontReset() { FontCacheReset(); }
+
+std::string GdiFontFailureOf(HFONT hfont) {
+    FontObj* font = GetFont(hfont);
+    if (!font) return "not a font";
+    GdiFace which = FaceFor(font->lf);
+    if (FaceOf(which)) return "";
+    return Cache().failed[static_cast<std::size_t>(which)];
+}
 
 }  // namespace nubo

@@ -46,7 +46,10 @@ Face* FaceOf(GdiFace which);
 
 // The face a LOGFONT is drawn with: the dialog face for "Helv", "MS Sans
 // Serif" and "MS Shell Dlg", bold from FW_SEMIBOLD up; the System face for
-// every other name.  nullptr when that face cannot be loaded.
+// every other name.
+GdiFace FaceFor(const LOGFONT& lf);
+
+// That face, loaded; nullptr when it cannot be.
 Face* RealizeFont(const LOGFONT& lf);
 
 // The face's metrics, as its file gives them.

@@ -32,6 +32,10 @@ bool GdiFontsAvailable(std::string* why);
 // again).  Logical fonts stay valid.
 void GdiFontReset();
 
+// Why text in a font cannot be drawn ("cannot load the bold dialog face
+// (sans8b.fnt): ..."), or "" when it can.
+std::string GdiFontFailureOf(HFONT hfont);
+
 // The dialog base units of a font: the average width of "A".."Z" and
 // "a".."z" (their total over 52, rounded) and the cell height.  One
 // horizontal dialog unit is a quarter of *cx, one vertical unit an eighth
