@@ -80,7 +80,7 @@ const char* const kSamples[] = {
     "Il1| O0 *** (x+y)*2 = 8%   \"quotes\" \x93smart\x94 \x91single\x92 \x84low\x93 \xABguillemets\xBB \x85 \x96 \x97",
     "Gr\xF6\xDF"
     "e, \xC4rger, \xDC"
-    "ber  \x87"
+    "ber  \xC7"
     "a va, d\xE9j\xE0 \xE9t\xE9  \xA1"
     "Ol\xE9! \xBFQu\xE9?  \xC5ngstr\xF6m  "
     "\xC6sop  \x8Ale\x9Ak  \x80 12,50  \xA3 5  \xA9 \xAE \x99",
