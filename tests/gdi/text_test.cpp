@@ -202,7 +202,7 @@ TEST_F(TextOutput, SurfaceTextHonoursOriginClipAndReportsDamage) {
 
 TEST_F(TextOutput, TextScenesHashTheSame) {
     // A scripted scene of every kind of text call; its pixels must not
-    // change unless the font files or the drawing rules do.
+    // change unless the faces or the drawing rules do.
     TextDC t(160, 90, 0xC0C0C0);
     HFONT bold = MakeDialogFont(FW_BOLD);
     SetBkMode(t.hdc, TRANSPARENT);
