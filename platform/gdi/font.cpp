@@ -21,7 +21,7 @@
 
 namespace nubo::gdi {
 
-// The faces' bytes, compiled in from platform/gdi/fonts/ (cmake/EmbedText.cmake).
+// The faces' bytes, compiled in from platform/gdi/fonts/ (cmake/EmbedBytes.cmake).
 extern const unsigned char kSansFace[];
 extern const unsigned kSansFaceSize;
 extern const unsigned char kSansBoldFace[];
