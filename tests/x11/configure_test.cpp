@@ -18,6 +18,7 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 using namespace x11e2e;
 
@@ -33,7 +34,7 @@ struct Shown {
 class Configure : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
         x_.PaintRoot(0x336699);
     }
     e2e::RunOptions Opts() {

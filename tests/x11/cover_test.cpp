@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "runner.h"
+#include "tests/support/skip.h"
 #include "xserver.h"
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
@@ -52,7 +53,7 @@ bool Covered(XServer& x) { return x.CoveringWindows() == 1 && x.KeyboardGrabbed(
 class Cover : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
         x_.PaintRoot(kDesktop);
         x_.Run("xdotool mousemove 200 200");
     }
@@ -134,7 +135,7 @@ void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
 class ScreenSize : public ::testing::TestWithParam<SizeCase> {
 protected:
     void SetUp() override {
-        if (!screen_.ok()) GTEST_SKIP() << screen_.why();
+        if (!screen_.ok()) NUBO_SKIP_WITHOUT(screen_.why());
         screen_.PaintRoot(kDesktop);
         screen_.Run("xdotool mousemove 100 100");
     }

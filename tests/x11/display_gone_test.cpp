@@ -13,6 +13,7 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
@@ -38,7 +39,7 @@ void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
 class DisplayGone : public ::testing::TestWithParam<GoneCase> {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
         x_.PaintRoot(kWhite);
         win_ = x_.MakeWindow(100, 100, 320, 240, kWhite);
     }

@@ -13,6 +13,7 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 using namespace x11e2e;
 
@@ -41,7 +42,7 @@ void PrintTo(const HackCase& c, std::ostream* os) { *os << c.name; }
 class Hack : public ::testing::TestWithParam<HackCase> {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
         x_.PaintRoot(kHost);
         win_ = x_.MakeWindow(100, 100, kWinCx, kWinCy, kHost);
     }
@@ -125,7 +126,7 @@ void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
 class Preview : public ::testing::TestWithParam<PreviewCase> {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
     }
     XServer x_{kCx, kCy};
     e2e::TempDir dir_;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "runner.h"
+#include "tests/support/skip.h"
 #include "xserver.h"
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
@@ -56,7 +57,7 @@ void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 class EveryTrueColorDepth : public ::testing::TestWithParam<DepthCase> {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
         x_.PaintRoot(kDesktop);
         x_.Run("xdotool mousemove 600 400");
     }
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, EveryTrueColorDepth,
 class HostWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
     }
     XServer x_{kCx, kCy};
     e2e::TempDir dir_;
@@ -130,7 +131,7 @@ protected:
 TEST(Depth32Window, IsDrawnOpaqueWithAndWithoutShm) {
     for (bool shm : {true, false}) {
         XServer x(kCx, kCy, 24, shm);
-        if (!x.ok()) GTEST_SKIP() << x.why();
+        if (!x.ok()) NUBO_SKIP_WITHOUT(x.why());
         e2e::TempDir dir;
         // An ARGB window, as a compositing host may give: colours by its
         // masks, its alpha all ones.
@@ -179,7 +180,7 @@ TEST_F(HostWindows, AnInputOnlyWindowIsRefusedAsOne) {
 
 TEST(OtherVisuals, APseudoColorScreenIsRefusedSayingWhatWorks) {
     XServer x(kCx, kCy, 8);
-    if (!x.ok()) GTEST_SKIP() << x.why();
+    if (!x.ok()) NUBO_SKIP_WITHOUT(x.why());
     e2e::TempDir dir;
     const std::string err =
         "nubo: the display's visual is PseudoColor of depth 8; Nubo needs a TrueColor visual (of 15, 16, 24, 30 or "

@@ -20,6 +20,7 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 using namespace x11e2e;
 
@@ -49,9 +50,9 @@ struct Client {
 class UnderWindowManager : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
         if (!HaveProgram("openbox"))
-            GTEST_SKIP() << "openbox is not installed (apt-get install openbox; .ci/deps does)";
+            NUBO_SKIP_WITHOUT("openbox is not installed (apt-get install openbox; .ci/deps does)");
         x_.PaintRoot(0x336699);
     }
     // Starts the manager; the test stops where it cannot.
