@@ -13,7 +13,10 @@
 // the file it names is what gets replaced, in its own folder and keeping its
 // owner, and a link to a file not there yet makes that file.  The lock stays
 // beside the name the program used, and a writer waits for it a few seconds
-// at most.  Running out of memory fails the call, as Windows fails it.
+// at most: once in a run, so that the settings a dialog saves together wait
+// once between them; until the lock is had again, later writes try it
+// without waiting.  A setting that is not saved is said on standard error
+// (once).  Running out of memory fails the call, as Windows fails it.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -210,7 +213,8 @@ public:
             err_ = errno;
             return;
         }
-        const int waitMs = nubo::kernel::ProcessState().run.profileLockWaitMs;
+        nubo::kernel::RunState& run = nubo::kernel::ProcessState().run;
+        const int waitMs = run.profileLockWaitSpent ? 0 : run.profileLockWaitMs;
         struct timespec start;
         ::clock_gettime(CLOCK_MONOTONIC, &start);
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -219,6 +223,7 @@ public:
             ::clock_gettime(CLOCK_MONOTONIC, &now);
             long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
             if ((err_ != EWOULDBLOCK && err_ != EINTR) || waited >= waitMs) {
+                if (err_ == EWOULDBLOCK) run.profileLockWaitSpent = true;
                 ::close(fd_);
                 fd_ = -1;
                 return;
@@ -226,6 +231,7 @@ public:
             struct timespec pause = {0, 10 * 1000 * 1000};
             ::nanosleep(&pause, nullptr);
         }
+        run.profileLockWaitSpent = false;
     }
     ~LockFile() {
         if (fd_ >= 0) ::close(fd_);  // closing drops the lock
@@ -312,7 +318,8 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     if (name.empty()) return FALSE;
     std::string path = FollowLinks(name);
     if (path.empty()) {
-        NUBO_WARN(kernel, "the symbolic links from %s loop or cannot be read: not written", Quoted(name).c_str());
+        nubo::WarnOnce(nubo::Warning::ProfileWrite,
+                       "the symbolic links from " + Quoted(name) + " loop or cannot be read; a setting is not saved");
         return FALSE;
     }
 
@@ -330,9 +337,10 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     int err = 0;
     ReadResult r = ReadWholeFile(path, text, err);
     if (r == ReadResult::Failed) {
-        // Never replace what could not be read (a file past the size cap too).
-        NUBO_WARN(kernel, "cannot read %s to rewrite it (%s): not written", Quoted(path).c_str(),
-                  ReasonText(err).c_str());
+        // Never replace what could not be read (a folder put in its place
+        // while the program runs, a file past the size cap).
+        nubo::WarnOnce(nubo::Warning::ProfileWrite,
+                       "cannot write " + Quoted(path) + " (" + ReasonText(err) + "); a setting is not saved");
         return FALSE;
     }
     std::string updated = nubo::profile::Write(text, lpszSection, key, value);

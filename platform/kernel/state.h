@@ -55,6 +55,7 @@ struct RunState {
     std::array<bool, static_cast<std::size_t>(Warning::Count)> warned{};  // warn.cpp
     uint32_t randState = 1;                            // crt.cpp; the runtime starts as if srand(1) had been called
     int profileLockWaitMs = 3000;                      // profile_file.cpp
+    bool profileLockWaitSpent = false;                 // profile_file.cpp: a wait ran out, none has been had since
     DebugChannelRun debug;                             // debug_channel.cpp
     std::function<void(const char*)> outputDebugSink;  // debug.cpp, OutputDebugString's; empty: nowhere
 };

@@ -57,6 +57,14 @@ int RunHeadless(PlatformOptions& opts) {
     if (!opts.windowId.empty()) return UsageError("-window-id is not supported on the headless backend yet");
     const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
     const bool saverMode = IsSaverCommandLine(opts.cmdLine);
+    // Chosen for want of a display, the settings would be a dialog that
+    // nobody sees or answers (over ssh, say): unless a script drives it or
+    // an output shows it, say so and run nothing.
+    if (!saverMode && !opts.headless && opts.backend.empty() && opts.input.empty() && opts.record.empty() &&
+        opts.screenshot.empty() && opts.trace.empty()) {
+        std::fprintf(stderr, "nubo: no display; the settings need one\n");
+        return kNoDisplay;
+    }
 
     CatchEndSignals();
     HeadlessBackend backend(opts.cxScreen, opts.cyScreen, opts.ticks);
@@ -65,6 +73,7 @@ int RunHeadless(PlatformOptions& opts) {
     // Everything that can be wrong with the command line is found before
     // anything runs.
     using Kind = OutputFile::Kind;
+    bool scripted = false;  // input that may end the run before its length
     if (!opts.record.empty() && !OutputFile::Check(opts.record, Kind::File, &err)) return UsageError(err);
     if (!opts.screenshot.empty() && !OutputFile::Check(opts.screenshot, Kind::File, &err)) return UsageError(err);
     if (!opts.trace.empty() && !OutputFile::Check(opts.trace, Kind::Stream, &err)) return UsageError(err);
@@ -74,6 +83,7 @@ int RunHeadless(PlatformOptions& opts) {
         if (!LoadInputScript(opts.input.c_str(), opts.cxScreen, opts.cyScreen, &events, &se))
             return UsageError(Quoted(opts.input) + (se.line > 0 ? ":" + std::to_string(se.line) : std::string()) +
                               ": " + se.what);
+        scripted = !events.empty();
         try {
             backend.Schedule(events);
         } catch (const std::bad_alloc&) {
@@ -123,8 +133,13 @@ int RunHeadless(PlatformOptions& opts) {
         std::string length = opts.steps > 0       ? Plural(opts.steps, "step")
                              : opts.secondsMs > 0 ? SecondsText(opts.secondsMs) + " seconds"
                                                   : SecondsText(kDefaultSaverMs) + " seconds";
-        std::fprintf(stderr, "nubo: %srecording %s to %s\n", haveDisplay ? "" : "no display; ", length.c_str(),
-                     kDefaultRecording);
+        const char* noDisplay = haveDisplay ? "" : "no display; ";
+        if (scripted)
+            // A key of the script may end the saver sooner.
+            std::fprintf(stderr, "nubo: %srecording to %s until the run ends, at most %s\n", noDisplay,
+                         kDefaultRecording, length.c_str());
+        else
+            std::fprintf(stderr, "nubo: %srecording %s to %s\n", noDisplay, length.c_str(), kDefaultRecording);
     }
     OutputFile traceFile, shotFile;
     std::FILE* trace = nullptr;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -398,6 +399,71 @@ TEST_F(ProfileFileTest, HeldLockFailsTheWriteInTime) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot lock"), std::string::npos);
     EXPECT_EQ(ReadFile("other"), "mine\n");
     EXPECT_EQ(access(Path("linked.ini").c_str(), F_OK), -1);
+}
+
+// The settings a dialog saves together wait for a held lock once between
+// them: once a wait has run out, later writes try the lock without waiting,
+// until one has it again.  Said once on standard error.
+TEST_F(ProfileFileTest, AHeldLockIsWaitedForOncePerRun) {
+    constexpr int kWaitMs = 500;
+    nubo::SetProfileLockWait(kWaitMs);
+    auto msSince = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+    };
+    WriteFile("control.ini", "[s]\nk=1\n");
+    int held = open(Path("control.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    testing::internal::CaptureStderr();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "PWProtected", "1", "control.ini"));
+    EXPECT_GE(msSince(start), kWaitMs / 2) << "the first write waits";
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("ScreenSaver", "Password", "X", "control.ini"));
+    EXPECT_LT(msSince(start), kWaitMs / 2) << "the next ones do not wait again";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "nubo: '" + Path("control.ini.lock") + "' is held by another program; a setting is not saved\n");
+    EXPECT_EQ(ReadFile("control.ini"), "[s]\nk=1\n");
+    // Let go and taken again: a write that had the lock waits again.
+    ASSERT_EQ(flock(held, LOCK_UN), 0);
+    EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", "control.ini"));
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "3", "control.ini"));
+    EXPECT_GE(msSince(start), kWaitMs / 2);
+    close(held);
+    EXPECT_EQ(ReadFile("control.ini"), "[s]\nk=2\n");
+}
+
+// A settings path that cannot take a write (a folder put in the file's
+// place while the program runs, a loop of links) says so once on standard
+// error, as a path that cannot be read says it at the start.
+TEST_F(ProfileFileTest, AWriteToAnUnusablePathIsSaidOnce) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& ini)> make;  // makes the trouble at ini
+        std::string reason;                                // in the message, after the path
+    } rows[] = {
+        {"a folder", [](const std::string& ini) { mkdir(ini.c_str(), 0700); }, "(Is a directory)"},
+        {"a FIFO", [](const std::string& ini) { mkfifo(ini.c_str(), 0600); }, "(not a regular file)"},
+        {"a loop of links", [](const std::string& ini) { symlink(ini.c_str(), ini.c_str()); }, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string ini = Path(std::to_string(&r - rows) + ".ini");
+        r.make(ini);
+        nubo::WarnReset();
+        testing::internal::CaptureStderr();
+        const char* file = ini.c_str();
+        EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "PWProtected", "1", file));
+        EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0", file));
+        std::string want =
+            r.reason.empty()
+                ? "nubo: the symbolic links from '" + ini + "' loop or cannot be read; a setting is not saved\n"
+                : "nubo: cannot write '" + ini + "' " + r.reason + "; a setting is not saved\n";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), want);
+    }
 }
 
 // Settings that cannot be read fall back to their defaults (no password
