@@ -44,6 +44,7 @@
 #include "platform/kernel/profile_file.h"
 #include "platform/kernel/quote.h"
 #include "platform/kernel/state.h"
+#include "platform/kernel/text.h"
 #include "platform/kernel/warn.h"
 
 using nubo::Quoted;
@@ -362,11 +363,36 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     return TRUE;
 }
 
+// The value laid over key of section, or nullptr.
+const std::string* OverlayOf(LPCSTR lpszSection, LPCSTR lpszEntry) {
+    const auto& overlays = nubo::kernel::ProcessState().run.profileOverlays;
+    std::string_view section = nubo::profile::Trim(lpszSection), key = nubo::profile::Trim(lpszEntry);
+    for (auto o = overlays.rbegin(); o != overlays.rend(); ++o)
+        if (nubo::AnsiEqualNoCase(o->section, section) && nubo::AnsiEqualNoCase(o->key, key)) return &o->value;
+    return nullptr;
+}
+
+// The keys laid over section that keys does not hold yet, added after them;
+// true when there was any.
+bool AddOverlayKeys(LPCSTR lpszSection, std::vector<std::string>& keys) {
+    std::string_view section = nubo::profile::Trim(lpszSection);
+    bool any = false;
+    for (const auto& o : nubo::kernel::ProcessState().run.profileOverlays) {
+        if (!nubo::AnsiEqualNoCase(o.section, section)) continue;
+        any = true;
+        bool known = false;
+        for (const std::string& k : keys) known = known || nubo::AnsiEqualNoCase(k, o.key);
+        if (!known) keys.push_back(o.key);
+    }
+    return any;
+}
+
 }  // namespace
 
 UINT WINAPI GetPrivateProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault, LPCSTR lpszFilename) {
     if (!lpszSection || !lpszEntry) return static_cast<UINT>(nDefault);
     try {
+        if (const std::string* laid = OverlayOf(lpszSection, lpszEntry)) return nubo::profile::ReadInt(*laid);
         auto reader = nubo::profile::Reader::ForValue(lpszSection, lpszEntry, 0);
         if (ReadProfile(lpszFilename, reader) && reader.ValueFound()) return reader.ValueInt();
     } catch (const std::bad_alloc&) {
@@ -382,8 +408,11 @@ int WINAPI GetPrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR 
     try {
         if (!lpszEntry) {
             auto reader = nubo::profile::Reader::ForKeys(lpszSection, cb);
-            if (ReadProfile(lpszFilename, reader) && reader.SectionFound())
-                return CopyList(reader.KeyList(), lpszReturnBuffer, cbReturnBuffer);
+            bool found = ReadProfile(lpszFilename, reader) && reader.SectionFound();
+            std::vector<std::string> keys = reader.KeyList();
+            if (AddOverlayKeys(lpszSection, keys) || found) return CopyList(keys, lpszReturnBuffer, cbReturnBuffer);
+        } else if (const std::string* laid = OverlayOf(lpszSection, lpszEntry)) {
+            return CopyOut(*laid, lpszReturnBuffer, cbReturnBuffer);
         } else {
             auto reader = nubo::profile::Reader::ForValue(lpszSection, lpszEntry, cb - 1);
             if (ReadProfile(lpszFilename, reader) && reader.ValueFound())
@@ -410,5 +439,10 @@ BOOL WINAPI WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCS
 namespace nubo {
 
 void SetProfileLockWait(int milliseconds) { kernel::ProcessState().run.profileLockWaitMs = milliseconds; }
+
+void SetProfileOverlay(std::string_view section, std::string_view key, std::string_view value) {
+    kernel::ProcessState().run.profileOverlays.push_back(kernel::ProfileOverlay{
+        std::string(profile::Trim(section)), std::string(profile::Trim(key)), std::string(profile::Trim(value))});
+}
 
 }  // namespace nubo

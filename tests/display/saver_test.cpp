@@ -17,6 +17,7 @@
 #include "runner.h"
 #include "sway.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ protected:
     void SetUp() override { UseScreen(640, 480); }
     void UseScreen(int cx, int cy) {
         screen_ = GetParam().make(cx, cy);
-        if (!screen_->ok()) GTEST_SKIP() << screen_->why();
+        if (!screen_->ok()) NUBO_SKIP_WITHOUT(screen_->why());
         ASSERT_TRUE(screen_->PaintDesktop(kDesktop)) << "no desktop of our colour";
         ASSERT_TRUE(screen_->PointerTo(200, 200));
     }
@@ -235,7 +236,7 @@ TEST_P(OnDisplay, WithoutClearingTheCreatureRoamsOverTheDesktopAndLeavesBlackMar
 
 TEST_P(OnDisplay, TheScaleOptionShowsEachSaverPixelAsATwoByTwoBlock) {
     UseScreen(1280, 960);
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     std::string trace = dir_.File("trace.txt");
     e2e::Running run = Start({"--scale", "2", "--trace", trace, "/s"}, Opts());
     usleep(800 * 1000);

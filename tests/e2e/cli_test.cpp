@@ -15,14 +15,54 @@
 namespace e2e {
 namespace {
 
-TEST(NuboCommandLine, HelpShowsTheModuleDescriptionAndTheOptions) {
+TEST(NuboCommandLine, HelpShowsTheOptionsButNotTheModuleDescription) {
     Result r = RunNubo({"--help"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("SCRNSAVE :Nubo"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SCRNSAVE :Nubo"), std::string::npos) << r.out;
     for (const char* o :
-         {"--screen", "--record", "--screenshot", "--trace", "--steps", "--seconds", "--input", "--ticks"})
+         {"--screen", "--record", "--screenshot", "--trace", "--steps", "--seconds", "--input", "--ticks", "--profile"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
+    for (const char* backend : {"headless", "x11", "wayland"})
+        EXPECT_NE(r.out.find(backend), std::string::npos) << backend;
     EXPECT_EQ(r.err, "");
+}
+
+TEST(NuboCommandLine, VersionIsOneLine) {
+    Result r = RunNubo({"--version"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "nubo " NUBO_VERSION "\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// An option of the screen in memory is refused on a real display however its
+// value compares with the default, and before any display is opened.
+TEST(NuboCommandLine, HeadlessOptionsOnARealDisplayAreRefusedAsGiven) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{"--backend", "x11", "--screen", "640x480", "/s"}, 2, "nubo: --screen works on the headless backend only\n"},
+        {{"--backend", "x11", "--screen", "800x600", "/s"}, 2, "nubo: --screen works on the headless backend only\n"},
+        {{"--backend", "x11", "--ticks", "0", "/s"}, 2, "nubo: --ticks works on the headless backend only\n"},
+        {{"--backend", "wayland", "--screen", "640x480", "/s"},
+         2,
+         "nubo: --screen works on the headless backend only\n"},
+        {{"--backend", "wayland", "--trace", "/dev/null", "--ticks", "0", "/s"},
+         2,
+         "nubo: --ticks works on the headless backend only\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Result r = RunNubo(c.args, At(dir.path));
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    // The same with options for every backend goes on to the display, which is not there.
+    TempDir dir;
+    Result r = RunNubo({"--backend", "x11", "--timer-ms", "55", "--profile", "s:k=v", "/s"}, At(dir.path));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(ListDir(dir.path), std::vector<std::string>{});
 }
 
 TEST(NuboCommandLine, BadOptionsAreOneLineErrorsAndNothingRuns) {

@@ -178,6 +178,62 @@ TEST_F(ProfileFileTest, NullKeyListsTheKeys) {
     EXPECT_EQ(Get("none", NULL, "def"), "def");
 }
 
+// A value laid over the files for one run: read in place of the file's,
+// listed among its section's keys, and never written.
+TEST_F(ProfileFileTest, AnOverlayIsReadInPlaceOfTheFileAndNeverWritten) {
+    const std::string text = "[Screen Saver.Nubo]\r\nClear=1\r\nPWProtected=1\r\n";
+    WriteFile("control.ini", text);
+    struct stat before;
+    ASSERT_EQ(stat(Path("control.ini").c_str(), &before), 0);
+    nubo::SetProfileOverlay("Screen Saver.Nubo", "Clear", "0");
+    nubo::SetProfileOverlay(" new section ", " Key ", " 12ab ");
+    nubo::SetProfileOverlay("Screen Saver.Nubo", "Added", "x");
+    nubo::SetProfileOverlay("screen saver.nubo", "ADDED", "y");  // the later one counts
+
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* text;  // what GetPrivateProfileString reads
+        UINT number;       // what GetPrivateProfileInt reads, default 7
+    } cases[] = {
+        {"Screen Saver.Nubo", "Clear", "0", 0},            // laid over the file's 1
+        {"SCREEN SAVER.NUBO", "clear", "0", 0},            // names match ignoring case
+        {"Screen Saver.Nubo", "PWProtected", "1", 1},      // the file's own
+        {"new section", "key", "12ab", 12},                // a section the file does not have
+        {"Screen Saver.Nubo", "Added", "y", 0},            // of two, the later
+        {"Screen Saver.Nubo", "Missing", "<default>", 7},  // neither has it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Get(c.section, c.key), c.text) << c.section << " " << c.key;
+        EXPECT_EQ(GetPrivateProfileInt(c.section, c.key, 7, "control.ini"), c.number) << c.section << " " << c.key;
+    }
+    // Every file: another name, one that is not there.
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "other.ini"), 0u);
+    // The section's keys: the file's, then those laid over it.
+    char buf[64];
+    int n = GetPrivateProfileString("Screen Saver.Nubo", NULL, "", buf, sizeof buf, "control.ini");
+    EXPECT_EQ(std::string(buf, size_t(n) + 1), "Clear\0PWProtected\0Added\0\0"s);
+    n = GetPrivateProfileString("New Section", NULL, "", buf, sizeof buf, "control.ini");
+    EXPECT_EQ(std::string(buf, size_t(n) + 1), "Key\0\0"s);
+
+    // Nothing of it reached the file.
+    EXPECT_EQ(ReadFile("control.ini"), text);
+    struct stat after;
+    ASSERT_EQ(stat(Path("control.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(Listing(), "control.ini ");
+    // A write goes to the file; the overlay still stands over it.
+    EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "5", "control.ini"));
+    EXPECT_EQ(ReadFile("control.ini"), "[Screen Saver.Nubo]\r\nClear=5\r\nPWProtected=1\r\n");
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "control.ini"), 0u);
+
+    // The run's end takes it away.
+    nubo::KernelReset();
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "control.ini"), 5u);
+    EXPECT_EQ(Get("new section", "key"), "<default>");
+}
+
 TEST_F(ProfileFileTest, WriteKeepsEveryOtherByte) {
     const std::string before =
         "; Nubo settings\r\n"

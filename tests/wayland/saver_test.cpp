@@ -21,6 +21,7 @@
 
 #include "runner.h"
 #include "sway.h"
+#include "tests/support/skip.h"
 
 using namespace wle2e;
 
@@ -66,7 +67,7 @@ class WaylandSaver : public OnSway, public ::testing::Test {
 protected:
     WaylandSaver() : OnSway({OutputSpec{}}) {}
     void SetUp() override {
-        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        if (!sway_.ok()) NUBO_SKIP_WITHOUT(sway_.why());
         ASSERT_TRUE(sway_.Background(kDesktop)) << "swaybg shows nothing";
     }
 };
@@ -101,7 +102,7 @@ class WaylandTwoOutputs : public OnSway, public ::testing::Test {
 protected:
     WaylandTwoOutputs() : OnSway({OutputSpec{640, 480}, OutputSpec{640, 480}}) {}
     void SetUp() override {
-        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        if (!sway_.ok()) NUBO_SKIP_WITHOUT(sway_.why());
     }
 };
 
@@ -164,7 +165,7 @@ class WaylandHiDPI : public OnSway, public ::testing::Test {
 protected:
     WaylandHiDPI() : OnSway({OutputSpec{1280, 960, 2}}) {}
     void SetUp() override {
-        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        if (!sway_.ok()) NUBO_SKIP_WITHOUT(sway_.why());
     }
 };
 
@@ -210,7 +211,7 @@ class WaylandUnplug : public ::testing::TestWithParam<UnplugCase> {
 protected:
     WaylandUnplug() : host_({OutputSpec{1280, 720}}), sway_(GetParam().outputs, host_) {}
     void SetUp() override {
-        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        if (!sway_.ok()) NUBO_SKIP_WITHOUT(sway_.why());
         ASSERT_TRUE(sway_.Background(kDesktop)) << "swaybg shows nothing";
     }
     bool CentreIs(const std::string& output, uint32_t rgb) {

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "runner.h"
+#include "tests/support/skip.h"
 #include "wine.h"
 
 using namespace win32e2e;
@@ -71,9 +72,9 @@ class Windows : public ::testing::TestWithParam<Arch> {
 protected:
     void SetUp() override {
         Wine& wine = Wine::Get();
-        if (!wine.ok()) GTEST_SKIP() << wine.why();
+        if (!wine.ok()) NUBO_SKIP_WITHOUT(wine.why());
         std::string why = wine.WhyNot(GetParam());
-        if (!why.empty()) GTEST_SKIP() << why;
+        if (!why.empty()) NUBO_SKIP_WITHOUT(why);
         wine.X().PaintRoot(kDesktop);
         wine.Xdotool("mousemove 400 300");
         // Each case starts from settings of its own.
@@ -147,7 +148,7 @@ TEST_P(Windows, OneSaverAtATime) {
 class WindowsFile : public ::testing::TestWithParam<Arch> {};
 
 TEST_P(WindowsFile, ImportsOnlyWindowsOwnLibraries) {
-    if (!*GetParam().scr) GTEST_SKIP() << "MinGW-w64 for " << GetParam().name << " was not found";
+    if (!*GetParam().scr) NUBO_SKIP_WITHOUT(std::string("MinGW-w64 for ") + GetParam().name + " was not found");
     std::string scr = GetParam().scr;
     std::string cmd = std::string(GetParam().objdump) + " -p '" + scr + "'";
     FILE* p = popen(cmd.c_str(), "r");
@@ -300,9 +301,9 @@ class Ending : public ::testing::TestWithParam<std::tuple<Arch, Input>> {};
 TEST_P(Ending, TheSaver) {
     const auto& [arch, input] = GetParam();
     Wine& wine = Wine::Get();
-    if (!wine.ok()) GTEST_SKIP() << wine.why();
+    if (!wine.ok()) NUBO_SKIP_WITHOUT(wine.why());
     std::string why = wine.WhyNot(arch);
-    if (!why.empty()) GTEST_SKIP() << why;
+    if (!why.empty()) NUBO_SKIP_WITHOUT(why);
     std::remove(wine.SettingsFile().c_str());
     wine.X().PaintRoot(kDesktop);
     wine.Xdotool("mousemove 400 300");

@@ -5,11 +5,19 @@
 // (the root window with its inferiors) so that the saver can roam over the
 // desktop as it was.  Keyboard and pointer are grabbed (retried for up to a
 // second, else a warning and the saver runs on), the pointer is hidden and X
-// input becomes the platform's input events.
+// input becomes the platform's input events.  The window follows the root
+// window's size (RandR), the saver's screen stretched over it; unmapped by
+// another client it is mapped again with its grabs, destroyed it ends the
+// run; against a window that raises itself back whenever covered, its raises
+// back off (said once).
 //
 // Hack mode (xscreensaver, xsecurelock, -root) draws into a window it is
 // given, sized to it and fitted to it when it is resized: no window of its
-// own, no grabs, no input (the host owns locking and input).
+// own, no grabs, no input (the host owns locking and input).  A window
+// smaller than 640 x 480 and than the display is a preview: the saver's
+// screen is the display's, each window pixel the mean of those it stands for.
+//
+// Any TrueColor visual: pixels packed by its masks in 1 to 4 bytes.
 //
 // The screen store.  The backend keeps one image of the window's size, in a
 // shared-memory segment when the server offers XShm (else in our memory, sent
@@ -35,7 +43,8 @@
 // the caption is the window manager's (_NET_WM_MOVERESIZE), or ours where
 // there is none; every move comes back as WindowMoved, the window manager's
 // close request (WM_DELETE_WINDOW) as WindowClose, and the X focus follows
-// the platform's active window.
+// the platform's active window; a click in one of them that does not have
+// the X focus (no window manager gave it) gives it.
 #pragma once
 
 #include <csignal>
