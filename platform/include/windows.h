@@ -50,6 +50,10 @@ typedef uint16_t WPARAM;
 typedef int32_t LPARAM;
 typedef int32_t LRESULT;
 
+/* An unsigned integer as wide as a pointer: a value that may hold either
+   goes through it, never through a narrower type. */
+typedef uintptr_t ULONG_PTR;
+
 typedef char* PSTR;
 typedef char* NPSTR;
 typedef char* LPSTR;
