@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include "runner.h"
 #include "xserver.h"
 
@@ -146,6 +148,30 @@ TEST_F(Saver, ScaleShowsEachPixelAsABlock) {
     x_.Run("xdotool key Escape");
     e2e::Result r = e2e::FinishNubo(run);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+TEST_F(Saver, TakesThePointerAnotherClientHeldOnceItIsFreeAndSaysSoOnce) {
+    Display* other = XOpenDisplay(x_.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(
+        XGrabPointer(other, DefaultRootWindow(other), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+        GrabSuccess);
+    XSync(other, False);
+    e2e::Running run = e2e::StartNubo({"/s"}, Opts());
+    ASSERT_TRUE(WaitFor([&] { return x_.CoveringWindows() == 1 && x_.KeyboardGrabbed(); }, 5000));
+    // Longer than a start's moment: said.
+    usleep(1500 * 1000);
+    XUngrabPointer(other, CurrentTime);
+    XSync(other, False);
+    EXPECT_TRUE(WaitFor([&] { return x_.PointerGrabbed(); }, 2000)) << "the saver did not take the pointer";
+    x_.Run("xdotool click 1");
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "nubo: cannot grab the pointer (another client holds it); the saver keeps trying\n"
+              "nubo: the saver has the pointer now\n");
+    ExpectScreenBack();
+    XCloseDisplay(other);
 }
 
 TEST(X11Display, OneThatCannotBeOpenedIsAOneLineErrorAndExitCodeOne) {

@@ -49,8 +49,12 @@ int NoteError(Display*, XErrorEvent* e) {
 // own handler would print several lines and exit from deep inside a call.
 int QuietIOError(Display*) { return 0; }
 
-constexpr int kGrabTryMs = 1000;
-constexpr int kGrabRetryMs = 20;
+// A grab another client holds is tried again at every tick (no more often
+// than this), for as long as it takes; one missing for longer than a
+// moment (a key of a window manager's binding still down as we start) is
+// said on standard error.
+constexpr uint64_t kGrabRetryMs = 50;
+constexpr uint64_t kGrabQuietMs = 1000;
 
 uint64_t MonotonicMs() {
     timespec ts;
@@ -156,6 +160,15 @@ struct X11Backend::Impl {
     bool presented = false;  // the platform has presented something
 
     bool grabbedKeyboard = false, grabbedPointer = false;
+    // The grabs' retries: taken once the window was mapped, tried again
+    // while one is missing (RetryGrabs).
+    struct GrabState {
+        uint64_t missingSince = 0;  // when a try first failed; 0: held or never tried
+        int why = GrabSuccess;      // the last failed try's answer
+        bool said = false;          // the missing grab was said on standard error
+    } keyboardGrab, pointerGrab;
+    bool grabsTaken = false;   // the first try was made
+    uint64_t grabTriedMs = 0;  // the last try
     Cursor blank = 0, arrow = 0;
     Cursor cursorShown = 0;  // blank or arrow, as the program last asked
     XIM xim = nullptr;
@@ -185,6 +198,10 @@ struct X11Backend::Impl {
     void Capture(::Window from);
     void FinishCapture();
     void Grab();
+    void TakeMissingGrabs();
+    void RetryGrabs();
+    int GrabRetryWaitMs() const;
+    void SayGrab(bool keyboard, bool held, GrabState& g, uint64_t now);
     void SetupInput();
     void WaitCompletions();
     void SendPending();
@@ -477,18 +494,61 @@ void X11Backend::Impl::Grab() {
     XWindowEvent(dpy, win, StructureNotifyMask, &e);
     while (e.type != MapNotify) XWindowEvent(dpy, win, StructureNotifyMask, &e);
     XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
-    uint64_t until = MonotonicMs() + kGrabTryMs;
-    for (;;) {
-        if (!grabbedKeyboard)
-            grabbedKeyboard = XGrabKeyboard(dpy, win, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-        if (!grabbedPointer)
-            grabbedPointer = XGrabPointer(dpy, win, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                          GrabModeAsync, GrabModeAsync, None, cursorShown, CurrentTime) == GrabSuccess;
-        if ((grabbedKeyboard && grabbedPointer) || MonotonicMs() >= until) break;
-        usleep(kGrabRetryMs * 1000);
+    grabsTaken = true;
+    TakeMissingGrabs();
+}
+
+// ---- the grabs, for as long as they are missing ----
+
+// One try for each grab still missing: a round trip each, and only while
+// one is missing.
+void X11Backend::Impl::TakeMissingGrabs() {
+    const uint64_t now = MonotonicMs();
+    grabTriedMs = now;
+    if (!grabbedKeyboard) {
+        int r = XGrabKeyboard(dpy, win, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        grabbedKeyboard = r == GrabSuccess;
+        if (!grabbedKeyboard) keyboardGrab.why = r;
     }
-    if (!grabbedKeyboard) std::fprintf(stderr, "nubo: cannot grab the keyboard; the saver runs without\n");
-    if (!grabbedPointer) std::fprintf(stderr, "nubo: cannot grab the pointer; the saver runs without\n");
+    if (!grabbedPointer) {
+        int r = XGrabPointer(dpy, win, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                             GrabModeAsync, None, cursorShown, CurrentTime);
+        grabbedPointer = r == GrabSuccess;
+        if (!grabbedPointer) pointerGrab.why = r;
+    }
+    SayGrab(true, grabbedKeyboard, keyboardGrab, now);
+    SayGrab(false, grabbedPointer, pointerGrab, now);
+}
+
+// Once when a grab has been missing for a moment, once when it is held again.
+void X11Backend::Impl::SayGrab(bool keyboard, bool held, GrabState& g, uint64_t now) {
+    if (held) {
+        if (g.said) std::fprintf(stderr, "nubo: the saver has the %s now\n", keyboard ? "keyboard" : "pointer");
+        g = GrabState{};
+        return;
+    }
+    if (!g.missingSince) g.missingSince = now;
+    if (g.said || now - g.missingSince < kGrabQuietMs) return;
+    g.said = true;
+    const char* why = g.why == GrabNotViewable ? "the saver's window is not shown" : "another client holds it";
+    if (keyboard)
+        std::fprintf(stderr, "nubo: cannot grab the keyboard (%s); no password prompt until the saver has it\n", why);
+    else
+        std::fprintf(stderr, "nubo: cannot grab the pointer (%s); the saver keeps trying\n", why);
+}
+
+// At every wake of the loop (each tick at least), no more often than
+// kGrabRetryMs.
+void X11Backend::Impl::RetryGrabs() {
+    if (!grabsTaken || (grabbedKeyboard && grabbedPointer)) return;
+    if (MonotonicMs() - grabTriedMs >= kGrabRetryMs) TakeMissingGrabs();
+}
+
+// How long the loop may sleep before the next retry; -1: no retry is due.
+int X11Backend::Impl::GrabRetryWaitMs() const {
+    if (!grabsTaken || (grabbedKeyboard && grabbedPointer)) return -1;
+    uint64_t since = MonotonicMs() - grabTriedMs;
+    return since >= kGrabRetryMs ? 0 : int(kGrabRetryMs - since);
 }
 
 // Usually the completions came long ago and sit in the queue.  Else one round
@@ -1015,6 +1075,7 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             d.Grab();
             continue;
         }
+        d.RetryGrabs();
         // What was read from the connection already; the connection itself
         // is read only when poll says something came, so a timer's tick
         // costs one poll and nothing more.
@@ -1034,6 +1095,7 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             if (left <= 0) return WaitResult::Timeout;
             timeout = left;
         }
+        if (int retry = d.GrabRetryWaitMs(); retry >= 0 && (timeout < 0 || retry < timeout)) timeout = retry;
         pollfd fds[2] = {{ConnectionNumber(d.dpy), POLLIN, 0}, {d.endFd, POLLIN, 0}};
         int r = poll(fds, d.endFd >= 0 ? 2 : 1, timeout);
         if (r < 0 && errno != EINTR) return WaitResult::Stop;
@@ -1061,6 +1123,14 @@ bool X11Backend::InitialCursor(int* x, int* y) {
     *x = d.SrcX(std::clamp(wx, 0, d.winW - 1));
     *y = d.SrcY(std::clamp(wy, 0, d.winH - 1));
     return true;
+}
+
+bool X11Backend::HoldsKeyboard() const { return !d_->ownWindow || d_->grabbedKeyboard; }
+
+void X11Backend::Beep() {
+    if (d_->hack) return;  // the host's screen
+    XBell(d_->dpy, 0);
+    XFlush(d_->dpy);
 }
 
 void X11Backend::WarpCursor(int x, int y) {

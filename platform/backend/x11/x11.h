@@ -3,9 +3,11 @@
 // Saver mode covers the whole X screen with one override-redirect window,
 // raised and kept above the others, after capturing what the screen showed
 // (the root window with its inferiors) so that the saver can roam over the
-// desktop as it was.  Keyboard and pointer are grabbed (retried for up to a
-// second, else a warning and the saver runs on), the pointer is hidden and X
-// input becomes the platform's input events.
+// desktop as it was.  Keyboard and pointer are grabbed, the pointer is hidden
+// and X input becomes the platform's input events.  A grab another client
+// holds is tried again at every tick until it is ours (said once on standard
+// error, and once when it is held); until the keyboard is ours no password
+// box takes text (HoldsKeyboard).
 //
 // Hack mode (xscreensaver, xsecurelock, -root) draws into a window it is
 // given, sized to it and fitted to it when it is resized: no window of its
@@ -82,6 +84,9 @@ public:
     WaitResult Wait(Deadline deadline, InputEvent* event) override;
     bool InitialCursor(int* x, int* y) override;
     bool TypesCharacters() const override { return true; }
+    // Saver mode: while the keyboard grab is held (other modes: always).
+    bool HoldsKeyboard() const override;
+    void Beep() override;
     void WarpCursor(int x, int y) override;
     void ShowCursor(bool visible) override;
     // 1 once the connection to the server was lost, else 0 (an end signal,
