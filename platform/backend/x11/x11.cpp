@@ -133,6 +133,10 @@ struct X11Backend::Impl {
     bool ownWindow = false;  // saver mode: our override-redirect window
     bool hack = false;
     bool gone = false;  // the host's window was destroyed
+    // Under xscreensaver: its state on the root (_SCREENSAVER_STATUS), and
+    // whether it has unblanked since (the run ends, as after SIGTERM).
+    Atom aSaverStatus = 0;
+    bool hostUnblanked = false;
     bool lost = false;  // the connection to the server was lost
     std::string name;   // the display's name, for messages
     Visual* visual = nullptr;
@@ -210,6 +214,8 @@ struct X11Backend::Impl {
     void Key(XKeyEvent& k, bool down);
     void Resize(int w, int h);
     void NoteLost();
+    void WatchHostState();
+    void NoteHostState(const XPropertyEvent& e);
     static void OnIOErrorExit(Display*, void* self) { static_cast<Impl*>(self)->NoteLost(); }
     void SetupConfigure();
     TopWindow* Top(::Window xw);
@@ -425,6 +431,7 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         winW = wa.width;
         winH = wa.height;
         XSelectInput(dpy, win, ExposureMask | StructureNotifyMask);
+        WatchHostState();
     } else {
         visual = DefaultVisual(dpy, screen);
         depth = DefaultDepth(dpy, screen);
@@ -921,6 +928,9 @@ void X11Backend::Impl::Handle(XEvent& e) {
     case ConfigureNotify:
         if (hack && e.xconfigure.window == win) Resize(e.xconfigure.width, e.xconfigure.height);
         break;
+    case PropertyNotify:
+        if (hack) NoteHostState(e.xproperty);
+        break;
     case DestroyNotify:
         if (hack && e.xdestroywindow.window == win && !gone) {
             gone = true;
@@ -956,6 +966,52 @@ void X11Backend::Impl::Handle(XEvent& e) {
     }
     default: break;
     }
+}
+
+// ---- hack mode: xscreensaver's own state ----
+
+namespace {
+
+// xscreensaver's first word on the root: its state, 0 once it unblanked
+// (else its BLANK or LOCK atom); -1 where it says nothing.
+long SaverStatusOf(Display* dpy, ::Window root, Atom status) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(dpy, root, status, 0, 1, False, XA_INTEGER, &type, &format, &n, &after, &data) == Success &&
+        data && type == XA_INTEGER && format == 32 && n == 1)
+        state = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    return state;
+}
+
+}  // namespace
+
+// xscreensaver's daemon unblanks at once, but its xscreensaver-gfx, which
+// sends the hack SIGTERM, can take seconds to notice that it was told to (a
+// signal that lands outside its poll waits for its next timer).  A hack
+// started by an xscreensaver that blanks therefore also follows the daemon's
+// state on the root, and ends when that says unblanked.  Where xscreensaver
+// is idle or absent (another host, a preview, -root on a desktop) nothing is
+// watched.
+void X11Backend::Impl::WatchHostState() {
+    Atom status = XInternAtom(dpy, "_SCREENSAVER_STATUS", True);
+    if (!status) return;
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(dpy, root, &wa)) return;
+    XSelectInput(dpy, root, wa.your_event_mask | PropertyChangeMask);
+    // Read after the selection: a change in between is not missed.
+    if (SaverStatusOf(dpy, root, status) > 0)
+        aSaverStatus = status;
+    else
+        XSelectInput(dpy, root, wa.your_event_mask);
+}
+
+void X11Backend::Impl::NoteHostState(const XPropertyEvent& e) {
+    if (!aSaverStatus || e.window != root || e.atom != aSaverStatus) return;
+    if (SaverStatusOf(dpy, root, aSaverStatus) == 0) hostUnblanked = true;
 }
 
 void X11Backend::Impl::NoteLost() {
@@ -1059,7 +1115,7 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
     Impl& d = *d_;
     d.FinishCapture();
     for (;;) {
-        if ((d.endNote && *d.endNote) || d.gone || d.lost) return WaitResult::Stop;
+        if ((d.endNote && *d.endNote) || d.gone || d.lost || d.hostUnblanked) return WaitResult::Stop;
         if (!d.events.empty()) {
             if (event) *event = d.events.front();
             d.events.pop_front();
