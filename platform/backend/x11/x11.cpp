@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -21,9 +22,11 @@
 
 #include "platform/backend/damage.h"
 #include "platform/backend/keymap/keymap.h"
+#include "platform/backend/keymap/layout.h"
 
 // Xlib after windows.h: its macros (Bool, Status, None, True, False) must not
 // reach our headers.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -175,9 +178,26 @@ struct X11Backend::Impl {
     uint64_t grabTriedMs = 0;  // the last try
     Cursor blank = 0, arrow = 0;
     Cursor cursorShown = 0;  // blank or arrow, as the program last asked
+    // Keys and text, one path in every mode: the locale's input method, an
+    // input context for the saver's window (xic) or for each window of
+    // configure mode that took a key (ics), the layout's virtual keys.
     XIM xim = nullptr;
     XIC xic = nullptr;
-    bool imOpened = false;         // tried to open the input method
+    bool imOpened = false;  // tried to open the input method
+    std::vector<std::pair<::Window, XIC>> ics;
+    XIC focusIc = nullptr;  // the context that has the input method's focus
+    x11::LayoutKeys layout;
+    int layoutGroup = -1;            // the keyboard group `layout` holds; -1: none read
+    std::array<WORD, 256> downVk{};  // each key's code as it went down
+    // Keys the input method took (a dead key, a compose sequence's): their
+    // codes went out then, so the same event given back later brings none.
+    struct TakenKey {
+        int type = 0;
+        unsigned keycode = 0;
+        Time time = 0;
+    };
+    std::array<TakenKey, 8> taken{};
+    size_t takenNext = 0;
     unsigned long warpSerial = 0;  // motion from before our last warp is stale
     std::deque<InputEvent> events;
 
@@ -207,11 +227,18 @@ struct X11Backend::Impl {
     int GrabRetryWaitMs() const;
     void SayGrab(bool keyboard, bool held, GrabState& g, uint64_t now);
     void SetupInput();
+    bool TakeKeyboardEvent(XEvent& e);
+    XIC IcOf(::Window w);
+    void DropIcOf(::Window w);
+    void ReadLayout(int group);
+    WORD CodeOfKey(const XKeyEvent& k);
+    void PostKeyCode(const XKeyEvent& k, bool down, bool types);
+    bool GivenBack(const XKeyEvent& k);
     void WaitCompletions();
     void SendPending();
     void AddPending(RECT rc);
     void Handle(XEvent& e);
-    void Key(XKeyEvent& k, bool down);
+    void Key(XKeyEvent& k, bool down, XIC ic);
     void Resize(int w, int h);
     void NoteLost();
     void WatchHostState();
@@ -253,6 +280,8 @@ X11Backend::Impl::~Impl() {
     if (img) WaitCompletions();
     if (grabbedKeyboard) XUngrabKeyboard(dpy, CurrentTime);
     if (grabbedPointer) XUngrabPointer(dpy, CurrentTime);
+    for (auto& [window, ic] : ics) XDestroyIC(ic);
+    ics.clear();
     if (xic) XDestroyIC(xic);
     if (xim) XCloseIM(xim);
     if (ownWindow && win) XDestroyWindow(dpy, win);
@@ -482,16 +511,17 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
 
 // Opened at the first key: reading the locale's compose table costs more
 // than the whole rest of the start, and most runs end on their first key.
+// Every mode composes through it, so that the same keys give the same text
+// in the settings' dialogs and at the prompt.
 void X11Backend::Impl::SetupInput() {
     imOpened = true;
     // Characters through the locale's input method; plain keysyms without one.
     if (std::setlocale(LC_CTYPE, "") && XSupportsLocale()) {
         XSetLocaleModifiers("");
         xim = XOpenIM(dpy, nullptr, nullptr, nullptr);
-        if (xim)
+        if (xim && !configure)
             xic = XCreateIC(xim, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win, XNFocusWindow,
                             win, nullptr);
-        if (xic) XSetICFocus(xic);
     }
 }
 
@@ -636,9 +666,6 @@ void X11Backend::Impl::Resize(int w, int h) {
 
 void X11Backend::Impl::SetupConfigure() {
     gc = XCreateGC(dpy, root, 0, nullptr);
-    // Characters from the keysyms: the windows come and go, an input
-    // method's client window would not.
-    imOpened = true;
     aProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
     aDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     aType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
@@ -741,6 +768,7 @@ void X11Backend::Impl::MakeTop(TopWindow& t) {
 }
 
 void X11Backend::Impl::DropTop(TopWindow& t) {
+    if (t.xw) DropIcOf(t.xw);
     if (t.xw) XDestroyWindow(dpy, t.xw);
     if (t.img) XDestroyImage(t.img);
     t.xw = 0;
@@ -820,8 +848,6 @@ void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
             events.push_back(c);
         }
         break;
-    case KeyPress:
-    case KeyRelease: Key(e.xkey, e.type == KeyPress); break;
     case MotionNotify:
         lastRootX = e.xmotion.x_root;
         lastRootY = e.xmotion.y_root;
@@ -859,32 +885,168 @@ void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
     }
 }
 
-void X11Backend::Impl::Key(XKeyEvent& k, bool down) {
-    if (!imOpened) SetupInput();
-    InputEvent e;
-    e.alt = (k.state & Mod1Mask) != 0;
-    e.vk = x11::VirtualKeyForKeysym(XLookupKeysym(&k, 0));
-    if (e.vk) {
-        e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
-        events.push_back(e);
+// ---- keys and text ----
+
+// Keys, the keyboard's changes and the input method's own traffic; true
+// when the event was one of them.
+bool X11Backend::Impl::TakeKeyboardEvent(XEvent& e) {
+    if (e.type == MappingNotify) {
+        if (e.xmapping.request != MappingPointer) {
+            XRefreshKeyboardMapping(&e.xmapping);
+            layoutGroup = -1;
+        }
+        return true;
     }
-    if (!down) return;
+    if (e.type != KeyPress && e.type != KeyRelease) return xim && XFilterEvent(&e, None);
+    if (hack || (configure && !Top(e.xkey.window))) return true;
+    if (!imOpened) SetupInput();
+    XIC ic = IcOf(e.xkey.window);
+    if (ic && ic != focusIc) {
+        if (focusIc) XUnsetICFocus(focusIc);
+        XSetICFocus(ic);
+        focusIc = ic;
+    }
+    if (XFilterEvent(&e, None)) {
+        // A dead key, or a key of a compose sequence: its text comes later,
+        // as an event of its own, but the key went down now (a dead key
+        // ends a saver as any key does).
+        if (e.xkey.keycode != 0) {
+            taken[takenNext++ % taken.size()] = TakenKey{e.type, e.xkey.keycode, e.xkey.time};
+            PostKeyCode(e.xkey, e.type == KeyPress, true);
+        }
+        return true;
+    }
+    Key(e.xkey, e.type == KeyPress, ic);
+    return true;
+}
+
+// The saver's window has its context; in configure mode each window gets
+// one at its first key.
+XIC X11Backend::Impl::IcOf(::Window w) {
+    if (!configure) return xic;
+    if (!xim) return nullptr;
+    for (auto& [window, ic] : ics)
+        if (window == w) return ic;
+    XIC ic = XCreateIC(xim, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w, XNFocusWindow, w,
+                       nullptr);
+    if (ic) ics.emplace_back(w, ic);
+    return ic;
+}
+
+void X11Backend::Impl::DropIcOf(::Window w) {
+    for (size_t i = 0; i < ics.size(); ++i)
+        if (ics[i].first == w) {
+            if (ics[i].second == focusIc) focusIc = nullptr;
+            XDestroyIC(ics[i].second);
+            ics.erase(ics.begin() + long(i));
+            return;
+        }
+}
+
+// The layout's keys in keyboard group `group`: each key's place and its
+// first two levels, whence its virtual key.
+void X11Backend::Impl::ReadLayout(int group) {
+    layoutGroup = group;
+    layout.Clear();
+    int minKey = 8, maxKey = 255;
+    XDisplayKeycodes(dpy, &minKey, &maxKey);
+    XkbDescPtr kb = XkbGetMap(dpy, 0, XkbUseCoreKbd);
+    const bool named = kb && XkbGetNames(dpy, XkbKeyNamesMask, kb) == Success && kb->names && kb->names->keys;
+    for (int kc = std::max(minKey, 0); kc <= std::min(maxKey, 255); ++kc) {
+        KeySym plain = XkbKeycodeToKeysym(dpy, KeyCode(kc), group, 0);
+        KeySym shifted = XkbKeycodeToKeysym(dpy, KeyCode(kc), group, 1);
+        if (plain == NoSymbol && group != 0) {
+            // A key the group leaves out keeps the first group's.
+            plain = XkbKeycodeToKeysym(dpy, KeyCode(kc), 0, 0);
+            shifted = XkbKeycodeToKeysym(dpy, KeyCode(kc), 0, 1);
+        }
+        std::string_view place;
+        if (named && kc >= kb->min_key_code && kc <= kb->max_key_code)
+            place = std::string_view(kb->names->keys[kc].name, strnlen(kb->names->keys[kc].name, XkbKeyNameLength));
+        layout.Add(unsigned(kc), place, plain, shifted);
+    }
+    if (kb) XkbFreeKeyboard(kb, 0, True);
+    layout.Finish();
+}
+
+WORD X11Backend::Impl::CodeOfKey(const XKeyEvent& k) {
+    int group = XkbGroupForCoreState(k.state);
+    if (group != layoutGroup) ReadLayout(group);
+    return layout.VirtualKey(k.keycode);
+}
+
+// A key's WM_KEYDOWN or WM_KEYUP: the layout's code as the key goes down,
+// the same code as it comes up.  A key that types but has no code of its own
+// still goes down (VK_OEM_8), so that it ends a saver and reaches a prompt.
+void X11Backend::Impl::PostKeyCode(const XKeyEvent& k, bool down, bool types) {
+    if (k.keycode == 0 || k.keycode >= downVk.size()) return;
+    WORD vk;
+    if (down) {
+        vk = CodeOfKey(k);
+        if (!vk && types) vk = VK_OEM_8;
+        downVk[k.keycode] = vk;
+    } else {
+        vk = downVk[k.keycode] ? downVk[k.keycode] : CodeOfKey(k);
+        downVk[k.keycode] = 0;
+    }
+    if (!vk) return;
+    InputEvent e;
+    e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+    e.vk = vk;
+    e.alt = (k.state & Mod1Mask) != 0;
+    events.push_back(e);
+}
+
+// The input method took this key before (its code went out then) and gives
+// it back now.
+bool X11Backend::Impl::GivenBack(const XKeyEvent& k) {
+    for (TakenKey& t : taken)
+        if (t.keycode == k.keycode && t.type == k.type && t.time == k.time) {
+            t = TakenKey{};
+            return true;
+        }
+    return false;
+}
+
+// A key the input method left to us, or the text it composed (keycode 0):
+// the key's code, then its characters in Windows-1252, and a refusal (a
+// beep) for each character that has no byte there.
+void X11Backend::Impl::Key(XKeyEvent& k, bool down, XIC ic) {
+    const bool givenBack = k.keycode != 0 && GivenBack(k);
+    if (!down) {
+        if (!givenBack) PostKeyCode(k, false, false);
+        return;
+    }
     std::string text;
+    int refused = 0;
     char buf[64];
+    std::string big;
     KeySym ks = 0;
-    if (xic) {
+    if (ic) {
         Status st;
-        int n = Xutf8LookupString(xic, &k, buf, sizeof buf - 1, &ks, &st);
+        int n = Xutf8LookupString(ic, &k, buf, sizeof buf - 1, &ks, &st);
+        const char* got = buf;
+        if (st == XBufferOverflow && n > 0) {
+            // A long commit of an input method.
+            big.resize(size_t(n) + 1);
+            n = Xutf8LookupString(ic, &k, big.data(), n, &ks, &st);
+            got = big.data();
+        }
         if ((st == XLookupChars || st == XLookupBoth) && n > 0)
-            text = x11::AnsiFromUtf8(std::string_view(buf, size_t(n)));
+            text = x11::AnsiFromUtf8(std::string_view(got, size_t(n)), &refused);
     } else {
         XLookupString(&k, buf, sizeof buf - 1, &ks, nullptr);
-        int a = x11::AnsiFromUnicode(x11::UnicodeForKeysym(ks));
-        if (a > 0) text = std::string(1, char(a));
+        uint32_t cp = x11::UnicodeForKeysym(ks);
+        int a = x11::AnsiFromUnicode(cp);
+        if (a > 0)
+            text = std::string(1, char(a));
+        else if (cp >= 0x20 && a < 0)
+            refused = 1;
     }
+    if (k.keycode != 0 && !givenBack) PostKeyCode(k, true, !text.empty() || refused > 0);
     // Return, Tab, Backspace and Escape are characters too, as on Windows.
-    if (text.empty()) {
-        switch (e.vk) {
+    if (text.empty() && refused == 0 && k.keycode < downVk.size()) {
+        switch (downVk[k.keycode]) {
         case VK_RETURN: text = "\r"; break;
         case VK_TAB: text = "\t"; break;
         case VK_BACK: text = "\b"; break;
@@ -892,12 +1054,19 @@ void X11Backend::Impl::Key(XKeyEvent& k, bool down) {
         default: break;
         }
     }
+    const bool alt = (k.state & Mod1Mask) != 0;
     for (char c : text) {
         InputEvent ch;
         ch.type = InputEvent::Type::Char;
         ch.ch = c;
-        ch.alt = e.alt;
+        ch.alt = alt;
         events.push_back(ch);
+    }
+    for (int i = 0; i < refused; ++i) {
+        InputEvent no;
+        no.type = InputEvent::Type::Char;
+        no.refused = true;
+        events.push_back(no);
     }
 }
 
@@ -906,7 +1075,7 @@ void X11Backend::Impl::Handle(XEvent& e) {
         if (outstanding > 0) --outstanding;
         return;
     }
-    if (xic && XFilterEvent(&e, None)) return;
+    if (TakeKeyboardEvent(e)) return;
     if (configure) {
         if (TopWindow* t = Top(e.xany.window)) HandleTop(*t, e);
         return;
@@ -936,10 +1105,6 @@ void X11Backend::Impl::Handle(XEvent& e) {
             gone = true;
             std::fprintf(stderr, "nubo: the window 0x%lx was destroyed by its host; the saver ends\n", win);
         }
-        break;
-    case KeyPress:
-    case KeyRelease:
-        if (!hack) Key(e.xkey, e.type == KeyPress);
         break;
     case MotionNotify: {
         // Motion from before our last warp would undo it.
