@@ -53,10 +53,12 @@ int NoteError(Display*, XErrorEvent* e) {
 int QuietIOError(Display*) { return 0; }
 
 // A grab another client holds is tried again at every tick (no more often
-// than this), for as long as it takes; one missing for longer than a
-// moment (a key of a window manager's binding still down as we start) is
-// said on standard error.
-constexpr uint64_t kGrabRetryMs = 50;
+// than kGrabRetryMs, so once a 55 ms tick), and at least every
+// kGrabRetryIdleMs when nothing ticks, for as long as it takes; one missing
+// for longer than a moment (a key of a window manager's binding still down
+// as we start) is said on standard error.
+constexpr uint64_t kGrabRetryMs = 40;
+constexpr uint64_t kGrabRetryIdleMs = 250;
 constexpr uint64_t kGrabQuietMs = 1000;
 
 uint64_t MonotonicMs() {
@@ -574,18 +576,18 @@ void X11Backend::Impl::SayGrab(bool keyboard, bool held, GrabState& g, uint64_t 
         std::fprintf(stderr, "nubo: cannot grab the pointer (%s); the saver keeps trying\n", why);
 }
 
-// At every wake of the loop (each tick at least), no more often than
-// kGrabRetryMs.
+// At a wake of the loop (each tick), no more often than kGrabRetryMs.
 void X11Backend::Impl::RetryGrabs() {
     if (!grabsTaken || (grabbedKeyboard && grabbedPointer)) return;
     if (MonotonicMs() - grabTriedMs >= kGrabRetryMs) TakeMissingGrabs();
 }
 
-// How long the loop may sleep before the next retry; -1: no retry is due.
+// How long the loop may sleep before a retry is due though nothing ticks
+// (the ticks wake it sooner, and no wake is added to theirs); -1: none due.
 int X11Backend::Impl::GrabRetryWaitMs() const {
     if (!grabsTaken || (grabbedKeyboard && grabbedPointer)) return -1;
     uint64_t since = MonotonicMs() - grabTriedMs;
-    return since >= kGrabRetryMs ? 0 : int(kGrabRetryMs - since);
+    return since >= kGrabRetryIdleMs ? 0 : int(kGrabRetryIdleMs - since);
 }
 
 // Usually the completions came long ago and sit in the queue.  Else one round
