@@ -11,7 +11,15 @@
 //
 // Hack mode (xscreensaver, xsecurelock, -root) draws into a window it is
 // given, sized to it and fitted to it when it is resized: no window of its
-// own, no grabs, no input (the host owns locking and input).
+// own, no grabs, no input (the host owns locking and input).  A hack of an
+// xscreensaver that blanks also ends when the daemon says on the root that it
+// unblanked (_SCREENSAVER_STATUS), however late its SIGTERM comes.
+//
+// Keys and text, in every mode: each key goes through the locale's input
+// method (dead keys, compose sequences), goes down and up with the virtual
+// key Windows gives it on the layout in use (LayoutKeys, from the keys'
+// places), and its text comes as Windows-1252 characters; one that has no
+// byte there comes as a refused character (the platform beeps).
 //
 // The screen store.  The backend keeps one image of the window's size, in a
 // shared-memory segment when the server offers XShm (else in our memory, sent
