@@ -135,14 +135,4 @@ public:
     }
 };
 
-// Starts our Windows over a backend: the clock, the screen of the backend's
-// size with its start-up contents, stock objects, the window system.
-void PlatformStart(Backend& backend);
-
-// Takes down what PlatformStart made.
-void PlatformStop();
-
-// The backend in use, or nullptr before PlatformStart.
-Backend* PlatformBackend();
-
 }  // namespace nubo

@@ -13,7 +13,10 @@
 // the file it names is what gets replaced, in its own folder and keeping its
 // owner, and a link to a file not there yet makes that file.  The lock stays
 // beside the name the program used, and a writer waits for it a few seconds
-// at most.  Running out of memory fails the call, as Windows fails it.
+// at most: once in a run, so that the settings a dialog saves together wait
+// once between them; until the lock is had again, later writes try it
+// without waiting.  A setting that is not saved is said on standard error
+// (once).  Running out of memory fails the call, as Windows fails it.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -41,6 +44,7 @@
 #include "platform/kernel/profile_file.h"
 #include "platform/kernel/quote.h"
 #include "platform/kernel/state.h"
+#include "platform/kernel/text.h"
 #include "platform/kernel/warn.h"
 
 using nubo::Quoted;
@@ -210,7 +214,8 @@ public:
             err_ = errno;
             return;
         }
-        const int waitMs = nubo::kernel::ProcessState().run.profileLockWaitMs;
+        nubo::kernel::RunState& run = nubo::kernel::ProcessState().run;
+        const int waitMs = run.profileLockWaitSpent ? 0 : run.profileLockWaitMs;
         struct timespec start;
         ::clock_gettime(CLOCK_MONOTONIC, &start);
         while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
@@ -219,6 +224,7 @@ public:
             ::clock_gettime(CLOCK_MONOTONIC, &now);
             long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
             if ((err_ != EWOULDBLOCK && err_ != EINTR) || waited >= waitMs) {
+                if (err_ == EWOULDBLOCK) run.profileLockWaitSpent = true;
                 ::close(fd_);
                 fd_ = -1;
                 return;
@@ -226,6 +232,7 @@ public:
             struct timespec pause = {0, 10 * 1000 * 1000};
             ::nanosleep(&pause, nullptr);
         }
+        run.profileLockWaitSpent = false;
     }
     ~LockFile() {
         if (fd_ >= 0) ::close(fd_);  // closing drops the lock
@@ -312,7 +319,8 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     if (name.empty()) return FALSE;
     std::string path = FollowLinks(name);
     if (path.empty()) {
-        NUBO_WARN(kernel, "the symbolic links from %s loop or cannot be read: not written", Quoted(name).c_str());
+        nubo::WarnOnce(nubo::Warning::ProfileWrite,
+                       "the symbolic links from " + Quoted(name) + " loop or cannot be read; a setting is not saved");
         return FALSE;
     }
 
@@ -330,9 +338,10 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     int err = 0;
     ReadResult r = ReadWholeFile(path, text, err);
     if (r == ReadResult::Failed) {
-        // Never replace what could not be read (a file past the size cap too).
-        NUBO_WARN(kernel, "cannot read %s to rewrite it (%s): not written", Quoted(path).c_str(),
-                  ReasonText(err).c_str());
+        // Never replace what could not be read (a folder put in its place
+        // while the program runs, a file past the size cap).
+        nubo::WarnOnce(nubo::Warning::ProfileWrite,
+                       "cannot write " + Quoted(path) + " (" + ReasonText(err) + "); a setting is not saved");
         return FALSE;
     }
     std::string updated = nubo::profile::Write(text, lpszSection, key, value);
@@ -354,11 +363,36 @@ BOOL WriteProfile(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszString, LPCST
     return TRUE;
 }
 
+// The value laid over key of section, or nullptr.
+const std::string* OverlayOf(LPCSTR lpszSection, LPCSTR lpszEntry) {
+    const auto& overlays = nubo::kernel::ProcessState().run.profileOverlays;
+    std::string_view section = nubo::profile::Trim(lpszSection), key = nubo::profile::Trim(lpszEntry);
+    for (auto o = overlays.rbegin(); o != overlays.rend(); ++o)
+        if (nubo::AnsiEqualNoCase(o->section, section) && nubo::AnsiEqualNoCase(o->key, key)) return &o->value;
+    return nullptr;
+}
+
+// The keys laid over section that keys does not hold yet, added after them;
+// true when there was any.
+bool AddOverlayKeys(LPCSTR lpszSection, std::vector<std::string>& keys) {
+    std::string_view section = nubo::profile::Trim(lpszSection);
+    bool any = false;
+    for (const auto& o : nubo::kernel::ProcessState().run.profileOverlays) {
+        if (!nubo::AnsiEqualNoCase(o.section, section)) continue;
+        any = true;
+        bool known = false;
+        for (const std::string& k : keys) known = known || nubo::AnsiEqualNoCase(k, o.key);
+        if (!known) keys.push_back(o.key);
+    }
+    return any;
+}
+
 }  // namespace
 
 UINT WINAPI GetPrivateProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault, LPCSTR lpszFilename) {
     if (!lpszSection || !lpszEntry) return static_cast<UINT>(nDefault);
     try {
+        if (const std::string* laid = OverlayOf(lpszSection, lpszEntry)) return nubo::profile::ReadInt(*laid);
         auto reader = nubo::profile::Reader::ForValue(lpszSection, lpszEntry, 0);
         if (ReadProfile(lpszFilename, reader) && reader.ValueFound()) return reader.ValueInt();
     } catch (const std::bad_alloc&) {
@@ -374,8 +408,11 @@ int WINAPI GetPrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR 
     try {
         if (!lpszEntry) {
             auto reader = nubo::profile::Reader::ForKeys(lpszSection, cb);
-            if (ReadProfile(lpszFilename, reader) && reader.SectionFound())
-                return CopyList(reader.KeyList(), lpszReturnBuffer, cbReturnBuffer);
+            bool found = ReadProfile(lpszFilename, reader) && reader.SectionFound();
+            std::vector<std::string> keys = reader.KeyList();
+            if (AddOverlayKeys(lpszSection, keys) || found) return CopyList(keys, lpszReturnBuffer, cbReturnBuffer);
+        } else if (const std::string* laid = OverlayOf(lpszSection, lpszEntry)) {
+            return CopyOut(*laid, lpszReturnBuffer, cbReturnBuffer);
         } else {
             auto reader = nubo::profile::Reader::ForValue(lpszSection, lpszEntry, cb - 1);
             if (ReadProfile(lpszFilename, reader) && reader.ValueFound())
@@ -402,5 +439,10 @@ BOOL WINAPI WritePrivateProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCS
 namespace nubo {
 
 void SetProfileLockWait(int milliseconds) { kernel::ProcessState().run.profileLockWaitMs = milliseconds; }
+
+void SetProfileOverlay(std::string_view section, std::string_view key, std::string_view value) {
+    kernel::ProcessState().run.profileOverlays.push_back(kernel::ProfileOverlay{
+        std::string(profile::Trim(section)), std::string(profile::Trim(key)), std::string(profile::Trim(value))});
+}
 
 }  // namespace nubo

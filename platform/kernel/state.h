@@ -49,12 +49,19 @@ struct DebugChannelRun {
     std::function<void(const char*)> sink;              // a test's; empty: standard error
 };
 
+// A value laid over the profile files (profile_file.cpp), its names trimmed.
+struct ProfileOverlay {
+    std::string section, key, value;
+};
+
 struct RunState {
     std::function<DWORD()> tickSource;                                    // clock.cpp; empty: the process clock
     std::map<std::string, FailArm, std::less<>> failArms;                 // fail.cpp, by service name
     std::array<bool, static_cast<std::size_t>(Warning::Count)> warned{};  // warn.cpp
     uint32_t randState = 1;                            // crt.cpp; the runtime starts as if srand(1) had been called
     int profileLockWaitMs = 3000;                      // profile_file.cpp
+    bool profileLockWaitSpent = false;                 // profile_file.cpp: a wait ran out, none has been had since
+    std::vector<ProfileOverlay> profileOverlays;       // profile_file.cpp, in the order laid
     DebugChannelRun debug;                             // debug_channel.cpp
     std::function<void(const char*)> outputDebugSink;  // debug.cpp, OutputDebugString's; empty: nowhere
 };

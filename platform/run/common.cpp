@@ -1,5 +1,5 @@
 // What the runs share: the instance lock, the trace file, the leak count,
-// and the part of a run on a real display that follows its backend's start.
+// and the run sequence that follows a backend's start.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,6 +17,7 @@
 #include "platform/kernel/files.h"
 #include "platform/kernel/handles.h"
 #include "platform/kernel/module.h"
+#include "platform/kernel/profile_file.h"
 #include "platform/kernel/quote.h"
 #include "platform/run/run.h"
 #include "platform/user/user.h"
@@ -122,15 +123,8 @@ int ReportLeaks(const std::string& leftByProgram, int exitCode) {
 }
 
 const char* HeadlessOnlyOption(const PlatformOptions& o) {
-    if (o.cxScreen != 640 || o.cyScreen != 480) return "--screen";
-    if (!o.desktop.empty()) return "--desktop";
-    if (!o.record.empty()) return "--record";
-    if (!o.screenshot.empty()) return "--screenshot";
-    if (!o.input.empty()) return "--input";
-    if (o.steps) return "--steps";
-    if (o.secondsMs) return "--seconds";
-    if (o.ticks) return "--ticks";
-    return nullptr;
+    const OptionRow* row = FirstGivenOf(o, OptionScope::Headless);
+    return row ? row->name : nullptr;
 }
 
 std::string DisplayLockName(const std::string& prefix, const std::string& display) {
@@ -146,44 +140,68 @@ std::string DisplayLockName(const std::string& prefix, const std::string& displa
 int StartAndRunWinMain(Backend& backend, const PlatformOptions& opts, HINSTANCE hInstance, HINSTANCE hPrevInstance) {
     PlatformStart(backend);
     if (opts.timerMs > 0) UserSetSystemTick(UINT(opts.timerMs));
+    // Until PlatformStop, which resets the kernel: for this run only.
+    for (const ProfileValue& v : opts.profile) SetProfileOverlay(v.section, v.key, v.value);
     std::vector<char> cmdLine(opts.cmdLine.begin(), opts.cmdLine.end());
     cmdLine.push_back('\0');
     return WinMain(hInstance, hPrevInstance, cmdLine.data(), SW_SHOWNORMAL);
 }
 
-int RunOnDisplay(Backend& backend, const std::string& lockName, PlatformOptions& opts,
-                 const std::function<void()>& giveBack) {
+int RunOnBackend(Backend& backend, const std::string& lockName, PlatformOptions& opts, RunStages& stages) {
     std::string err;
+    // The lock comes before any output: a second copy must not touch the
+    // first one's files.
     bool otherRunning = false;
     int lockFd = LockInstance(lockName, &otherRunning);
     if (otherRunning) {
         std::fprintf(stderr, "nubo: another Nubo is running; no output is written\n");
         opts.trace.clear();
     }
+    if (int code = stages.DecideOutputs(otherRunning)) return code;
     OutputFile traceFile;
     std::FILE* trace = nullptr;
     if (!opts.trace.empty() && !OpenTrace(opts.trace, &traceFile, &trace, &err)) return UsageError(err);
-    StepTrace steps(trace, {},
-                    [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
-    if (trace) SetDebugSink([&steps](const char* s) { steps.Feed(s); });
+    if (int code = stages.OpenOutputs()) return code;
+    StepTrace steps(
+        trace, [&stages] { stages.StepTraced(); },
+        [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+    if (trace || opts.steps > 0) SetDebugSink([&steps](const char* s) { steps.Feed(s); });
 
     HINSTANCE hInstance = ModuleRegister(&g_moduleNubo);
     if (!hInstance) return UsageError("cannot make the module instance");
     HINSTANCE hPrevInstance = otherRunning ? hInstance : HINSTANCE(0);
 
     int exitCode = StartAndRunWinMain(backend, opts, hInstance, hPrevInstance);
+    stages.WinMainReturned();
     const bool checkLeaks = WantLeakCheck();
     std::string leftByProgram = checkLeaks ? LiveAfterWinMain() : std::string();
     PlatformStop();
     SetDebugSink({});
     ModuleUnregister(hInstance);
-    // The screen goes back before anything else is written.
-    giveBack();
+    exitCode = stages.PlatformStopped(exitCode);
 
     if (trace && !traceFile.Commit(&err)) exitCode = UsageError(err);
+    exitCode = stages.FinishOutputs(exitCode);
+    // Held until the outputs are in place.
     if (lockFd >= 0) close(lockFd);
     if (checkLeaks) return ReportLeaks(leftByProgram, exitCode);
     return exitCode;
+}
+
+int RunOnDisplay(Backend& backend, const std::string& lockName, PlatformOptions& opts,
+                 const std::function<void()>& giveBack) {
+    class DisplayStages : public RunStages {
+    public:
+        explicit DisplayStages(const std::function<void()>& giveBack) : giveBack_(giveBack) {}
+        int PlatformStopped(int exitCode) override {
+            giveBack_();
+            return exitCode;
+        }
+
+    private:
+        const std::function<void()>& giveBack_;
+    } stages(giveBack);
+    return RunOnBackend(backend, lockName, opts, stages);
 }
 
 }  // namespace nubo

@@ -18,25 +18,19 @@
 
 #include "platform/run/choose.h"
 #include "platform/run/options.h"
-#include "platform/kernel/module.h"
 #include "platform/run/run.h"
-
-namespace {
-
-constexpr const char* kVersion = "nubo 0.1";
-
-}  // namespace
 
 int main(int argc, char** argv) {
     nubo::PlatformOptions opts;
     std::string err;
     if (!nubo::ParsePlatformOptions(argc, argv, &opts, &err)) return nubo::UsageError(err);
     if (opts.help) {
-        std::fputs(nubo::PlatformUsage(nubo::g_moduleNubo.description).c_str(), stdout);
+        std::fputs(nubo::PlatformUsage().c_str(), stdout);
         return 0;
     }
     if (opts.version) {
-        std::printf("%s\n%s\n", kVersion, nubo::g_moduleNubo.description);
+        // The project's version, as the build names it.
+        std::printf("nubo %s\n", NUBO_VERSION);
         return 0;
     }
     nubo::BackendKind kind;

@@ -6,8 +6,6 @@
 // put in place whole at the end of the run (outfile.h); SIGTERM, SIGINT and
 // SIGHUP end the run as its end key would, so they are finished then too.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -18,15 +16,9 @@
 #include "platform/backend/endsignal.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/backend/headless/script.h"
-#include "platform/run/trace.h"
 #include "platform/gdi/png.h"
-#include "platform/kernel/debug.h"
-#include "platform/kernel/module.h"
 #include "platform/kernel/quote.h"
 #include "platform/run/run.h"
-#include "platform/user/user.h"
-
-#include <windows.h>
 
 namespace nubo {
 namespace {
@@ -48,6 +40,85 @@ std::string SecondsText(uint32_t ms) {
     return s;
 }
 
+// The headless run's own part of the run sequence: the recording and the
+// screenshot beside the trace, the last frame kept, the stop said.
+class HeadlessStages : public RunStages {
+public:
+    HeadlessStages(HeadlessBackend& backend, PlatformOptions& opts, bool saverMode, bool haveDisplay, bool scripted)
+        : backend_(backend), opts_(opts), saverMode_(saverMode), haveDisplay_(haveDisplay), scripted_(scripted) {}
+
+    int DecideOutputs(bool otherRunning) override {
+        std::string err;
+        if (otherRunning) {
+            opts_.record.clear();
+            opts_.screenshot.clear();
+        } else if (saverMode_ && opts_.record.empty() && opts_.screenshot.empty() && opts_.trace.empty()) {
+            // Nothing would be seen of the run: keep it as a picture.
+            if (!OutputFile::Check(kDefaultRecording, OutputFile::Kind::File, &err)) return UsageError(err);
+            opts_.record = kDefaultRecording;
+            std::string length = opts_.steps > 0       ? Plural(opts_.steps, "step")
+                                 : opts_.secondsMs > 0 ? SecondsText(opts_.secondsMs) + " seconds"
+                                                       : SecondsText(kDefaultSaverMs) + " seconds";
+            const char* noDisplay = haveDisplay_ ? "" : "no display; ";
+            if (scripted_)
+                // A key of the script may end the saver sooner.
+                std::fprintf(stderr, "nubo: %srecording to %s until the run ends, at most %s\n", noDisplay,
+                             kDefaultRecording, length.c_str());
+            else
+                std::fprintf(stderr, "nubo: %srecording %s to %s\n", noDisplay, length.c_str(), kDefaultRecording);
+        }
+        return 0;
+    }
+
+    int OpenOutputs() override {
+        std::string err;
+        // The screenshot's file is made now, so that a folder that cannot
+        // take it is found before the run rather than after it.
+        if (!opts_.screenshot.empty() && !shotFile_.Open(opts_.screenshot, OutputFile::Kind::File, &err))
+            return UsageError(err);
+        if (!opts_.record.empty() && !backend_.Record(opts_.record.c_str(), &err)) return UsageError(err);
+        backend_.KeepFrames(!opts_.record.empty() || !opts_.screenshot.empty());
+        return 0;
+    }
+
+    void StepTraced() override { backend_.NoteStep(); }
+
+    // The last frame is the program's, not the desktop uncovered while
+    // everything is taken down.
+    void WinMainReturned() override { backend_.Freeze(); }
+
+    int PlatformStopped(int exitCode) override {
+        if (!backend_.Stopped()) return exitCode;
+        // Say why: a run that waits for input no one will give looks like a failure otherwise.
+        std::fprintf(stderr, "nubo: the run did not end; stopped at %s virtual seconds\n",
+                     SecondsText(uint32_t(backend_.Elapsed())).c_str());
+        return backend_.StopCode();
+    }
+
+    int FinishOutputs(int exitCode) override {
+        std::string err;
+        if (!backend_.FinishRecording(&err)) exitCode = UsageError(err);
+        if (shotFile_.IsOpen()) {
+            Pixmap shot(backend_.ScreenWidth(), backend_.ScreenHeight());
+            shot.px = backend_.ShotFrame();
+            if (!WritePngTo(shotFile_.Stream(), shot)) {
+                shotFile_.Abandon();
+                exitCode = UsageError("cannot write " + Quoted(opts_.screenshot));
+            } else if (!shotFile_.Commit(&err)) {
+                exitCode = UsageError(err);
+            }
+        }
+        return exitCode;
+    }
+
+private:
+    HeadlessBackend& backend_;
+    PlatformOptions& opts_;
+    const bool saverMode_, haveDisplay_;
+    const bool scripted_;  // input that may end the run before its length
+    OutputFile shotFile_;
+};
+
 }  // namespace
 
 int RunHeadless(PlatformOptions& opts) {
@@ -57,6 +128,14 @@ int RunHeadless(PlatformOptions& opts) {
     if (!opts.windowId.empty()) return UsageError("-window-id is not supported on the headless backend yet");
     const bool haveDisplay = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
     const bool saverMode = IsSaverCommandLine(opts.cmdLine);
+    // Chosen for want of a display, the settings would be a dialog that
+    // nobody sees or answers (over ssh, say): unless a script drives it or
+    // an output shows it, say so and run nothing.
+    if (!saverMode && !opts.headless && opts.backend.empty() && opts.input.empty() && opts.record.empty() &&
+        opts.screenshot.empty() && opts.trace.empty()) {
+        std::fprintf(stderr, "nubo: no display; the settings need one\n");
+        return kNoDisplay;
+    }
 
     CatchEndSignals();
     HeadlessBackend backend(opts.cxScreen, opts.cyScreen, opts.ticks);
@@ -65,6 +144,7 @@ int RunHeadless(PlatformOptions& opts) {
     // Everything that can be wrong with the command line is found before
     // anything runs.
     using Kind = OutputFile::Kind;
+    bool scripted = false;  // input that may end the run before its length
     if (!opts.record.empty() && !OutputFile::Check(opts.record, Kind::File, &err)) return UsageError(err);
     if (!opts.screenshot.empty() && !OutputFile::Check(opts.screenshot, Kind::File, &err)) return UsageError(err);
     if (!opts.trace.empty() && !OutputFile::Check(opts.trace, Kind::Stream, &err)) return UsageError(err);
@@ -74,6 +154,7 @@ int RunHeadless(PlatformOptions& opts) {
         if (!LoadInputScript(opts.input.c_str(), opts.cxScreen, opts.cyScreen, &events, &se))
             return UsageError(Quoted(opts.input) + (se.line > 0 ? ":" + std::to_string(se.line) : std::string()) +
                               ": " + se.what);
+        scripted = !events.empty();
         try {
             backend.Schedule(events);
         } catch (const std::bad_alloc&) {
@@ -107,77 +188,8 @@ int RunHeadless(PlatformOptions& opts) {
         if (s > 0) backend.ReportMemoryEvery(uint64_t(s) * 1000, stderr);
     }
 
-    // The lock comes before any output: a second copy must not touch the
-    // first one's files.
-    bool otherRunning = false;
-    int lockFd = LockInstance("headless", &otherRunning);
-    if (otherRunning) {
-        std::fprintf(stderr, "nubo: another Nubo is running; no output is written\n");
-        opts.record.clear();
-        opts.screenshot.clear();
-        opts.trace.clear();
-    } else if (saverMode && opts.record.empty() && opts.screenshot.empty() && opts.trace.empty()) {
-        // Nothing would be seen of the run: keep it as a picture.
-        if (!OutputFile::Check(kDefaultRecording, Kind::File, &err)) return UsageError(err);
-        opts.record = kDefaultRecording;
-        std::string length = opts.steps > 0       ? Plural(opts.steps, "step")
-                             : opts.secondsMs > 0 ? SecondsText(opts.secondsMs) + " seconds"
-                                                  : SecondsText(kDefaultSaverMs) + " seconds";
-        std::fprintf(stderr, "nubo: %srecording %s to %s\n", haveDisplay ? "" : "no display; ", length.c_str(),
-                     kDefaultRecording);
-    }
-    OutputFile traceFile, shotFile;
-    std::FILE* trace = nullptr;
-    if (!opts.trace.empty()) {
-        if (!OpenTrace(opts.trace, &traceFile, &trace, &err)) return UsageError(err);
-    }
-    // The screenshot's file is made now, so that a folder that cannot take
-    // it is found before the run rather than after it.
-    if (!opts.screenshot.empty() && !shotFile.Open(opts.screenshot, Kind::File, &err)) return UsageError(err);
-    if (!opts.record.empty() && !backend.Record(opts.record.c_str(), &err)) return UsageError(err);
-    backend.KeepFrames(!opts.record.empty() || !opts.screenshot.empty());
-    StepTrace steps(
-        trace, [&backend] { backend.NoteStep(); },
-        [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
-    if (trace || opts.steps > 0) SetDebugSink([&steps](const char* s) { steps.Feed(s); });
-
-    HINSTANCE hInstance = ModuleRegister(&g_moduleNubo);
-    if (!hInstance) return UsageError("cannot make the module instance");
-    HINSTANCE hPrevInstance = otherRunning ? hInstance : HINSTANCE(0);
-
-    int result = StartAndRunWinMain(backend, opts, hInstance, hPrevInstance);
-    // The last frame is the program's, not the desktop uncovered while
-    // everything is taken down.
-    backend.Freeze();
-    const bool checkLeaks = WantLeakCheck();
-    std::string leftByProgram = checkLeaks ? LiveAfterWinMain() : std::string();
-    PlatformStop();
-    SetDebugSink({});
-    ModuleUnregister(hInstance);
-
-    int exitCode = result;
-    if (backend.Stopped()) {
-        // Say why: a run that waits for input no one will give looks like a failure otherwise.
-        std::fprintf(stderr, "nubo: the run did not end; stopped at %s virtual seconds\n",
-                     SecondsText(uint32_t(backend.Elapsed())).c_str());
-        exitCode = backend.StopCode();
-    }
-    if (trace && !traceFile.Commit(&err)) exitCode = UsageError(err);
-    if (!backend.FinishRecording(&err)) exitCode = UsageError(err);
-    if (shotFile.IsOpen()) {
-        Pixmap shot(backend.ScreenWidth(), backend.ScreenHeight());
-        shot.px = backend.ShotFrame();
-        if (!WritePngTo(shotFile.Stream(), shot)) {
-            shotFile.Abandon();
-            exitCode = UsageError("cannot write " + Quoted(opts.screenshot));
-        } else if (!shotFile.Commit(&err)) {
-            exitCode = UsageError(err);
-        }
-    }
-    // Held until the outputs are in place.
-    if (lockFd >= 0) close(lockFd);
-    if (checkLeaks) return ReportLeaks(leftByProgram, exitCode);
-    return exitCode;
+    HeadlessStages stages(backend, opts, saverMode, haveDisplay, scripted);
+    return RunOnBackend(backend, "headless", opts, stages);
 }
 
 }  // namespace nubo

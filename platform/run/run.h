@@ -1,15 +1,18 @@
 // The nubo program's runs, one per backend, and what they share.
 //
-// entry.cpp parses the platform options, chooses the backend
-// (backend/choose.h) and hands over to the run for it; a run sets its
-// backend up, starts our Windows over it, calls WinMain and takes everything
-// down again.  Each returns the program's exit code.
+// entry.cpp parses the platform options, chooses the backend (choose.h) and
+// hands over to the run for it.  A run checks its options and opens its
+// backend; then one sequence, the same for every backend (RunOnBackend),
+// starts our Windows over it, calls WinMain and takes everything down again.
+// Each returns the program's exit code.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+
+#include <windows.h>
 
 #include "platform/run/options.h"
 #include "platform/run/outfile.h"
@@ -36,15 +39,47 @@ const char* HeadlessOnlyOption(const PlatformOptions& opts);
 // for what is not a letter, a digit or one of ".:-_".
 std::string DisplayLockName(const std::string& prefix, const std::string& display);
 
-// What a run on a real display does once its backend is open: the instance
-// lock (`lockName`), the trace, our Windows and WinMain over the backend,
-// then `giveBack` (the screen returned) before anything else is written.
-// Returns the exit code.
+// What a backend's run adds to the one run sequence (RunOnBackend), at its
+// fixed points.  Each does nothing unless the run says otherwise.
+class RunStages {
+public:
+    virtual ~RunStages() = default;
+    // The instance lock is settled: another Nubo holds it (then this run
+    // writes no output) or this run does.  The run decides its outputs; an
+    // exit code other than 0 ends the run here.
+    virtual int DecideOutputs(bool otherRunning) {
+        (void)otherRunning;
+        return 0;
+    }
+    // The trace is open: the run opens its other outputs (0, or an exit code
+    // that ends the run).
+    virtual int OpenOutputs() { return 0; }
+    // An animation step went to the trace.
+    virtual void StepTraced() {}
+    // WinMain has returned; nothing is taken down yet.
+    virtual void WinMainReturned() {}
+    // The platform is down and the module gone: a real display's screen goes
+    // back now, before anything is written.  Returns the exit code, which
+    // comes in as WinMain's.
+    virtual int PlatformStopped(int exitCode) { return exitCode; }
+    // The trace is in place: the run writes its other outputs.  The exit code.
+    virtual int FinishOutputs(int exitCode) { return exitCode; }
+};
+
+// The run, the same for every backend once it is open: the instance lock
+// (`lockName`), the trace, the module, our Windows and WinMain over the
+// backend, the leak count, the platform's stop, the screen given back, the
+// outputs written, the lock let go.  Returns the exit code.
+int RunOnBackend(Backend& backend, const std::string& lockName, PlatformOptions& opts, RunStages& stages);
+
+// RunOnBackend for a real display: `giveBack` returns the screen, once the
+// platform is down and before anything else is written.
 int RunOnDisplay(Backend& backend, const std::string& lockName, PlatformOptions& opts,
                  const std::function<void()>& giveBack);
 
-// Starts our Windows over the backend (and the --timer-ms tick) and runs the
-// module's WinMain with the program's command line; WinMain's result.
+// Starts our Windows over the backend (with the --timer-ms tick and the
+// --profile values) and runs the module's WinMain with the program's command
+// line; WinMain's result.
 int StartAndRunWinMain(Backend& backend, const PlatformOptions& opts, HINSTANCE hInstance, HINSTANCE hPrevInstance);
 
 // "nubo: what" on standard error; kBadUsage.

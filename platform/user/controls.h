@@ -118,13 +118,12 @@ void FillSolid(HDC hdc, int x, int y, int cx, int cy, int colorIndex);
 void DrawDottedFocus(HDC hdc, const RECT& rc);
 
 // ---- the help file (help.cpp) ----
-// The built-in control.hlp, written into the Windows directory when a help
-// request finds it missing.
-extern const char kBuiltinHelpFile[];
-extern const unsigned kBuiltinHelpFileSize;
-
 // The topic of a context number in a help file's text: its title and body
 // (paragraphs separated by "\n\n").  False when the file has no such topic.
 bool HelpFindTopic(const std::string& fileText, unsigned long context, std::string* title, std::string* body);
+
+// What the open viewer shows: its topic's title, a blank line and the body;
+// "" when no viewer is open.
+std::string HelpViewerText();
 
 }  // namespace nubo::user

@@ -160,12 +160,3 @@ LRESULT WINAPI DefDlgProc(HWND hwndDlg, UINT uMsg, WPARAM wParam, LPARAM lParam)
     }
     return DefDialogHandling(hwndDlg, uMsg, wParam, lParam);
 }
-
-BOOL WINAPI IsChild(HWND hwndParent, HWND hwnd) {
-    Window* w = WindowFromHandle(hwnd);
-    if (!w || !WindowFromHandle(hwndParent)) return FALSE;
-    for (w = w->parent ? WindowFromHandle(w->parent) : nullptr; w;
-         w = w->parent ? WindowFromHandle(w->parent) : nullptr)
-        if (w->hwnd == hwndParent) return TRUE;
-    return FALSE;
-}

@@ -2,29 +2,37 @@
 // topic of a help file, word-wrapped, with a Close button.  Escape, the
 // button and the window's Close end it; HELP_QUIT does too.
 //
-// Help files are text in our own format (res/control.hlp says it at its
-// top):
+// Help files are text in our own format (saver/res/control.hlp says it at
+// its top):
 //     # a comment
 //     @title Caption of the viewer              (optional, once)
 //     @topic 9000 Heading of the topic           (a topic per context number)
 //     paragraph text, joined and wrapped; blank lines between paragraphs;
 //     - a line starting "- " is a paragraph (a point) of its own
 //
-// A bare file name lies in the Windows directory.  The program's own
-// control.hlp is built in: a request that finds it missing there writes it
-// first (atomically: a temporary file renamed into place).  When the file or
-// the topic cannot be found the viewer says so, and WinHelp still reports
-// the viewer made; it returns FALSE only when no viewer can be made (or the
-// command is not one it knows).
+// A bare file name lies in the Windows directory.  A program's own help file
+// is a resource of its module, named as the file is, of type HELPFILE (the
+// saver's control.hlp, compiled in from saver/res/nubo.rc): a request from
+// one of its windows that finds the file missing there writes it first
+// (atomically: a temporary file linked into place).  When the file or the
+// topic cannot be found, or the file cannot be opened or is too large, the
+// viewer says so, and WinHelp still reports the viewer made; it returns
+// FALSE only when no viewer can be made (or the command is not one it
+// knows).
+//
+// A help file is only read when it is a regular file (or a link to one) of
+// at most kMaxHelpBytes: a FIFO would block the open for good, and a device
+// such as /dev/zero never ends.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -38,17 +46,21 @@ namespace nubo::user {
 
 namespace {
 
-constexpr char kBuiltinName[] = "control.hlp";
+constexpr char kDefaultFile[] = "control.hlp";  // for a request that names no file
+constexpr char kHelpFileType[] = "HELPFILE";    // the resource type of a module's own help file
 constexpr int kCloseId = 1;
 constexpr int kPad = 8;  // around the text and the button
+// The viewer scrolls a topic by at most kMaxScroll pixels, a few hundred
+// lines: a few tens of KB of text.  A file many times that is no help file,
+// and it is refused before it is read.
+constexpr int kMaxScroll = 4000;
+constexpr std::size_t kMaxHelpBytes = 1u << 20;
 
 struct HelpPage {
     std::string caption;
     std::string title;
     std::string body;
 };
-
-bool SameName(const std::string& a, const char* b) { return lstrcmpi(a.c_str(), b) == 0; }
 
 std::string BaseName(const std::string& path) {
     auto slash = path.find_last_of('/');
@@ -60,25 +72,72 @@ std::string Upper(std::string s) {
     return s;
 }
 
-bool ReadWhole(const std::string& path, std::string* out) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    *out = ss.str();
-    return true;
+enum class HelpFileRead { Ok, Missing, NotAFile, TooLarge, Unreadable };
+
+// Whether an open file is one the viewer may read, by its fstat.
+HelpFileRead HelpFileKindOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return HelpFileRead::Unreadable;
+    if (!S_ISREG(st.st_mode)) return HelpFileRead::NotAFile;
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > kMaxHelpBytes) return HelpFileRead::TooLarge;
+    return HelpFileRead::Ok;
 }
 
-// Writes the built-in file where it is missing; the temporary name is
-// unique to the process, and a file that appeared meanwhile is kept.
-void InstallBuiltin(const std::string& path) {
+// Reads a help file whole.  It is looked at (O_PATH, fstat) before it is
+// opened for reading, and again once open, since what stands there may have
+// been swapped meanwhile; that open does not wait either (O_NONBLOCK).
+// Reading stops past the cap, should the file grow after its fstat.
+HelpFileRead ReadHelpFile(const std::string& path, std::string* out) {
+    int probe = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    if (probe < 0) return errno == ENOENT || errno == ENOTDIR ? HelpFileRead::Missing : HelpFileRead::Unreadable;
+    HelpFileRead kind = HelpFileKindOf(probe);
+    ::close(probe);
+    if (kind != HelpFileRead::Ok) return kind;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? HelpFileRead::Missing : HelpFileRead::Unreadable;
+    kind = HelpFileKindOf(fd);
+    out->clear();
+    char buf[16384];
+    while (kind == HelpFileRead::Ok) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) kind = HelpFileRead::Unreadable;
+        if (n <= 0) break;
+        if (out->size() + static_cast<std::size_t>(n) > kMaxHelpBytes)
+            kind = HelpFileRead::TooLarge;
+        else
+            out->append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return kind;
+}
+
+// The help file of that name among a module's resources; false when the
+// module has none.
+bool ModuleHelpFile(HINSTANCE hinst, const std::string& name, std::string* out) {
+    if (!hinst) return false;
+    HRSRC info = FindResource(hinst, name.c_str(), kHelpFileType);
+    if (!info) return false;
+    DWORD size = SizeofResource(hinst, info);
+    HGLOBAL res = LoadResource(hinst, info);
+    const char* bytes = res ? static_cast<const char*>(LockResource(res)) : nullptr;
+    if (bytes) out->assign(bytes, size);
+    if (res) FreeResource(res);
+    return bytes != nullptr;
+}
+
+// Writes a module's own help file where it is missing; the temporary name
+// is unique to the process, and a file that appeared meanwhile is kept.
+void InstallModuleHelpFile(HINSTANCE hinst, const std::string& name, const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return;
+    if (::lstat(path.c_str(), &st) == 0) return;
+    std::string text;
+    if (!ModuleHelpFile(hinst, name, &text)) return;
     std::string tmp = path + ".new." + std::to_string(::getpid());
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    const char* p = kBuiltinHelpFile;
-    std::size_t left = kBuiltinHelpFileSize;
+    const char* p = text.data();
+    std::size_t left = text.size();
     bool ok = true;
     while (ok && left) {
         ssize_t n = ::write(fd, p, left);
@@ -111,17 +170,30 @@ std::string FileTitle(const std::string& text) {
     return {};
 }
 
-HelpPage MakePage(const char* file, unsigned long context, bool index) {
+HelpPage MakePage(HINSTANCE hinst, const char* file, unsigned long context, bool index) {
     HelpPage page;
-    std::string name = file && *file ? file : kBuiltinName;
+    std::string name = file && *file ? file : kDefaultFile;
     std::string base = BaseName(name);
     page.caption = "Help - " + Upper(base);
     std::string path = ResolveWindowsPath(name.c_str());
-    if (!path.empty() && name.find('/') == std::string::npos && SameName(name, kBuiltinName)) InstallBuiltin(path);
+    if (!path.empty() && name.find('/') == std::string::npos) InstallModuleHelpFile(hinst, name, path);
     std::string text;
-    if (path.empty() || !ReadWhole(path, &text)) {
+    switch (path.empty() ? HelpFileRead::Missing : ReadHelpFile(path, &text)) {
+    case HelpFileRead::Ok: break;
+    case HelpFileRead::Missing:
         page.title = "Help File Not Found";
         page.body = "Cannot find the help file " + Upper(base) + ".\n\nCheck that it is in the Windows directory.";
+        return page;
+    case HelpFileRead::NotAFile:
+    case HelpFileRead::Unreadable:
+        page.title = "Help File Cannot Be Opened";
+        page.body =
+            "The help file " + Upper(base) + " cannot be opened.\n\nCheck that it is a file of text that you may read.";
+        return page;
+    case HelpFileRead::TooLarge:
+        page.title = "Help File Too Large";
+        page.body = "The help file " + Upper(base) + " is too large.\n\nA help file holds at most " +
+                    std::to_string(kMaxHelpBytes >> 10) + " KB of text.";
         return page;
     }
     std::string t = FileTitle(text);
@@ -302,6 +374,13 @@ bool ShowPage(HelpPage page) {
 
 }  // namespace
 
+std::string HelpViewerText() {
+    ControlState& c = Ctl();
+    if (!c.hwndHelp || !IsWindow(c.hwndHelp) || !c.help) return {};
+    const HelpPage& p = V().page;
+    return p.title + "\n\n" + p.body;
+}
+
 LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_ERASEBKGND: return 1;
@@ -322,7 +401,7 @@ LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         case VK_HOME: v.scroll = 0; break;
         default: return 0;
         }
-        v.scroll = std::clamp(v.scroll, 0, 4000);
+        v.scroll = std::clamp(v.scroll, 0, kMaxScroll);
         if (v.scroll != was) {
             InvalidateRect(hwnd, nullptr, TRUE);
             UpdateWindow(hwnd);
@@ -347,10 +426,13 @@ LRESULT CALLBACK HelpWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 using namespace nubo;
 using namespace nubo::user;
 
-BOOL WINAPI WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData) {
-    (void)hwnd;  // the viewer is a window of its own, owned by nobody, as Windows' help is
+BOOL WINAPI WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData) try {
+    // The viewer is a window of its own, owned by nobody, as Windows' help
+    // is; the asking window's module may hold the help file.
     if (FailHere("WinHelp")) return FALSE;
     const char* file = lpszHelpFile && !IS_INTRESOURCE(lpszHelpFile) ? lpszHelpFile : nullptr;
+    HINSTANCE hinst =
+        hwnd && IsWindow(hwnd) ? static_cast<HINSTANCE>(GetWindowWord(hwnd, GWW_HINSTANCE)) : HINSTANCE(0);
     switch (fuCommand) {
     case HELP_QUIT: {
         HWND h = Ctl().hwndHelp;
@@ -358,8 +440,10 @@ BOOL WINAPI WinHelp(HWND hwnd, LPCSTR lpszHelpFile, UINT fuCommand, DWORD dwData
         Ctl().hwndHelp = 0;
         return TRUE;
     }
-    case HELP_CONTEXT: return ShowPage(MakePage(file, dwData, false)) ? TRUE : FALSE;
-    case HELP_INDEX: return ShowPage(MakePage(file, 0, true)) ? TRUE : FALSE;
+    case HELP_CONTEXT: return ShowPage(MakePage(hinst, file, dwData, false)) ? TRUE : FALSE;
+    case HELP_INDEX: return ShowPage(MakePage(hinst, file, 0, true)) ? TRUE : FALSE;
     default: return FALSE;
     }
+} catch (const std::bad_alloc&) {
+    return FALSE;
 }

@@ -27,6 +27,18 @@
 
 namespace nubo {
 
+// ---- our Windows over a backend (platform.cpp) ----
+
+// Starts our Windows over a backend: the clock, the screen of the backend's
+// size with its start-up contents, stock objects, the window system.
+void PlatformStart(Backend& backend);
+
+// Takes down what PlatformStart made.
+void PlatformStop();
+
+// The backend in use, or nullptr before PlatformStart.
+Backend* PlatformBackend();
+
 // ---- time ----
 
 // The system tick that timers run on, in milliseconds (55 by default, as on

@@ -746,6 +746,16 @@ HWND WINAPI GetParent(HWND hwnd) {
     return w->parent ? w->parent : w->owner;
 }
 
+// A child at any depth: the parent chain, never the owner.
+BOOL WINAPI IsChild(HWND hwndParent, HWND hwnd) {
+    Window* w = WindowFromHandle(hwnd);
+    if (!w || !WindowFromHandle(hwndParent)) return FALSE;
+    for (w = w->parent ? WindowFromHandle(w->parent) : nullptr; w;
+         w = w->parent ? WindowFromHandle(w->parent) : nullptr)
+        if (w->hwnd == hwndParent) return TRUE;
+    return FALSE;
+}
+
 // ---- the window's long and words ----
 
 namespace {

@@ -1,10 +1,42 @@
 /*
  * scrnsave.h -- what the parts of the screen saver call of one another.
+ *
+ * A saver built on this skeleton defines three functions, and the skeleton
+ * owns everything else: the entry point, the full-screen window, the message
+ * loop, the animation timer, the input that ends the saver and the password.
+ *
+ *   InitScreenSaver   once, when the saver window is made (fConfigure FALSE),
+ *                     or when the settings dialog opens (fConfigure TRUE)
+ *   AnimateProc       at every tick of the animation timer, with the saver window
+ *   ExitScreenSaver   once, when the saver window goes, after the timer is killed
+ *
+ * and its resources: the strings 1000 to 1009 (szName, the saver's name, among
+ * them), the settings dialog 2003 and the icon 100.  It may use the globals of
+ * cc/globals.h (hMainInstance, hMainWindow, IsConfigure, ClearScreen,
+ * fPasswordProtected, szAppName, szIniFile), keep one record through
+ * SetScreenSaverState and GetScreenSaverState, and call Windows.  It does not
+ * sleep, run a loop of its own or end the program: input that ends the saver
+ * goes through DefScreenSaverProc.
  */
 #ifndef NUBO_SCRNSAVE_H
 #define NUBO_SCRNSAVE_H
 
 #include <windows.h>
+
+extern "C" {
+
+/* What a saver defines. */
+void InitScreenSaver(HINSTANCE hInstance, HWND hWnd, BOOL fConfigure);
+void FAR PASCAL AnimateProc(HWND hWnd, UINT msg, UINT idEvent, DWORD dwTime);
+void ExitScreenSaver(HINSTANCE hInstance, HWND hWnd, BOOL fConfigure);
+
+/* What it may call to keep its one record. */
+void FAR PASCAL SetScreenSaverState(LPVOID lpState);
+LPVOID FAR PASCAL GetScreenSaverState(void);
+
+} /* extern "C" */
+
+/* The rest is the skeleton's own. */
 
 /* A procedure travels through FARPROC untyped; void (*)(void) is the one
    type that converts to and from every procedure type.  PROC_OF makes a
@@ -68,15 +100,8 @@ void ConvertString(LPSTR lpszText);
 void Encrypt(LPSTR lpszText);
 BOOL TwiddleBits(LPSTR lpch, int nMask);
 
-/* Start-up shared by both modes, and the creature's state record. */
+/* Start-up shared by both modes. */
 void InitSaverCommon(void);
-void FAR PASCAL SetScreenSaverState(LPVOID lpState);
-LPVOID FAR PASCAL GetScreenSaverState(void);
-
-/* The creature (nubo). */
-void InitScreenSaver(HINSTANCE hInstance, HWND hWnd, BOOL fConfigure);
-void ExitScreenSaver(HINSTANCE hInstance, HWND hWnd, BOOL fConfigure);
-void FAR PASCAL AnimateProc(HWND hWnd, UINT msg, UINT idEvent, DWORD dwTime);
 
 } /* extern "C" */
 

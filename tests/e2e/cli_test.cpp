@@ -15,14 +15,54 @@
 namespace e2e {
 namespace {
 
-TEST(NuboCommandLine, HelpShowsTheModuleDescriptionAndTheOptions) {
+TEST(NuboCommandLine, HelpShowsTheOptionsButNotTheModuleDescription) {
     Result r = RunNubo({"--help"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("SCRNSAVE :Nubo"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SCRNSAVE :Nubo"), std::string::npos) << r.out;
     for (const char* o :
-         {"--screen", "--record", "--screenshot", "--trace", "--steps", "--seconds", "--input", "--ticks"})
+         {"--screen", "--record", "--screenshot", "--trace", "--steps", "--seconds", "--input", "--ticks", "--profile"})
         EXPECT_NE(r.out.find(o), std::string::npos) << o;
+    for (const char* backend : {"headless", "x11", "wayland"})
+        EXPECT_NE(r.out.find(backend), std::string::npos) << backend;
     EXPECT_EQ(r.err, "");
+}
+
+TEST(NuboCommandLine, VersionIsOneLine) {
+    Result r = RunNubo({"--version"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "nubo " NUBO_VERSION "\n");
+    EXPECT_EQ(r.err, "");
+}
+
+// An option of the screen in memory is refused on a real display however its
+// value compares with the default, and before any display is opened.
+TEST(NuboCommandLine, HeadlessOptionsOnARealDisplayAreRefusedAsGiven) {
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{"--backend", "x11", "--screen", "640x480", "/s"}, 2, "nubo: --screen works on the headless backend only\n"},
+        {{"--backend", "x11", "--screen", "800x600", "/s"}, 2, "nubo: --screen works on the headless backend only\n"},
+        {{"--backend", "x11", "--ticks", "0", "/s"}, 2, "nubo: --ticks works on the headless backend only\n"},
+        {{"--backend", "wayland", "--screen", "640x480", "/s"},
+         2,
+         "nubo: --screen works on the headless backend only\n"},
+        {{"--backend", "wayland", "--trace", "/dev/null", "--ticks", "0", "/s"},
+         2,
+         "nubo: --ticks works on the headless backend only\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        Result r = RunNubo(c.args, At(dir.path));
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.err;
+        EXPECT_EQ(r.err, c.err);
+    }
+    // The same with options for every backend goes on to the display, which is not there.
+    TempDir dir;
+    Result r = RunNubo({"--backend", "x11", "--timer-ms", "55", "--profile", "s:k=v", "/s"}, At(dir.path));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(ListDir(dir.path), std::vector<std::string>{});
 }
 
 TEST(NuboCommandLine, BadOptionsAreOneLineErrorsAndNothingRuns) {
@@ -168,6 +208,65 @@ TEST(NuboCommandLine, WithADisplayHeadlessIsForcedAndItsOptionsNeedIt) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(Exists(other.File("s.png")));
     EXPECT_FALSE(Exists(other.File("nubo.gif")));
+}
+
+// A script may end the saver before the recording's length: the message
+// says the recording lasts until the run ends, and the recording does.
+TEST(NuboCommandLine, WithAScriptTheRecordingLastsUntilTheRunEnds) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{}, "nubo: no display; recording to nubo.gif until the run ends, at most 30 seconds\n"},
+        {{"--seconds", "10"}, "nubo: no display; recording to nubo.gif until the run ends, at most 10 seconds\n"},
+        {{"--steps", "100"}, "nubo: no display; recording to nubo.gif until the run ends, at most 100 steps\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_TRUE(WriteFile(dir.File("keys.txt"), "3000 key SPACE\n"));
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--input", dir.File("keys.txt"), "/s"});
+        Result r = RunNubo(args, At(dir.path));
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, c.err);
+        GifInfo g = ReadGif(dir.File("nubo.gif"));
+        ASSERT_TRUE(g.ok) << c.err;
+        EXPECT_NEAR(std::accumulate(g.delaysCs.begin(), g.delaysCs.end(), 0), 300, 20) << "3 seconds: " << c.err;
+    }
+    // A script of comments alone ends nothing: the length is said as it is.
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.File("keys.txt"), "# nothing\n"));
+    Result r = RunNubo({"--seconds", "2", "--input", dir.File("keys.txt"), "/s"}, At(dir.path));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "nubo: no display; recording 2 seconds to nubo.gif\n");
+}
+
+// Without a display (over ssh, say) the settings dialog would be seen and
+// answered by nobody: one line says so, and nothing runs.  Forced, driven or
+// shown, the headless dialog runs as before.
+TEST(NuboCommandLine, WithoutADisplayTheSettingsSayTheyNeedOne) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"/c"}, std::vector<std::string>{},
+                                                 std::vector<std::string>{"--seconds", "1", "x"}}) {
+        TempDir dir, windir;
+        Result r = RunNubo(args, At(dir.path, windir.path));
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err, "nubo: no display; the settings need one\n");
+        EXPECT_EQ(ListDir(windir.path), std::vector<std::string>{}) << "nothing ran";
+        EXPECT_EQ(ListDir(dir.path), std::vector<std::string>{});
+    }
+    TempDir dir, windir;
+    ASSERT_TRUE(WriteFile(dir.File("in.txt"), "500 key alt+c\n800 key RETURN\n"));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--headless", "--seconds", "1", "/c"},
+          std::vector<std::string>{"--backend", "headless", "--seconds", "1", "/c"},
+          std::vector<std::string>{"--seconds", "1", "--screenshot", dir.File("s.png"), "/c"},
+          std::vector<std::string>{"--input", dir.File("in.txt"), "/c"}}) {
+        Result r = RunNubo(args, At(dir.path, windir.path));
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.err, "") << args.front();
+    }
+    EXPECT_TRUE(Exists(dir.File("s.png")));
+    EXPECT_NE(ReadFile(windir.File("control.ini")).find("Clear=0"), std::string::npos) << "the script's OK saved";
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(NuboDialogs, AConfigureRunEndsByItselfAndItsScreenshotShowsTheDialog) {
     EXPECT_FALSE(Exists(e.windir.File("control.ini")));
     // --help says how a configure run ends.
     r = RunNubo({"--help"});
-    EXPECT_NE(r.out.find("dialogs\n                        end as Escape would"), std::string::npos);
+    EXPECT_NE(r.out.find("dialogs end as Escape would"), std::string::npos);
 }
 
 // The README's pictures are what the program shows today: each docs/dialogs

@@ -2,7 +2,9 @@
 // shows, that they are repeatable, leave nothing behind, and stop when a
 // password prompt would wait for ever.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <numeric>
@@ -168,41 +170,72 @@ TEST(NuboRun, TheScreenshotShowsTheTracedFrameAtTheTracedPlace) {
     }
 }
 
+// "Clear=0" from control.ini, or laid over it for one run by --profile,
+// which leaves the file as it was (its bytes and its time) or absent.
 TEST(NuboRun, WithoutClearingTheSaverRunsOverTheDesktop) {
-    TempDir windir;
-    WriteFile(windir.File("control.ini"), "[Screen Saver.Nubo]\r\nClear=0\r\n");
-    TempDir dir;
-    // A picture smaller than the screen: centred, framed in the desktop teal.
-    nubo::Pixmap desk(320, 240, 0x336699);
-    ASSERT_TRUE(nubo::WritePng(dir.File("desk.png").c_str(), desk));
-    std::string shot = dir.File("shot.png"), trace = dir.File("t.txt");
-    Result r =
-        RunNubo({"--desktop", dir.File("desk.png"), "--steps", "5", "--trace", trace, "--screenshot", shot, "/s"},
-                At(dir.path, windir.path));
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    nubo::Pixmap screen;
-    ASSERT_TRUE(nubo::ReadPng(shot.c_str(), &screen));
-    std::vector<Step> steps = ReadTrace(trace);
-    ASSERT_FALSE(steps.empty());
-    // Every pixel no step has drawn over is still the start-up picture.
-    auto covered = [&](int x, int y) {
-        for (const Step& s : steps) {
-            Box b = DrawnAt(s);
-            if (x >= b.left && x < b.left + 200 && y >= b.top && y < b.top + 200) return true;
-        }
-        return false;
+    struct Case {
+        const char* name;
+        const char* controlIni;  // nullptr: none
+        std::vector<std::string> options;
+    } cases[] = {
+        {"from the file", "[Screen Saver.Nubo]\r\nClear=0\r\n", {}},
+        {"laid over the file", "[Screen Saver.Nubo]\r\nClear=1\r\n", {"--profile", "Screen Saver.Nubo:Clear=0"}},
+        {"without a file", nullptr, {"--profile", "screen saver.nubo : clear = 0"}},
     };
-    int checked = 0, wrong = 0;
-    for (int y = 0; y < 480; y += 4)
-        for (int x = 0; x < 640; x += 4) {
-            if (covered(x, y)) continue;
-            bool inPicture = x >= 160 && x < 480 && y >= 120 && y < 360;
-            uint32_t want = inPicture ? 0x336699 : 0x008080;
-            ++checked;
-            wrong += (screen.At(x, y) & 0xFFFFFF) != want;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir windir;
+        const std::string ini = windir.File("control.ini");
+        const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001, so that a rewrite shows
+        if (c.controlIni) {
+            WriteFile(ini, c.controlIni);
+            ASSERT_EQ(utimensat(AT_FDCWD, ini.c_str(), old, 0), 0);
         }
-    EXPECT_GT(checked, 1000);
-    EXPECT_EQ(wrong, 0);
+        TempDir dir;
+        // A picture smaller than the screen: centred, framed in the desktop teal.
+        nubo::Pixmap desk(320, 240, 0x336699);
+        ASSERT_TRUE(nubo::WritePng(dir.File("desk.png").c_str(), desk));
+        std::string shot = dir.File("shot.png"), trace = dir.File("t.txt");
+        std::vector<std::string> args = c.options;
+        const std::vector<std::string> run{"--desktop", dir.File("desk.png"), "--steps", "5", "--trace",
+                                           trace,       "--screenshot",       shot,      "/s"};
+        args.insert(args.end(), run.begin(), run.end());
+        Result r = RunNubo(args, At(dir.path, windir.path));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        nubo::Pixmap screen;
+        ASSERT_TRUE(nubo::ReadPng(shot.c_str(), &screen));
+        std::vector<Step> steps = ReadTrace(trace);
+        ASSERT_FALSE(steps.empty());
+        // Every pixel no step has drawn over is still the start-up picture.
+        auto covered = [&](int x, int y) {
+            for (const Step& s : steps) {
+                Box b = DrawnAt(s);
+                if (x >= b.left && x < b.left + 200 && y >= b.top && y < b.top + 200) return true;
+            }
+            return false;
+        };
+        int checked = 0, wrong = 0;
+        for (int y = 0; y < 480; y += 4)
+            for (int x = 0; x < 640; x += 4) {
+                if (covered(x, y)) continue;
+                bool inPicture = x >= 160 && x < 480 && y >= 120 && y < 360;
+                uint32_t want = inPicture ? 0x336699 : 0x008080;
+                ++checked;
+                wrong += (screen.At(x, y) & 0xFFFFFF) != want;
+            }
+        EXPECT_GT(checked, 1000);
+        EXPECT_EQ(wrong, 0);
+        // The settings file as it was.
+        if (!c.controlIni) {
+            EXPECT_FALSE(Exists(ini));
+            continue;
+        }
+        EXPECT_EQ(ReadFile(ini), c.controlIni);
+        struct stat st;
+        ASSERT_EQ(stat(ini.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, old[1].tv_sec);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 0);
+    }
 }
 
 TEST(NuboRun, TheRecordingPlaysAtThePaceOfTheRun) {

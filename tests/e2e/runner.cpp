@@ -148,12 +148,13 @@ Result FinishNubo(Running& run) {
         return r;
     }
     int status = 0;
+    struct rusage usage {};
     for (int waited = 0;; ++waited) {
-        pid_t w = waitpid(run.pid, &status, WNOHANG);
+        pid_t w = wait4(run.pid, &status, WNOHANG, &usage);
         if (w == run.pid) break;
         if (waited >= run.timeoutSeconds * 100) {
             kill(run.pid, SIGKILL);
-            waitpid(run.pid, &status, 0);
+            wait4(run.pid, &status, 0, &usage);
             r.err = "timed out\n";
             status = -1;
             break;
@@ -162,6 +163,7 @@ Result FinishNubo(Running& run) {
         nanosleep(&ts, nullptr);
     }
     run.pid = -1;
+    r.peakKb = usage.ru_maxrss;
     if (status != -1 && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
     r.out = ReadFile(run.scratch->File("stdout"));
     r.err += ReadFile(run.scratch->File("stderr"));

@@ -23,6 +23,7 @@ struct TempDir {
 struct Result {
     int exitCode = -1;  // -1: killed by a signal or timed out
     std::string out, err;
+    long peakKb = 0;  // the most memory it held (its maximum resident set)
 };
 
 struct RunOptions {

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/kernel/quote.h"
 #include "platform/run/options.h"
 
 namespace nubo {
@@ -132,12 +135,136 @@ TEST(PlatformOptions, TheSaverSwitches) {
     for (const char* s : {"", "/c", "c", " /s", "/s ", "/s x", "/ss", "//s"}) EXPECT_FALSE(IsSaverCommandLine(s)) << s;
 }
 
-TEST(PlatformOptions, UsageShowsTheDescriptionAndEveryOption) {
-    std::string u = PlatformUsage("SCRNSAVE :Nubo");
-    EXPECT_NE(u.find("SCRNSAVE :Nubo\n"), std::string::npos);
+TEST(PlatformOptions, UsageShowsEveryOptionButNotTheModuleDescription) {
+    std::string u = PlatformUsage();
+    // The module's description is the program's, not the platform's.
+    EXPECT_EQ(u.find("SCRNSAVE :Nubo"), std::string::npos);
     for (const char* o : {"--headless", "--screen", "--desktop", "--record", "--screenshot", "--trace", "--steps",
                           "--seconds", "--ticks", "--timer-ms", "--input", "--scale", "-root", "-window-id", "--help"})
         EXPECT_NE(u.find(o), std::string::npos) << o;
+}
+
+// Each row of the table is one line of --help, "  --name ARG   what it does",
+// under the heading of its backends; a row added to the table shows there.
+TEST(PlatformOptions, UsageHasALineForEachRowOfTheTable) {
+    const std::string u = PlatformUsage();
+    size_t count = 0;
+    const OptionRow* rows = PlatformOptionTable(&count);
+    ASSERT_EQ(count, size_t(Option::Count));
+    const char* headings[] = {"Options for every backend:", "For the headless backend",
+                              "For x11 and wayland:", "For x11,"};
+    for (size_t i = 0; i < count; ++i) {
+        const OptionRow& r = rows[i];
+        std::string head = std::string("\n  ") + r.name + (r.arg ? std::string(" ") + r.arg : std::string());
+        size_t at = u.find(head + "  ");
+        ASSERT_NE(at, std::string::npos) << r.name;
+        size_t text = u.find_first_not_of(' ', at + head.size());
+        EXPECT_GE(text - (at + head.size()), 3u) << r.name << ": at least three blanks before the text";
+        EXPECT_EQ(u.substr(text, u.find('\n', text) - text), r.help) << r.name;
+        // Under its heading: the last heading before the line is the scope's.
+        size_t heading = std::string::npos, best = 0;
+        for (size_t h = 0; h < std::size(headings); ++h) {
+            size_t p = u.rfind(headings[h], at);
+            if (p != std::string::npos && (heading == std::string::npos || p > best)) heading = h, best = p;
+        }
+        EXPECT_EQ(heading, size_t(r.scope)) << r.name;
+        EXPECT_EQ(&OptionRowOf(r.option), &r) << r.name;
+    }
+    // The backends, all three, where the choice is explained.
+    const OptionRow& backend = OptionRowOf(Option::Backend);
+    for (const char* name : {"headless", "x11", "wayland"})
+        EXPECT_NE(std::string(backend.help).find(name), std::string::npos) << name;
+    // Every line under a heading is an option's: one option a line.
+    size_t first = u.find("\nOptions for every backend:\n"), notes = u.find("\nA desktop picture");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(notes, std::string::npos);
+    std::string table = u.substr(first + 1, notes - first - 1);
+    size_t lines = 0;
+    for (size_t p = 0; p < table.size();) {
+        size_t e = table.find('\n', p);
+        std::string line = table.substr(p, e - p);
+        p = e + 1;
+        if (line.empty() || line.back() == ':') continue;
+        EXPECT_EQ(line.substr(0, 4), "  --") << line;
+        ++lines;
+    }
+    EXPECT_EQ(lines, count);
+}
+
+// What the command line named is recorded, whatever its value: a value that
+// happens to be the default still counts as given.
+TEST(PlatformOptions, GivenIsWhatTheCommandLineNamedNotWhatItsValueIs) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> args;
+        std::vector<Option> given;
+        const char* headlessOnly;  // FirstGivenOf(Headless)
+    } cases[] = {
+        {"nothing", {"/s"}, {}, nullptr},
+        {"the default screen", {"--screen", "640x480", "/s"}, {Option::Screen}, "--screen"},
+        {"another screen", {"--screen=800x600"}, {Option::Screen}, "--screen"},
+        {"the clock's default start", {"--ticks", "0"}, {Option::Ticks}, "--ticks"},
+        {"for every backend", {"--trace", "t", "--timer-ms", "55"}, {Option::Trace, Option::TimerMs}, nullptr},
+        {"in the table's order", {"--ticks", "1", "--record", "r.gif"}, {Option::Ticks, Option::Record}, "--record"},
+        {"a real display's", {"--scale", "auto"}, {Option::Scale}, nullptr},
+        {"xscreensaver's spellings", {"-root", "-window-id", "7"}, {Option::Root, Option::WindowId}, nullptr},
+        {"the long spellings", {"--root", "--window-id=7"}, {Option::Root, Option::WindowId}, nullptr},
+        {"twice", {"--profile", "a:b=1", "--profile", "a:c=2"}, {Option::Profile}, nullptr},
+        {"after --", {"--", "--screen", "640x480"}, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        PlatformOptions o;
+        std::string err;
+        ASSERT_TRUE(Parse(c.args, &o, &err)) << c.name << ": " << err;
+        for (size_t k = 0; k < size_t(Option::Count); ++k) {
+            bool expected = std::find(c.given.begin(), c.given.end(), Option(k)) != c.given.end();
+            EXPECT_EQ(o.Given(Option(k)), expected) << c.name << ": " << OptionRowOf(Option(k)).name;
+        }
+        const OptionRow* first = FirstGivenOf(o, OptionScope::Headless);
+        EXPECT_STREQ(first ? first->name : nullptr, c.headlessOnly) << c.name;
+    }
+}
+
+TEST(PlatformOptions, ProfileValuesAreSectionKeyAndValue) {
+    struct Case {
+        const char* arg;
+        const char* section;  // nullptr: refused
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"Screen Saver.Nubo:Clear=0", "Screen Saver.Nubo", "Clear", "0"},
+        {" s : k = v w ", "s", "k", "v w"},              // blanks around names and values do not count
+        {"s:k=", "s", "k", ""},                          // an empty value is a value
+        {"s:k=a=b:c", "s", "k", "a=b:c"},                // the first ':' and the first '=' after it
+        {"s:k", nullptr, nullptr, nullptr},              // no value
+        {"k=v", nullptr, nullptr, nullptr},              // no section
+        {":k=v", nullptr, nullptr, nullptr},             // a blank section
+        {"s: =v", nullptr, nullptr, nullptr},            // a blank key
+        {"s]:k=v", nullptr, nullptr, nullptr},           // no file has such a section
+        {"s:;k=v", nullptr, nullptr, nullptr},           // a key a file takes for a comment
+        {"s:k=line\nbreak", nullptr, nullptr, nullptr},  // no file holds it on one line
+    };
+    for (const Case& c : cases) {
+        PlatformOptions o;
+        std::string err;
+        bool ok = Parse({"--profile", c.arg}, &o, &err);
+        if (!c.section) {
+            EXPECT_FALSE(ok) << c.arg;
+            EXPECT_EQ(err, "bad value " + Quoted(c.arg) + " for --profile (expected SECTION:KEY=VALUE)") << c.arg;
+            continue;
+        }
+        ASSERT_TRUE(ok) << c.arg << ": " << err;
+        ASSERT_EQ(o.profile.size(), 1u);
+        EXPECT_EQ(o.profile[0].section, c.section);
+        EXPECT_EQ(o.profile[0].key, c.key);
+        EXPECT_EQ(o.profile[0].value, c.value);
+    }
+    PlatformOptions o;
+    std::string err;
+    ASSERT_TRUE(Parse({"--profile", "a:b=1", "/s", "--profile=a:b=2"}, &o, &err)) << err;
+    ASSERT_EQ(o.profile.size(), 2u);
+    EXPECT_EQ(o.profile[1].value, "2") << "in the order given";
+    EXPECT_EQ(o.cmdLine, "/s");
 }
 
 TEST(PlatformOptions, AFileNameThatLooksLikeAnOptionIsRefused) {

@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/backend/headless/script.h"
+#include "platform/user/user.h"
 
 #include <windows.h>
 

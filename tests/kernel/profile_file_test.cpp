@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -175,6 +176,62 @@ TEST_F(ProfileFileTest, NullKeyListsTheKeys) {
     EXPECT_EQ(buf[0], '\0');
     EXPECT_EQ(buf[1], '\0');
     EXPECT_EQ(Get("none", NULL, "def"), "def");
+}
+
+// A value laid over the files for one run: read in place of the file's,
+// listed among its section's keys, and never written.
+TEST_F(ProfileFileTest, AnOverlayIsReadInPlaceOfTheFileAndNeverWritten) {
+    const std::string text = "[Screen Saver.Nubo]\r\nClear=1\r\nPWProtected=1\r\n";
+    WriteFile("control.ini", text);
+    struct stat before;
+    ASSERT_EQ(stat(Path("control.ini").c_str(), &before), 0);
+    nubo::SetProfileOverlay("Screen Saver.Nubo", "Clear", "0");
+    nubo::SetProfileOverlay(" new section ", " Key ", " 12ab ");
+    nubo::SetProfileOverlay("Screen Saver.Nubo", "Added", "x");
+    nubo::SetProfileOverlay("screen saver.nubo", "ADDED", "y");  // the later one counts
+
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* text;  // what GetPrivateProfileString reads
+        UINT number;       // what GetPrivateProfileInt reads, default 7
+    } cases[] = {
+        {"Screen Saver.Nubo", "Clear", "0", 0},            // laid over the file's 1
+        {"SCREEN SAVER.NUBO", "clear", "0", 0},            // names match ignoring case
+        {"Screen Saver.Nubo", "PWProtected", "1", 1},      // the file's own
+        {"new section", "key", "12ab", 12},                // a section the file does not have
+        {"Screen Saver.Nubo", "Added", "y", 0},            // of two, the later
+        {"Screen Saver.Nubo", "Missing", "<default>", 7},  // neither has it
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Get(c.section, c.key), c.text) << c.section << " " << c.key;
+        EXPECT_EQ(GetPrivateProfileInt(c.section, c.key, 7, "control.ini"), c.number) << c.section << " " << c.key;
+    }
+    // Every file: another name, one that is not there.
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "other.ini"), 0u);
+    // The section's keys: the file's, then those laid over it.
+    char buf[64];
+    int n = GetPrivateProfileString("Screen Saver.Nubo", NULL, "", buf, sizeof buf, "control.ini");
+    EXPECT_EQ(std::string(buf, size_t(n) + 1), "Clear\0PWProtected\0Added\0\0"s);
+    n = GetPrivateProfileString("New Section", NULL, "", buf, sizeof buf, "control.ini");
+    EXPECT_EQ(std::string(buf, size_t(n) + 1), "Key\0\0"s);
+
+    // Nothing of it reached the file.
+    EXPECT_EQ(ReadFile("control.ini"), text);
+    struct stat after;
+    ASSERT_EQ(stat(Path("control.ini").c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(Listing(), "control.ini ");
+    // A write goes to the file; the overlay still stands over it.
+    EXPECT_TRUE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "5", "control.ini"));
+    EXPECT_EQ(ReadFile("control.ini"), "[Screen Saver.Nubo]\r\nClear=5\r\nPWProtected=1\r\n");
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "control.ini"), 0u);
+
+    // The run's end takes it away.
+    nubo::KernelReset();
+    EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Nubo", "Clear", 1, "control.ini"), 5u);
+    EXPECT_EQ(Get("new section", "key"), "<default>");
 }
 
 TEST_F(ProfileFileTest, WriteKeepsEveryOtherByte) {
@@ -398,6 +455,71 @@ TEST_F(ProfileFileTest, HeldLockFailsTheWriteInTime) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot lock"), std::string::npos);
     EXPECT_EQ(ReadFile("other"), "mine\n");
     EXPECT_EQ(access(Path("linked.ini").c_str(), F_OK), -1);
+}
+
+// The settings a dialog saves together wait for a held lock once between
+// them: once a wait has run out, later writes try the lock without waiting,
+// until one has it again.  Said once on standard error.
+TEST_F(ProfileFileTest, AHeldLockIsWaitedForOncePerRun) {
+    constexpr int kWaitMs = 500;
+    nubo::SetProfileLockWait(kWaitMs);
+    auto msSince = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+    };
+    WriteFile("control.ini", "[s]\nk=1\n");
+    int held = open(Path("control.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    testing::internal::CaptureStderr();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "PWProtected", "1", "control.ini"));
+    EXPECT_GE(msSince(start), kWaitMs / 2) << "the first write waits";
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0", "control.ini"));
+    EXPECT_FALSE(WritePrivateProfileString("ScreenSaver", "Password", "X", "control.ini"));
+    EXPECT_LT(msSince(start), kWaitMs / 2) << "the next ones do not wait again";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "nubo: '" + Path("control.ini.lock") + "' is held by another program; a setting is not saved\n");
+    EXPECT_EQ(ReadFile("control.ini"), "[s]\nk=1\n");
+    // Let go and taken again: a write that had the lock waits again.
+    ASSERT_EQ(flock(held, LOCK_UN), 0);
+    EXPECT_TRUE(WritePrivateProfileString("s", "k", "2", "control.ini"));
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WritePrivateProfileString("s", "k", "3", "control.ini"));
+    EXPECT_GE(msSince(start), kWaitMs / 2);
+    close(held);
+    EXPECT_EQ(ReadFile("control.ini"), "[s]\nk=2\n");
+}
+
+// A settings path that cannot take a write (a folder put in the file's
+// place while the program runs, a loop of links) says so once on standard
+// error, as a path that cannot be read says it at the start.
+TEST_F(ProfileFileTest, AWriteToAnUnusablePathIsSaidOnce) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& ini)> make;  // makes the trouble at ini
+        std::string reason;                                // in the message, after the path
+    } rows[] = {
+        {"a folder", [](const std::string& ini) { mkdir(ini.c_str(), 0700); }, "(Is a directory)"},
+        {"a FIFO", [](const std::string& ini) { mkfifo(ini.c_str(), 0600); }, "(not a regular file)"},
+        {"a loop of links", [](const std::string& ini) { symlink(ini.c_str(), ini.c_str()); }, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::string ini = Path(std::to_string(&r - rows) + ".ini");
+        r.make(ini);
+        nubo::WarnReset();
+        testing::internal::CaptureStderr();
+        const char* file = ini.c_str();
+        EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "PWProtected", "1", file));
+        EXPECT_FALSE(WritePrivateProfileString("Screen Saver.Nubo", "Clear", "0", file));
+        std::string want =
+            r.reason.empty()
+                ? "nubo: the symbolic links from '" + ini + "' loop or cannot be read; a setting is not saved\n"
+                : "nubo: cannot write '" + ini + "' " + r.reason + "; a setting is not saved\n";
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), want);
+    }
 }
 
 // Settings that cannot be read fall back to their defaults (no password

@@ -28,12 +28,14 @@ namespace {
 
 using nubo::Kind;
 
-std::string FixtureFile(const char* name) {
-    std::ifstream in(std::string(RC_FIXTURE_DIR) + "/" + name, std::ios::binary);
+std::string FileIn(const char* dir, const char* name) {
+    std::ifstream in(std::string(dir) + "/" + name, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+std::string FixtureFile(const char* name) { return FileIn(RC_FIXTURE_DIR, name); }
 
 // The bytes of a resource as the program gets them.
 std::string Load(HINSTANCE hinst, LPCSTR name, LPCSTR type) {
@@ -225,6 +227,16 @@ TEST_F(NuboResources, PicturesAndIconAreFoundByNumber) {
     EXPECT_EQ(bih.biWidth, 32);
     EXPECT_EQ(bih.biHeight, 64) << "image and mask";
     EXPECT_EQ(bih.biBitCount, 4);
+}
+
+// The help file WinHelp shows is the module's, as saver/res holds it, found
+// by the name the string table gives it.
+TEST_F(NuboResources, HelpFileIsTheFileByteForByte) {
+    std::string file = FileIn(NUBO_SAVER_RES_DIR, "control.hlp");
+    ASSERT_EQ(file.rfind("# control.hlp", 0), 0u);
+    EXPECT_EQ(Load(hinst, "control.hlp", "HELPFILE"), file);
+    EXPECT_EQ(Load(hinst, "CONTROL.HLP", "helpfile"), file) << "names and types ignore case";
+    EXPECT_EQ(FindResource(hinst, "other.hlp", "HELPFILE"), 0);
 }
 
 TEST_F(NuboResources, ModuleDefinition) {

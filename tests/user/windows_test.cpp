@@ -198,6 +198,26 @@ TEST_F(Windows, DestroyTakesOwnedWindowsAndChildren) {
     EXPECT_FALSE(DestroyWindow(owner));
 }
 
+// IsChild follows the parent chain at any depth, and never the owner.
+TEST_F(Windows, IsChildFollowsParentsNotOwners) {
+    HWND top = Popup();
+    HWND owned = CreateWindowEx(0, "TestClass", "", WS_POPUP, 0, 0, 10, 10, top, 0, 0, nullptr);
+    HWND child = CreateWindowEx(0, "TestClass", "", WS_CHILD, 1, 1, 8, 8, top, (HMENU)1, 0, nullptr);
+    HWND grandchild = CreateWindowEx(0, "TestClass", "", WS_CHILD, 1, 1, 4, 4, child, (HMENU)2, 0, nullptr);
+    ASSERT_TRUE(owned && child && grandchild);
+    EXPECT_TRUE(IsChild(top, child));
+    EXPECT_TRUE(IsChild(top, grandchild));
+    EXPECT_TRUE(IsChild(child, grandchild));
+    EXPECT_FALSE(IsChild(top, owned)) << "owned, not a child";
+    EXPECT_FALSE(IsChild(top, top));
+    EXPECT_FALSE(IsChild(grandchild, child));
+    EXPECT_FALSE(IsChild(owned, grandchild));
+    DestroyWindow(child);
+    EXPECT_FALSE(IsChild(top, grandchild)) << "a stale handle";
+    EXPECT_FALSE(IsChild(0, owned));
+    DestroyWindow(top);
+}
+
 TEST_F(Windows, DeactivationRefusedByNcActivateKeepsTheWindowActive) {
     HWND first = Popup();
     ncActivateAnswer = FALSE;

@@ -12,6 +12,7 @@
 
 #include "runner.h"
 #include "sway.h"
+#include "tests/support/skip.h"
 
 using namespace wle2e;
 
@@ -24,7 +25,7 @@ constexpr const char* kIni = "[Screen Saver.Nubo]\r\nClear=1\r\nOther = kept\r\n
 class WaylandDialogs : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        if (!sway_.ok()) NUBO_SKIP_WITHOUT(sway_.why());
         ASSERT_TRUE(sway_.Background(kDesktop)) << "swaybg shows nothing";
     }
     e2e::RunOptions Opts() {
@@ -127,7 +128,7 @@ class WaylandPrompt : public WaylandDialogs {
 protected:
     void SetUp() override {
         WaylandDialogs::SetUp();
-        if (IsSkipped()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         e2e::Result r = e2e::SetPasswordHunter2(dir_);
         ASSERT_EQ(r.exitCode, 1) << r.err;
         ASSERT_NE(Ini().find("PWProtected=1"), std::string::npos) << Ini();

@@ -1,7 +1,8 @@
-// nubo /s under a private headless sway: it covers every output above the
-// desktop, hides the pointer, shows the desktop it found, follows the
-// output's scale, and ends on a key, a real movement, a click, an end
-// signal, an output that goes away or the compositor's end.
+// nubo /s under a private headless sway, in what only Wayland has: it hides
+// the pointer, covers every output, follows an output's own scale, and ends
+// when an output goes away or the compositor ends.  What it does the same on
+// X11 (keys, movements, clicks, end signals, the desktop, --scale) is the
+// table in tests/display.
 
 #include <linux/input-event-codes.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 
 #include "runner.h"
 #include "sway.h"
+#include "tests/support/skip.h"
 
 using namespace wle2e;
 
@@ -65,12 +67,12 @@ class WaylandSaver : public OnSway, public ::testing::Test {
 protected:
     WaylandSaver() : OnSway({OutputSpec{}}) {}
     void SetUp() override {
-        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        if (!sway_.ok()) NUBO_SKIP_WITHOUT(sway_.why());
         ASSERT_TRUE(sway_.Background(kDesktop)) << "swaybg shows nothing";
     }
 };
 
-TEST_F(WaylandSaver, CoversTheOutputHidesThePointerAndEndsOnAKey) {
+TEST_F(WaylandSaver, HidesThePointerOverTheOutput) {
     // A pointer device makes sway draw its arrow, unless the surface under it hides it.
     ASSERT_TRUE(sway_.PointerTo(1880, 1040));
     e2e::Running run = Start({"/s"}, Opts());
@@ -81,73 +83,8 @@ TEST_F(WaylandSaver, CoversTheOutputHidesThePointerAndEndsOnAKey) {
         for (int x = 1880; x < 1912; ++x) lit += p.At(x, y) != 0;
     EXPECT_EQ(lit, 0) << "the pointer shows over the saver";
     ASSERT_TRUE(sway_.Key("x"));
-    int64_t t0 = NowMs();
-    e2e::Result r = e2e::FinishNubo(run);
-    EXPECT_LT(NowMs() - t0, 2000);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(WaitFor([&] { return Uncovered(); }, 2000)) << "the desktop did not come back";
-}
-
-TEST_F(WaylandSaver, AMoveOfTwoPixelsIsNoEndAndOneOfMoreThanThreeIs) {
-    ASSERT_TRUE(sway_.PointerTo(200, 200));
-    e2e::Running run = Start({"/s"}, Opts());
-    // The first movement only sets where the cursor was.
-    ASSERT_TRUE(sway_.PointerTo(201, 200));
-    usleep(300 * 1000);
-    ASSERT_TRUE(sway_.PointerTo(203, 200));
-    usleep(300 * 1000);
-    ASSERT_TRUE(sway_.PointerTo(201, 202));
-    usleep(500 * 1000);
-    EXPECT_TRUE(Running(run)) << "ended on a move of 2 pixels";
-    ASSERT_TRUE(sway_.PointerTo(205, 200));
     e2e::Result r = e2e::FinishNubo(run);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_TRUE(WaitFor([&] { return Uncovered(); }, 2000));
-}
-
-TEST_F(WaylandSaver, AClickEndsItThoughThePointerCannotBeNudged) {
-    ASSERT_TRUE(sway_.PointerTo(400, 300));
-    e2e::Running run = Start({"/s"}, Opts());
-    ASSERT_TRUE(sway_.Button(BTN_LEFT, true));
-    ASSERT_TRUE(sway_.Button(BTN_LEFT, false));
-    e2e::Result r = e2e::FinishNubo(run);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-}
-
-TEST_F(WaylandSaver, EndSignalsEndItCleanlyAndQuickly) {
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        e2e::Running run = Start({"/s"}, Opts());
-        usleep(300 * 1000);
-        int64_t t0 = NowMs();
-        kill(run.pid, sig);
-        e2e::Result r = e2e::FinishNubo(run);
-        EXPECT_LT(NowMs() - t0, 1000) << strsignal(sig);
-        EXPECT_EQ(r.exitCode, 0) << strsignal(sig) << r.err;
-        EXPECT_TRUE(WaitFor([&] { return Uncovered(); }, 2000)) << strsignal(sig);
-    }
-}
-
-TEST_F(WaylandSaver, WithoutClearingTheCreatureRoamsOverTheDesktopAndLeavesBlackMarks) {
-    // A quick tick, so that the creature squats soon.
-    e2e::Running run = e2e::StartNubo({"--timer-ms", "5", "--trace", "/dev/stdout", "/s"}, Opts(false));
-    Picture shot;
-    size_t desktop = 0, black = 0, other = 0;
-    bool seen = WaitFor(
-        [&] {
-            if (!sway_.Capture("", &shot)) return false;
-            desktop = black = other = 0;
-            for (uint32_t p : shot.px) (p == kDesktop ? desktop : p == 0 ? black : other)++;
-            return black > 20 && other > 20;
-        },
-        20000);
-    EXPECT_TRUE(seen) << "black " << black << ", creature " << other;
-    // Most of the output is still the desktop that was there.
-    EXPECT_GT(desktop, shot.px.size() * 9 / 10);
-    kill(run.pid, SIGTERM);
-    e2e::Result r = e2e::FinishNubo(run);
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_FALSE(r.out.empty()) << "no trace";
 }
 
 TEST_F(WaylandSaver, TheCompositorsEndEndsItWithOneLineAndExitCodeOne) {
@@ -165,7 +102,7 @@ class WaylandTwoOutputs : public OnSway, public ::testing::Test {
 protected:
     WaylandTwoOutputs() : OnSway({OutputSpec{640, 480}, OutputSpec{640, 480}}) {}
     void SetUp() override {
-        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        if (!sway_.ok()) NUBO_SKIP_WITHOUT(sway_.why());
     }
 };
 
@@ -222,27 +159,19 @@ TEST_F(WaylandTwoOutputs, BothAreCoveredAndTheCreatureCrossesFromOneToTheOther) 
     EXPECT_TRUE(shown) << "nothing drawn on the second output";
 }
 
-// The scale: each saver pixel as a 2 x 2 block of the output's pixels, from
-// a HiDPI output's own scale or from --scale 2.
-struct ScaleCase {
-    const char* name;
-    int outputScale;
-    std::vector<std::string> args;
-};
-
-class WaylandScale : public OnSway, public ::testing::TestWithParam<ScaleCase> {
+// A HiDPI output's own scale: each saver pixel as a 2 x 2 block of the
+// output's pixels.  (--scale 2 does the same on both displays: tests/display.)
+class WaylandHiDPI : public OnSway, public ::testing::Test {
 protected:
-    WaylandScale() : OnSway({OutputSpec{1280, 960, GetParam().outputScale}}) {}
+    WaylandHiDPI() : OnSway({OutputSpec{1280, 960, 2}}) {}
     void SetUp() override {
-        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        if (!sway_.ok()) NUBO_SKIP_WITHOUT(sway_.why());
     }
 };
 
-TEST_P(WaylandScale, EachSaverPixelIsATwoByTwoBlock) {
-    std::vector<std::string> args = GetParam().args;
+TEST_F(WaylandHiDPI, EachSaverPixelIsATwoByTwoBlock) {
     std::string trace = dir_.File("trace.txt");
-    args.insert(args.end(), {"--trace", trace, "/s"});
-    e2e::Running run = Start(args, Opts());
+    e2e::Running run = Start({"--trace", trace, "/s"}, Opts());
     usleep(800 * 1000);
     Picture shot;
     ASSERT_TRUE(sway_.Capture("", &shot));
@@ -263,11 +192,6 @@ TEST_P(WaylandScale, EachSaverPixelIsATwoByTwoBlock) {
     for (const e2e::Step& s : e2e::ReadTrace(trace)) ASSERT_LT(s.x, 700);
 }
 
-INSTANTIATE_TEST_SUITE_P(OutputOrOption, WaylandScale,
-                         ::testing::Values(ScaleCase{"HiDPIOutput", 2, {}},
-                                           ScaleCase{"ScaleOption", 1, {"--scale", "2"}}),
-                         [](const ::testing::TestParamInfo<ScaleCase>& i) { return std::string(i.param.name); });
-
 // An output that goes away under the saver.  A sway inside a headless
 // sway: each of its outputs is a window of the host, and closing that window
 // takes the output away (sway removes its global and closes the layer
@@ -287,7 +211,7 @@ class WaylandUnplug : public ::testing::TestWithParam<UnplugCase> {
 protected:
     WaylandUnplug() : host_({OutputSpec{1280, 720}}), sway_(GetParam().outputs, host_) {}
     void SetUp() override {
-        if (!sway_.ok()) GTEST_SKIP() << sway_.why();
+        if (!sway_.ok()) NUBO_SKIP_WITHOUT(sway_.why());
         ASSERT_TRUE(sway_.Background(kDesktop)) << "swaybg shows nothing";
     }
     bool CentreIs(const std::string& output, uint32_t rgb) {

@@ -18,6 +18,7 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 using namespace x11e2e;
 
@@ -33,7 +34,7 @@ struct Shown {
 class Configure : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
         x_.PaintRoot(0x336699);
     }
     e2e::RunOptions Opts() {
@@ -102,8 +103,15 @@ TEST_F(Configure, TheDialogIsAnUndecoratedDialogWindowAndAltCThenReturnSavesClea
     EXPECT_EQ(motif[2], 0) << "no decorations";
     std::vector<long> protocols = Property(w[0].w, "WM_PROTOCOLS", XA_ATOM);
     EXPECT_NE(std::find(protocols.begin(), protocols.end(), long(A("WM_DELETE_WINDOW"))), protocols.end());
-    // The platform's caption, dark blue while active, and its white title.
-    std::vector<uint32_t> caption = x_.Grab(w[0].x + 4, w[0].y + 4, w[0].cx - 8, 14);
+    // The platform's caption, dark blue while active, and its white title
+    // (drawn once the window is exposed, which may come after the focus).
+    std::vector<uint32_t> caption;
+    WaitFor(
+        [&] {
+            caption = x_.Grab(w[0].x + 4, w[0].y + 4, w[0].cx - 8, 14);
+            return std::count(caption.begin(), caption.end(), 0xFFFFFFu) > 10;
+        },
+        2000);
     EXPECT_GT(std::count(caption.begin(), caption.end(), 0x000080u), long(caption.size() / 2));
     EXPECT_GT(std::count(caption.begin(), caption.end(), 0xFFFFFFu), 10);
 

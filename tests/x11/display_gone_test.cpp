@@ -1,6 +1,7 @@
 // The display going away under nubo: the X server killed while the saver,
-// the -root hack or the configuration dialog runs, and the window given with -window-id destroyed by its
-// host (as xscreensaver does at deactivation).  Each ends the program within
+// the -root hack or the configuration dialog runs, the window given with
+// -window-id destroyed by its host (as xscreensaver does at deactivation),
+// and the saver's own window destroyed by another client.  Each ends the program within
 // a second, by itself (no signal, no core, no hang), with one line on
 // standard error: exit code 1 for the lost server, 0 for the window its host
 // took back.
@@ -12,6 +13,7 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 // After gtest: Xlib's macros (None, Bool) clash with its names.
 #include <X11/Xlib.h>
@@ -24,10 +26,12 @@ constexpr int kCx = 640, kCy = 480;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr int64_t kEndMs = 1000;
 
+enum class Goes { Server, GivenWindow, SaversWindow };
+
 struct GoneCase {
     const char* name;
     std::vector<std::string> args;  // WIN stands for the test window's id
-    bool killServer;                // else the window is destroyed
+    Goes goes;                      // the server killed, or which window is destroyed
     int exitCode;
 };
 void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
@@ -35,7 +39,7 @@ void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
 class DisplayGone : public ::testing::TestWithParam<GoneCase> {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
         x_.PaintRoot(kWhite);
         win_ = x_.MakeWindow(100, 100, 320, 240, kWhite);
     }
@@ -72,10 +76,12 @@ TEST_P(DisplayGone, EndsWithinASecondWithOneLine) {
     };
     nanosleep(&ts, nullptr);
     const int64_t t0 = NowMs();
-    if (c.killServer) {
+    if (c.goes == Goes::Server) {
         x_.Kill();
     } else {
-        XDestroyWindow(x_.Dpy(), win_);
+        unsigned long w = c.goes == Goes::GivenWindow ? win_ : x_.CoveringWindow();
+        ASSERT_NE(w, 0u) << "no window of the saver's";
+        XDestroyWindow(x_.Dpy(), w);
         x_.Sync();
     }
     run.timeoutSeconds = 5;
@@ -93,11 +99,12 @@ TEST_P(DisplayGone, EndsWithinASecondWithOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerKilledOrWindowTakenBack, DisplayGone,
-                         ::testing::Values(GoneCase{"SaverServerKilled", {"/s"}, true, 1},
-                                           GoneCase{"RootServerKilled", {"-root"}, true, 1},
-                                           GoneCase{"WindowIdServerKilled", {"-window-id", "WIN"}, true, 1},
-                                           GoneCase{"ConfigureServerKilled", {"/c"}, true, 1},
-                                           GoneCase{"WindowIdDestroyed", {"-window-id", "WIN"}, false, 0}),
+                         ::testing::Values(GoneCase{"SaverServerKilled", {"/s"}, Goes::Server, 1},
+                                           GoneCase{"RootServerKilled", {"-root"}, Goes::Server, 1},
+                                           GoneCase{"WindowIdServerKilled", {"-window-id", "WIN"}, Goes::Server, 1},
+                                           GoneCase{"ConfigureServerKilled", {"/c"}, Goes::Server, 1},
+                                           GoneCase{"WindowIdDestroyed", {"-window-id", "WIN"}, Goes::GivenWindow, 0},
+                                           GoneCase{"SaversWindowDestroyed", {"/s"}, Goes::SaversWindow, 0}),
                          [](const ::testing::TestParamInfo<GoneCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -14,13 +17,15 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 using namespace x11e2e;
 
 namespace {
 
 constexpr int kCx = 640, kCy = 480;
-constexpr uint32_t kWhite = 0xFFFFFF;
+// The host's colour, which the saver never draws (its marks are white).
+constexpr uint32_t kHost = 0xFF00FF;
 constexpr int kWinCx = 320, kWinCy = 240;
 
 std::string Hex(unsigned long w) {
@@ -41,21 +46,21 @@ void PrintTo(const HackCase& c, std::ostream* os) { *os << c.name; }
 class Hack : public ::testing::TestWithParam<HackCase> {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
-        x_.PaintRoot(kWhite);
-        win_ = x_.MakeWindow(100, 100, kWinCx, kWinCy, kWhite);
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
+        x_.PaintRoot(kHost);
+        win_ = x_.MakeWindow(100, 100, kWinCx, kWinCy, kHost);
     }
     std::string Fill(const std::string& s) const {
         if (s == "WIN") return Hex(win_);
         if (s == "DEC") return std::to_string(win_);
         return s;
     }
-    // How many pixels of what the window shows are not white; for the root,
+    // How many pixels of what the window shows are not the host's; for the root,
     // of its top left corner beside the test's window.
     size_t Drawn(bool root, int cx, int cy) {
         std::vector<uint32_t> px = root ? x_.Grab(0, 0, cx, cy) : x_.GrabWindow(win_, cx, cy);
         size_t n = 0;
-        for (uint32_t p : px) n += p != kWhite;
+        for (uint32_t p : px) n += p != kHost;
         return n;
     }
 
@@ -79,7 +84,7 @@ TEST_P(Hack, DrawsIntoTheGivenWindowAndEndsOnSigterm) {
     EXPECT_TRUE(WaitFor([&] { return Drawn(c.root, cx, cy) == size_t(cx) * size_t(cy); }, 5000))
         << Drawn(c.root, cx, cy);
     if (!c.root) {
-        EXPECT_EQ(x_.Grab(50, 50, 1, 1), std::vector<uint32_t>{kWhite}) << "drew outside the window";
+        EXPECT_EQ(x_.Grab(50, 50, 1, 1), std::vector<uint32_t>{kHost}) << "drew outside the window";
     }
     // No grabs and no window of its own.
     EXPECT_FALSE(x_.KeyboardGrabbed());
@@ -156,6 +161,66 @@ TEST_F(Hack, ItsXscreensaversUnblankingEndsItWithoutWaitingForTheSigterm) {
         EXPECT_EQ(r.err, "") << c.name;
     }
 }
+
+struct PreviewCase {
+    const char* name;
+    int cx, cy;            // the host's window on the 640 x 480 screen
+    int minSpan, maxSpan;  // the creature's widest extent seen, in window pixels
+};
+void PrintTo(const PreviewCase& c, std::ostream* os) { *os << c.name; }
+
+class Preview : public ::testing::TestWithParam<PreviewCase> {
+protected:
+    void SetUp() override {
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
+    }
+    XServer x_{kCx, kCy};
+    e2e::TempDir dir_;
+};
+
+// The creature's frames are 150 x 200 or 200 x 150: drawn full size into a
+// preview of 200 x 150 it is cut off; as a miniature of the 640 x 480 screen
+// it spans at most 200 / 3.2 = 63 pixels.  A window the size of the screen
+// shows it at full size.
+TEST_P(Preview, ShowsTheWholeSaversScreenScaledIntoASmallWindow) {
+    const PreviewCase& c = GetParam();
+    unsigned long w = x_.MakeWindow(0, 0, c.cx, c.cy, kHost);
+    e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
+    o.display = true;
+    o.env["DISPLAY"] = x_.Name();
+    o.env["XSCREENSAVER_WINDOW"] = "";
+    e2e::WriteFile(dir_.File("control.ini"), "[Screen Saver.Nubo]\nClear=1\n");
+    e2e::Running run = e2e::StartNubo({"-window-id", Hex(w)}, o);
+    int span = 0;
+    size_t samples = 0;
+    const int64_t until = NowMs() + 2500;
+    while (NowMs() < until) {
+        std::vector<uint32_t> px = x_.GrabWindow(w, c.cx, c.cy);
+        int x0 = c.cx, y0 = c.cy, x1 = -1, y1 = -1;
+        for (int y = 0; y < c.cy; ++y)
+            for (int x = 0; x < c.cx; ++x)
+                if (CreaturePixel(px[size_t(y) * size_t(c.cx) + size_t(x)])) {
+                    x0 = std::min(x0, x), x1 = std::max(x1, x);
+                    y0 = std::min(y0, y), y1 = std::max(y1, y);
+                }
+        if (x1 >= 0) {
+            span = std::max({span, x1 - x0 + 1, y1 - y0 + 1});
+            ++samples;
+        }
+        usleep(100 * 1000);
+    }
+    EXPECT_GT(samples, 0u) << "no creature in the window";
+    EXPECT_GE(span, c.minSpan);
+    EXPECT_LE(span, c.maxSpan);
+    kill(run.pid, SIGTERM);
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Preview,
+                         ::testing::Values(PreviewCase{"Small200x150", 200, 150, 30, 66},
+                                           PreviewCase{"TheScreensSize", kCx, kCy, 120, kCx}),
+                         [](const ::testing::TestParamInfo<PreviewCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Hack, BadWindowIdsAreRefused) {
     e2e::RunOptions o = e2e::At(dir_.path, dir_.path);

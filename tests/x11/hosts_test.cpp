@@ -17,6 +17,7 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 using namespace x11e2e;
 
@@ -32,10 +33,10 @@ bool OnPath(const char* name) {
 class Host : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
-        if (geteuid() != 0) GTEST_SKIP() << "needs root to run the host as user nobody";
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
+        if (geteuid() != 0) NUBO_SKIP_WITHOUT("needs root to run the host as user nobody");
         for (const char* tool : {"setpriv", "xdotool"})
-            if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed (.ci/deps installs it)";
+            if (!OnPath(tool)) NUBO_SKIP_WITHOUT(std::string(tool) + " is not installed (.ci/deps installs it)");
         x_.PaintRoot(kDesktop);
         // Everything the host's user needs is its own or readable by it.
         chmod(dir_.path.c_str(), 0755);
@@ -97,7 +98,7 @@ protected:
 
 TEST_F(Host, XscreensaverActivatesNuboAndDeactivationEndsIt) {
     if (!OnPath("xscreensaver") || !OnPath("xscreensaver-command"))
-        GTEST_SKIP() << "xscreensaver is not installed (.ci/deps installs it)";
+        NUBO_SKIP_WITHOUT("xscreensaver is not installed (.ci/deps installs it)");
     e2e::WriteFile(home_ + "/.xscreensaver",
                    "mode: one\nselected: 0\nlock: False\nfade: False\nunfade: False\nsplash: False\n"
                    "timeout: 1:00:00\nprograms: " +
@@ -116,7 +117,7 @@ TEST_F(Host, XscreensaverActivatesNuboAndDeactivationEndsIt) {
 }
 
 TEST_F(Host, XsecurelockRunsNuboAndAnUnlockEndsIt) {
-    if (!OnPath("xsecurelock")) GTEST_SKIP() << "xsecurelock is not installed (.ci/deps installs it)";
+    if (!OnPath("xsecurelock")) NUBO_SKIP_WITHOUT("xsecurelock is not installed (.ci/deps installs it)");
     std::string service = "nubo-test-" + std::to_string(getpid());
     std::string pam = "/etc/pam.d/" + service;
     ASSERT_TRUE(e2e::WriteFile(pam, "auth required pam_permit.so\naccount required pam_permit.so\n"));

@@ -17,6 +17,7 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 using namespace x11e2e;
 
@@ -28,8 +29,8 @@ constexpr uint32_t kCaption = 0x000080;  // an active caption
 class GermanKeyboard : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
-        if (!HaveProgram("setxkbmap")) GTEST_SKIP() << "setxkbmap is not installed (.ci/deps installs it)";
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
+        if (!HaveProgram("setxkbmap")) NUBO_SKIP_WITHOUT("setxkbmap is not installed (.ci/deps installs it)");
         ASSERT_EQ(x_.Run("setxkbmap de"), 0);
     }
     e2e::RunOptions Opts() {

@@ -17,6 +17,7 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 using namespace x11e2e;
 
@@ -28,7 +29,7 @@ constexpr uint32_t kCaption = 0x000080;  // an active caption
 class Prompt : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
         // The password set as a user sets it: through the dialogs of a
         // headless configure run.
         e2e::Result r = e2e::SetPasswordHunter2(dir_);

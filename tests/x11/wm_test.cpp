@@ -20,6 +20,7 @@
 
 #include "runner.h"
 #include "xserver.h"
+#include "tests/support/skip.h"
 
 using namespace x11e2e;
 
@@ -49,9 +50,9 @@ struct Client {
 class UnderWindowManager : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!x_.ok()) GTEST_SKIP() << x_.why();
+        if (!x_.ok()) NUBO_SKIP_WITHOUT(x_.why());
         if (!HaveProgram("openbox"))
-            GTEST_SKIP() << "openbox is not installed (apt-get install openbox; .ci/deps does)";
+            NUBO_SKIP_WITHOUT("openbox is not installed (apt-get install openbox; .ci/deps does)");
         x_.PaintRoot(0x336699);
     }
     // Starts the manager; the test stops where it cannot.
@@ -215,8 +216,15 @@ TEST_F(UnderWindowManager, TheDialogMapsUndecoratedAtItsPlaceWithTheFocus) {
     EXPECT_EQ(Property(c[0].w, "_NET_FRAME_EXTENTS", XA_CARDINAL), (std::vector<long>{0, 0, 0, 0}));
     // The manager took it as a dialog and knows it has the keyboard.
     EXPECT_EQ(Active(), c[0].w);
-    // What shows at the top is the platform's own caption, not a title bar.
-    std::vector<uint32_t> caption = x_.Grab(place.x + 30, place.y + 4, 40, 10);
+    // What shows at the top is the platform's own caption, not a title bar
+    // (drawn once the window is exposed, which may come after the focus).
+    std::vector<uint32_t> caption;
+    WaitFor(
+        [&] {
+            caption = x_.Grab(place.x + 30, place.y + 4, 40, 10);
+            return std::count(caption.begin(), caption.end(), 0x000080u) == long(caption.size());
+        },
+        2000);
     EXPECT_EQ(std::count(caption.begin(), caption.end(), 0x000080u), long(caption.size()));
     // The keyboard reaches it: Escape is Cancel.
     x_.Run("xdotool key Escape");
@@ -441,6 +449,54 @@ TEST_F(UnderWindowManager, AClickOnTheOwnerLeavesTheKeyboardWithTheDialogThePlat
     e2e::Result r = e2e::FinishNubo(run);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_FALSE(e2e::Exists(dir_.File("control.ini")));
+}
+
+TEST_F(UnderWindowManager, AfterTheManagerDiesAClickOnTheDialogGivesItTheKeyboard) {
+    if (!StartManager()) return;
+    e2e::Running run = e2e::StartNubo({"/c"}, Opts());
+    std::vector<Client> c = WaitClients(1);
+    ASSERT_EQ(c.size(), 1u);
+    const Window dialog = c[0].w;
+    const Rect place = c[0].at;
+    // Another program's window, in the far corner, given the keyboard by the
+    // manager on a click.
+    Window other = XCreateSimpleWindow(D(), x_.Root(), kCx - 110, kCy - 90, 100, 80, 0, 0, 0x808080);
+    XSizeHints hints{};
+    hints.flags = USPosition;
+    hints.x = kCx - 110;
+    hints.y = kCy - 90;
+    XSetWMNormalHints(D(), other, &hints);
+    XMapWindow(D(), other);
+    x_.Sync();
+    ASSERT_TRUE(WaitFor([&] { return Clients().size() == 2; }, 5000)) << "the other window is not managed";
+    Click(kCx - 60, kCy - 50);
+    ASSERT_TRUE(WaitFor([&] { return Focus() == other; }, 3000)) << "focus on " << Focus();
+    // The manager dies; its frames go, and nothing moves the keyboard on a
+    // click any more but the program clicked.
+    wm_->Kill();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::vector<Window> top = RootStacking();
+            return std::find(top.begin(), top.end(), dialog) != top.end();
+        },
+        5000))
+        << "the dialog is still framed";
+    // The other program takes the keyboard on a click of its own, as
+    // toolkits do where no manager gives it.
+    Click(kCx - 60, kCy - 50);
+    XSetInputFocus(D(), other, RevertToPointerRoot, CurrentTime);
+    x_.Sync();
+    ASSERT_EQ(Focus(), other);
+    Click(place.x + kCaptionX, place.y + kCaptionY);
+    EXPECT_TRUE(WaitFor([&] { return Focus() == dialog; }, 2000))
+        << "focus on " << Focus() << ", the dialog is " << dialog;
+    // Keys reach it with the pointer away from it: Escape is Cancel.
+    Move(5, kCy - 5);
+    x_.Run("xdotool key Escape");
+    run.timeoutSeconds = 3;
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 1) << "Escape did not reach it: " << r.err;
+    XDestroyWindow(D(), other);
 }
 
 }  // namespace

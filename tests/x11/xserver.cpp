@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -100,21 +101,45 @@ int ReadDisplayNumber(int fd, int ms) {
 
 }  // namespace
 
-XServer::XServer(int cx, int cy) : cx_(cx), cy_(cy) {
+XServer::XServer(int cx, int cy, int depth, bool sharedMemory) : cx_(cx), cy_(cy) {
     if (!HaveProgram("Xvfb")) {
         why_ = "Xvfb is not installed (apt-get install xvfb; .ci/deps does)";
         return;
     }
-    XSetErrorHandler(IgnoreErrors);
-    // Xvfb picks a free display number itself and says which (-displayfd):
-    // no guessing, no race with another test's server, and the locks that
-    // killed servers leave behind are its to clear.
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        why_ = "no pipe for Xvfb";
+    std::vector<std::string> argv = {"Xvfb", "-screen", "0",
+                                     std::to_string(cx) + "x" + std::to_string(cy) + "x" + std::to_string(depth)};
+    if (!sharedMemory) argv.insert(argv.end(), {"-extension", "MIT-SHM"});
+    Start(argv, "");
+}
+
+XServer::XServer(const XServer& host, int cx, int cy) : cx_(cx), cy_(cy), host_(&host) {
+    if (!host.ok()) {
+        why_ = host.why();
         return;
     }
-    std::string screen = std::to_string(cx) + "x" + std::to_string(cy) + "x24";
+    if (!HaveProgram("Xephyr")) {
+        why_ = "Xephyr is not installed (apt-get install xserver-xephyr; .ci/deps does)";
+        return;
+    }
+    Start({"Xephyr", "-screen", std::to_string(cx) + "x" + std::to_string(cy), "-resizeable", "-no-host-grab"},
+          host.Name());
+}
+
+void XServer::Start(std::vector<std::string> argv, const std::string& display) {
+    XSetErrorHandler(IgnoreErrors);
+    // The server picks a free display number itself and says which
+    // (-displayfd): no guessing, no race with another test's server, and the
+    // locks that killed servers leave behind are its to clear.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        why_ = "no pipe for " + argv[0];
+        return;
+    }
+    argv.insert(argv.begin() + 1, {"-displayfd", "3"});
+    argv.insert(argv.end(), {"-noreset", "-nolisten", "tcp"});
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_RDWR);
@@ -122,8 +147,8 @@ XServer::XServer(int cx, int cy) : cx_(cx), cy_(cy) {
         dup2(null, 2);
         dup2(fds[1], 3);  // without close-on-exec
         setpgid(0, 0);
-        execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen.c_str(), "-noreset", "-nolisten", "tcp",
-               (char*)nullptr);
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        execvp(args[0], args.data());
         _exit(127);
     }
     close(fds[1]);
@@ -137,7 +162,7 @@ XServer::XServer(int cx, int cy) : cx_(cx), cy_(cy) {
             waitpid(pid_, nullptr, 0);
         }
         pid_ = -1;
-        why_ = "Xvfb did not start";
+        why_ = argv[0] + " did not start";
     }
 }
 
@@ -200,8 +225,89 @@ unsigned long XServer::Root() const { return DefaultRootWindow(dpy_); }
 
 void XServer::Sync() { XSync(dpy_, False); }
 
+void XServer::ScreenSize(int* cx, int* cy) const {
+    Window r;
+    int x, y;
+    unsigned w = 0, h = 0, border, depth;
+    XGetGeometry(dpy_, Root(), &r, &x, &y, &w, &h, &border, &depth);
+    *cx = int(w);
+    *cy = int(h);
+}
+
+bool XServer::ResizeScreen(int cx, int cy) {
+    if (!host_) return false;
+    // Xephyr's window: the one window shown on its host.
+    Display* h = host_->Dpy();
+    Window r, parent, *kids = nullptr, window = 0;
+    unsigned n = 0;
+    if (XQueryTree(h, host_->Root(), &r, &parent, &kids, &n))
+        for (unsigned i = 0; i < n; ++i) {
+            XWindowAttributes wa;
+            if (XGetWindowAttributes(h, kids[i], &wa) && wa.map_state == IsViewable) window = kids[i];
+        }
+    if (kids) XFree(kids);
+    if (!window) return false;
+    XResizeWindow(h, window, unsigned(cx), unsigned(cy));
+    XSync(h, False);
+    bool done = WaitFor(
+        [&] {
+            int w, hh;
+            ScreenSize(&w, &hh);
+            return w == cx && hh == cy;
+        },
+        5000);
+    if (done) cx_ = cx, cy_ = cy;
+    return done;
+}
+
+namespace {
+
+// 0xRRGGBB from a pixel of a TrueColor image, by its masks: each channel's
+// top eight bits, a narrower one's repeated below it.
+uint32_t RgbOf(const XImage* img, unsigned long px) {
+    uint32_t rgb = 0;
+    for (unsigned long mask : {img->red_mask, img->green_mask, img->blue_mask}) {
+        if (!mask) return uint32_t(px) & 0xFFFFFF;  // not TrueColor: as it is
+        int shift = 0, bits = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        while ((mask >> (shift + bits)) & 1) ++bits;
+        uint32_t v = uint32_t((px & mask) >> shift);
+        uint32_t v8 = bits >= 8 ? v >> (bits - 8) : (v << (8 - bits)) | (v >> std::max(0, 2 * bits - 8));
+        rgb = (rgb << 8) | (v8 & 0xFF);
+    }
+    return rgb;
+}
+
+}  // namespace
+
+uint32_t XServer::PixelOf(uint32_t rgb) const {
+    const Visual* v = DefaultVisual(dpy_, DefaultScreen(dpy_));
+    if (!v->red_mask || !v->green_mask || !v->blue_mask) return rgb;  // not TrueColor: as it is
+    uint32_t px = 0, shiftIn = 16;
+    for (unsigned long mask : {v->red_mask, v->green_mask, v->blue_mask}) {
+        int shift = 0, bits = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        while ((mask >> (shift + bits)) & 1) ++bits;
+        uint32_t v8 = (rgb >> shiftIn) & 0xFF, c = 0;
+        for (int have = 0; have < bits; have += 8)  // repeated downwards into a wider channel
+            c |= bits - have >= 8 ? v8 << (bits - have - 8) : v8 >> (8 - (bits - have));
+        px |= c << shift;
+        shiftIn -= 8;
+    }
+    return px;
+}
+
+uint32_t XServer::Shown(uint32_t rgb) const {
+    XImage img{};
+    const Visual* v = DefaultVisual(dpy_, DefaultScreen(dpy_));
+    img.red_mask = v->red_mask;
+    img.green_mask = v->green_mask;
+    img.blue_mask = v->blue_mask;
+    return RgbOf(&img, PixelOf(rgb));
+}
+
 void XServer::PaintRoot(uint32_t rgb) {
-    XSetWindowBackground(dpy_, Root(), rgb);
+    XSetWindowBackground(dpy_, Root(), PixelOf(rgb));
     XClearWindow(dpy_, Root());
     XSync(dpy_, False);
 }
@@ -212,7 +318,7 @@ std::vector<uint32_t> XServer::GrabWindow(unsigned long w, int cx, int cy) {
     if (!img) return px;
     px.resize(size_t(cx) * size_t(cy));
     for (int y = 0; y < cy; ++y)
-        for (int x = 0; x < cx; ++x) px[size_t(y) * size_t(cx) + size_t(x)] = uint32_t(XGetPixel(img, x, y)) & 0xFFFFFF;
+        for (int x = 0; x < cx; ++x) px[size_t(y) * size_t(cx) + size_t(x)] = RgbOf(img, XGetPixel(img, x, y));
     XDestroyImage(img);
     return px;
 }
@@ -223,7 +329,7 @@ std::vector<uint32_t> XServer::Grab(int x, int y, int cx, int cy) {
     if (!img) return px;
     px.resize(size_t(cx) * size_t(cy));
     for (int j = 0; j < cy; ++j)
-        for (int i = 0; i < cx; ++i) px[size_t(j) * size_t(cx) + size_t(i)] = uint32_t(XGetPixel(img, i, j)) & 0xFFFFFF;
+        for (int i = 0; i < cx; ++i) px[size_t(j) * size_t(cx) + size_t(i)] = RgbOf(img, XGetPixel(img, i, j));
     XDestroyImage(img);
     return px;
 }
@@ -243,19 +349,31 @@ void XServer::Resize(unsigned long w, int cx, int cy) {
     XSync(dpy_, False);
 }
 
-int XServer::CoveringWindows() {
+namespace {
+
+// The viewable override-redirect children of the root covering cx x cy, bottom first.
+std::vector<Window> Covering(Display* dpy, Window root, int cx, int cy) {
+    std::vector<Window> out;
     Window r, parent, *kids = nullptr;
     unsigned n = 0;
-    int count = 0;
-    if (!XQueryTree(dpy_, Root(), &r, &parent, &kids, &n)) return 0;
+    if (!XQueryTree(dpy, root, &r, &parent, &kids, &n)) return out;
     for (unsigned i = 0; i < n; ++i) {
         XWindowAttributes wa;
-        if (XGetWindowAttributes(dpy_, kids[i], &wa) && wa.map_state == IsViewable && wa.override_redirect &&
-            wa.x <= 0 && wa.y <= 0 && wa.x + wa.width >= cx_ && wa.y + wa.height >= cy_)
-            ++count;
+        if (XGetWindowAttributes(dpy, kids[i], &wa) && wa.map_state == IsViewable && wa.override_redirect &&
+            wa.x <= 0 && wa.y <= 0 && wa.x + wa.width >= cx && wa.y + wa.height >= cy)
+            out.push_back(kids[i]);
     }
     if (kids) XFree(kids);
-    return count;
+    return out;
+}
+
+}  // namespace
+
+int XServer::CoveringWindows() { return int(Covering(dpy_, Root(), cx_, cy_).size()); }
+
+unsigned long XServer::CoveringWindow() {
+    std::vector<Window> w = Covering(dpy_, Root(), cx_, cy_);
+    return w.empty() ? 0 : w.back();
 }
 
 bool XServer::KeyboardGrabbed() {
@@ -358,6 +476,13 @@ WindowManager::WindowManager(const XServer& x) {
         ss << std::ifstream(log).rdbuf();
         why_ = std::string(died ? "openbox ended at its start" : "openbox did not take the screen") + ": " + ss.str();
     }
+}
+
+void WindowManager::Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 WindowManager::~WindowManager() {

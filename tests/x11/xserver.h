@@ -19,11 +19,20 @@ namespace x11e2e {
 // set, scrambled: four characters.
 void ExpectNewPasswordStored(const std::string& ini);
 
+// Whether a pixel (0xRRGGBB) is of the creature's body: green with cyan, on
+// every screen, scaled down or not.
+inline bool CreaturePixel(uint32_t rgb) { return ((rgb >> 16) & 0xFF) < 0x40 && ((rgb >> 8) & 0xFF) >= 0x80; }
+
 class XServer {
 public:
-    // Starts Xvfb with one screen of cx x cy x 24, -noreset, no TCP.  ok()
-    // false with why() when it cannot (Xvfb absent or not answering).
-    XServer(int cx, int cy);
+    // Starts Xvfb with one screen of cx x cy x depth, -noreset, no TCP, and
+    // without MIT-SHM unless sharedMemory.  ok() false with why() when it
+    // cannot (Xvfb absent or not answering).
+    XServer(int cx, int cy, int depth = 24, bool sharedMemory = true);
+    // Starts Xephyr, a server in a window of `host`, whose screen follows
+    // that window's size (ResizeScreen), as a real screen's does through
+    // RandR.  ok() false with why() where Xephyr is not installed.
+    XServer(const XServer& host, int cx, int cy);
     ~XServer();  // kills the server
     // Kills the server at once (SIGKILL), as a crash would; the test's own
     // connection is closed first, its windows kept.  ok() is false afterwards.
@@ -34,8 +43,16 @@ public:
     _XDisplay* Dpy() const { return dpy_; }
 
     unsigned long Root() const;
+    // Xephyr's screen made cx x cy, as a monitor's change would; true once
+    // the root window has that size.
+    bool ResizeScreen(int cx, int cy);
+    // The root window's size as the server has it now.
+    void ScreenSize(int* cx, int* cy) const;
     // Sets the root window's background to one colour (0xRRGGBB) and shows it.
     void PaintRoot(uint32_t rgb);
+    // What the screen's visual makes of 0xRRGGBB, read back as 0xRRGGBB (the
+    // colour itself at depth 24).
+    uint32_t Shown(uint32_t rgb) const;
     // What the screen shows in a rectangle, as 0xRRGGBB, top row first.
     std::vector<uint32_t> Grab(int x, int y, int cx, int cy);
     std::vector<uint32_t> GrabWindow(unsigned long w, int cx, int cy);
@@ -47,6 +64,8 @@ public:
     std::vector<long> Property(unsigned long w, const char* name, unsigned long type);
     // The viewable override-redirect children of the root covering the screen.
     int CoveringWindows();
+    // The topmost of them, or 0.
+    unsigned long CoveringWindow();
     // Whether another client holds the keyboard (and the pointer) grab.
     bool KeyboardGrabbed();
     bool PointerGrabbed();
@@ -59,11 +78,17 @@ public:
     void TypeNewPassword() const;
 
 private:
+    // Starts the server of argv (with -displayfd 3 added), DISPLAY set to
+    // `display` where it is not empty, and connects to it.
+    void Start(std::vector<std::string> argv, const std::string& display);
+    uint32_t PixelOf(uint32_t rgb) const;
+
     int number_ = -1;
     pid_t pid_ = -1;
     _XDisplay* dpy_ = nullptr;
     std::string why_;
     int cx_, cy_;
+    const XServer* host_ = nullptr;  // Xephyr's
 };
 
 // A real window manager on a server: openbox, reading only a config of our
@@ -77,6 +102,9 @@ public:
     static constexpr const char* kCloseKeys = "ctrl+alt+w";
     explicit WindowManager(const XServer& x);
     ~WindowManager();  // ends it; the windows it framed go back to the root
+    // Kills it at once (SIGKILL), as a crash would: the server gives the
+    // windows it framed back to the root.
+    void Kill();
     bool ok() const { return ok_; }
     const std::string& why() const { return why_; }
 

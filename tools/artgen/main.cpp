@@ -3,7 +3,9 @@
 //   nubo_artgen --out DIR [--sheet FILE.png]
 //
 // writes DIR/dib/300.bmp ... DIR/dib/507.bmp, DIR/nubo.ico and
-// DIR/sprites.rc, and optionally a contact sheet of everything for review.
+// DIR/sprites.rc, and optionally a contact sheet of everything for review;
+// it prints, for each direction-0 mark, the share of its pixels that the
+// crouching creature hides.
 // Run by hand; the committed saver/res/ must equal its output.
 #include <cstdio>
 #include <cstring>
@@ -182,8 +184,12 @@ int main(int argc, char** argv) {
           y = c.h;
         }
   }
+  // A mark is painted under the creature as it crouches in frame 7, jaws to
+  // the ground; the body is meant to hide a part of it (about a sixth of mark
+  // 500, about half of each of the others) until the creature moves on.
+  std::printf("Share of each mark's pixels that the creature's body hides in frame 7, where the mark is left:\n");
   for (int k = 0; k < kMarks; ++k)
-    std::printf("mark %d: %.0f%% under frame 7\n", 500 + k, 100 * Hidden(marks[size_t(k)], frames[6].colour));
+    std::printf("  mark %d: %.0f%% of its pixels hidden\n", 500 + k, 100 * Hidden(marks[size_t(k)], frames[6].colour));
   if (!sheet.empty() && !Sheet(sheet, frames, marks)) {
     std::fprintf(stderr, "nubo_artgen: cannot write %s\n", sheet.c_str());
     ok = false;

@@ -52,6 +52,10 @@ int NoteError(Display*, XErrorEvent* e) {
 // own handler would print several lines and exit from deep inside a call.
 int QuietIOError(Display*) { return 0; }
 
+// A host window smaller than this is a preview: the saver's screen is then
+// the display's, shown scaled down into it.
+constexpr int kPreviewCx = 640, kPreviewCy = 480;
+
 // A grab another client holds is tried again at every tick (no more often
 // than kGrabRetryMs, so once a 55 ms tick), and at least every
 // kGrabRetryIdleMs when nothing ticks, for as long as it takes; one missing
@@ -61,13 +65,26 @@ constexpr uint64_t kGrabRetryMs = 40;
 constexpr uint64_t kGrabRetryIdleMs = 250;
 constexpr uint64_t kGrabQuietMs = 1000;
 
+// The saver's window is raised again over whatever covers it: at once, but
+// against another window that raises itself back as soon as it is covered,
+// after kRaisesAtOnce raises within kContestMs of each other the raises wait
+// kFirstRaiseGapMs, doubling up to kLastRaiseGapMs.  A cover that comes
+// later than kContestMs after our last raise is no fight: at once again.
+constexpr int kRaisesAtOnce = 3;
+constexpr uint64_t kContestMs = 1000;
+constexpr uint64_t kFirstRaiseGapMs = 250;
+constexpr uint64_t kLastRaiseGapMs = 2000;
+
 uint64_t MonotonicMs() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
-// One colour channel of a TrueColor visual: its mask's shift and width.
+// One colour channel of a TrueColor visual: its mask's shift and width.  A
+// wider channel than 8 bits (depth 30) repeats the value's top bits below
+// it, so that 255 is the channel's full value; a narrower one keeps the top
+// bits, and reads back as the value they stand for.
 struct Channel {
     int shift = 0, bits = 0;
     explicit Channel(unsigned long mask = 0) {
@@ -75,13 +92,66 @@ struct Channel {
         while (!(mask & 1)) mask >>= 1, ++shift;
         while (mask & 1) mask >>= 1, ++bits;
     }
-    uint32_t Put(uint32_t v8) const { return bits >= 8 ? (v8 << (shift + bits - 8)) : ((v8 >> (8 - bits)) << shift); }
+    uint32_t Put(uint32_t v8) const {
+        if (bits < 8) return (v8 >> (8 - bits)) << shift;
+        uint32_t v = v8 << (bits - 8);
+        if (bits > 8 && bits <= 16) v |= v8 >> (16 - bits);
+        return v << shift;
+    }
     uint32_t Get(uint32_t px) const {
         uint32_t v = (px >> shift) & ((1u << bits) - 1);
         if (bits >= 8) return v >> (bits - 8);
         return bits ? (v * 255u) / ((1u << bits) - 1) : 0;
     }
 };
+
+const char* VisualClassName(int c) {
+    switch (c) {
+    case StaticGray: return "StaticGray";
+    case GrayScale: return "GrayScale";
+    case StaticColor: return "StaticColor";
+    case PseudoColor: return "PseudoColor";
+    case TrueColor: return "TrueColor";
+    case DirectColor: return "DirectColor";
+    default: return "of an unknown class";
+    }
+}
+
+// One pixel of an image in our own byte order (the stores are made so), of
+// 1, 2, 3 or 4 bytes.
+bool HostIsLsb() {
+    const uint32_t one = 1;
+    return *reinterpret_cast<const unsigned char*>(&one) == 1;
+}
+
+uint32_t LoadPixel(const char* row, int x, int bytes) {
+    switch (bytes) {
+    case 4: return reinterpret_cast<const uint32_t*>(row)[x];
+    case 2: return reinterpret_cast<const uint16_t*>(row)[x];
+    case 1: return uint8_t(row[x]);
+    default: {
+        const auto* p = reinterpret_cast<const uint8_t*>(row) + size_t(x) * 3;
+        return HostIsLsb() ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                           : uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16;
+    }
+    }
+}
+
+void StorePixel(char* row, int x, int bytes, uint32_t v) {
+    switch (bytes) {
+    case 4: reinterpret_cast<uint32_t*>(row)[x] = v; break;
+    case 2: reinterpret_cast<uint16_t*>(row)[x] = uint16_t(v); break;
+    case 1: row[x] = char(v); break;
+    default: {
+        auto* p = reinterpret_cast<uint8_t*>(row) + size_t(x) * 3;
+        const bool lsb = HostIsLsb();
+        p[lsb ? 0 : 2] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[lsb ? 2 : 0] = uint8_t(v >> 16);
+        break;
+    }
+    }
+}
 
 }  // namespace
 
@@ -147,10 +217,12 @@ struct X11Backend::Impl {
     Visual* visual = nullptr;
     int depth = 0;
     GC gc = nullptr;
-    int winW = 0, winH = 0;  // the window's size
-    int cx = 0, cy = 0;      // the saver's screen
+    int winW = 0, winH = 0;        // the window's size
+    int screenW = 0, screenH = 0;  // hack mode: the size of the window's screen
+    int cx = 0, cy = 0;            // the saver's screen
     Channel red, green, blue;
-    bool plainXrgb = false;  // the visual's pixels are XRGB already
+    int pixelBytes = 4;      // of a pixel in the stores: 1, 2, 3 or 4
+    bool plainXrgb = false;  // the visual's pixels are XRGB in 4 bytes already
     uint32_t opaque = 0;     // alpha bits of a depth-32 visual
 
     // The screen store.
@@ -166,6 +238,11 @@ struct X11Backend::Impl {
     bool capturing = false;
     xcb_shm_get_image_cookie_t captureCookie{};
     bool grabbing = false;   // saver mode: the grabs are still to be taken
+    bool remapping = false;  // saver mode: mapped again after another client unmapped it
+    uint64_t lastRaise = 0;  // saver mode: when we last raised our window (MonotonicMs)
+    uint64_t raiseAt = 0;    // a raise held back until then; 0: none
+    int contested = 0;       // raises in a row, each soon covered again
+    bool saidCovered = false;
     bool presented = false;  // the platform has presented something
 
     bool grabbedKeyboard = false, grabbedPointer = false;
@@ -218,7 +295,7 @@ struct X11Backend::Impl {
 
     ~Impl();
     bool Setup(const X11Options& o, std::string* err);
-    bool CheckVisual(std::string* err);
+    bool CheckVisual(const char* whose, std::string* err);
     bool MakeStore(int w, int h);
     void FreeStore();
     void Capture(::Window from);
@@ -242,6 +319,13 @@ struct X11Backend::Impl {
     void Handle(XEvent& e);
     void Key(XKeyEvent& k, bool down, XIC ic);
     void Resize(int w, int h);
+    void FollowScreenSize(int w, int h);
+    void PresentShrunk(const uint32_t* pixels, int stride, const RECT& rc);
+    void CoverAgain();
+    void NoteCoverVisibility(int state);
+    int RaiseCoverWhenDue();
+    void CoverMappedAgain(XEvent& map);
+    void NoteCoverDestroyed();
     void NoteLost();
     void WatchHostState();
     void NoteHostState(const XPropertyEvent& e);
@@ -255,6 +339,7 @@ struct X11Backend::Impl {
     void SendTops();
     void HandleTop(TopWindow& t, XEvent& e);
     void PointerEvent(TopWindow& t, InputEvent::Type type, int button, int x, int y);
+    void FocusOnClick(TopWindow& t, Time time);
     // Saver pixels to window pixels: the window edge where saver column (or
     // row) s begins, and the saver pixel that window pixel d shows.
     int EdgeX(int s) const { return int((int64_t(s) * winW + cx - 1) / cx); }
@@ -269,9 +354,8 @@ struct X11Backend::Impl {
         if (plainXrgb) return px & 0xFFFFFFu;
         return (red.Get(px) << 16) | (green.Get(px) << 8) | blue.Get(px);
     }
-    uint32_t* Row(int y) const {
-        return reinterpret_cast<uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line));
-    }
+    char* Row(int y) const { return img->data + size_t(y) * size_t(img->bytes_per_line); }
+    uint32_t* Row32(int y) const { return reinterpret_cast<uint32_t*>(Row(y)); }
 };
 
 X11Backend::Impl::~Impl() {
@@ -286,7 +370,7 @@ X11Backend::Impl::~Impl() {
     ics.clear();
     if (xic) XDestroyIC(xic);
     if (xim) XCloseIM(xim);
-    if (ownWindow && win) XDestroyWindow(dpy, win);
+    if (ownWindow && win && !gone) XDestroyWindow(dpy, win);
     FreeStore();
     if (blank) XFreeCursor(dpy, blank);
     if (arrow) XFreeCursor(dpy, arrow);
@@ -295,31 +379,36 @@ X11Backend::Impl::~Impl() {
     XCloseDisplay(dpy);
 }
 
-bool X11Backend::Impl::CheckVisual(std::string* err) {
-    if (visual->c_class != TrueColor || (depth != 24 && depth != 32)) {
-        *err = "the display's visual is not TrueColor of depth 24 or 32";
+// Any TrueColor visual, its pixels packed by its masks into 1 to 4 bytes:
+// depths 15 and 16 in two, 24 in three or four, 30 and 32 in four.
+bool X11Backend::Impl::CheckVisual(const char* whose, std::string* err) {
+    if (visual->c_class != TrueColor || !visual->red_mask || !visual->green_mask || !visual->blue_mask) {
+        *err = std::string(whose) + " visual is " + VisualClassName(visual->c_class) + " of depth " +
+               std::to_string(depth) + "; Nubo needs a TrueColor visual (of 15, 16, 24, 30 or 32 bits)";
         return false;
     }
-    int n = 0;
-    bool ok = false;
+    int n = 0, bpp = 0;
     if (XPixmapFormatValues* f = XListPixmapFormats(dpy, &n)) {
         for (int i = 0; i < n; ++i)
-            if (f[i].depth == depth && f[i].bits_per_pixel == 32) ok = true;
+            if (f[i].depth == depth) bpp = f[i].bits_per_pixel;
         XFree(f);
     }
-    if (!ok) {
-        *err = "the display keeps depth " + std::to_string(depth) + " in other than 32 bits a pixel";
+    if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
+        *err = "the display keeps depth " + std::to_string(depth) + " in " + std::to_string(bpp) +
+               " bits a pixel; Nubo needs 8, 16, 24 or 32";
         return false;
     }
+    pixelBytes = bpp / 8;
     red = Channel(visual->red_mask);
     green = Channel(visual->green_mask);
     blue = Channel(visual->blue_mask);
-    const uint32_t one = 1;
-    const bool hostLsb = *reinterpret_cast<const unsigned char*>(&one) == 1;
-    plainXrgb = visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
+    plainXrgb =
+        pixelBytes == 4 && visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF;
     // A server of the other byte order cannot share our memory's layout.
-    if (useShm && (ImageByteOrder(dpy) == LSBFirst) != hostLsb) useShm = false;
-    if (depth == 32) opaque = ~uint32_t(visual->red_mask | visual->green_mask | visual->blue_mask);
+    if (useShm && (ImageByteOrder(dpy) == LSBFirst) != HostIsLsb()) useShm = false;
+    // The bits of the depth that no colour has are alpha (depth 32): opaque.
+    const uint32_t planes = depth >= 32 ? ~0u : (1u << depth) - 1;
+    opaque = planes & ~uint32_t(visual->red_mask | visual->green_mask | visual->blue_mask);
     return true;
 }
 
@@ -352,8 +441,7 @@ bool X11Backend::Impl::MakeStore(int w, int h) {
     }
     img = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(w), unsigned(h), 32, 0);
     if (!img) return false;
-    const uint32_t one = 1;
-    img->byte_order = *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+    img->byte_order = HostIsLsb() ? LSBFirst : MSBFirst;
     img->data = static_cast<char*>(std::calloc(size_t(img->bytes_per_line) * size_t(h), 1));
     if (!img->data) {
         XDestroyImage(img);
@@ -428,9 +516,11 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
     hack = o.hack;
     screen = DefaultScreen(dpy);
     root = RootWindow(dpy, screen);
-    int major, minor;
+    int major, minor, opcode, firstEvent, firstError;
     Bool pixmaps;
-    useShm = XShmQueryVersion(dpy, &major, &minor, &pixmaps);
+    // Asked for by name first: libXext says on standard error when it is missing.
+    useShm = XQueryExtension(dpy, "MIT-SHM", &opcode, &firstEvent, &firstError) &&
+             XShmQueryVersion(dpy, &major, &minor, &pixmaps);
     if (useShm) completionType = XShmGetEventBase(dpy) + ShmCompletion;
 
     configure = o.configure && !o.hack;
@@ -440,7 +530,7 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         winW = DisplayWidth(dpy, screen);
         winH = DisplayHeight(dpy, screen);
         useShm = false;  // small windows, sent as they change
-        if (!CheckVisual(err)) return false;
+        if (!CheckVisual("the display's", err)) return false;
         scale = o.scale > 0 ? o.scale : AutoScale(winW, winH);
         cx = std::max(1, winW / scale);
         cy = std::max(1, winH / scale);
@@ -457,10 +547,18 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
             *err = std::string("no window ") + id + " on display " + shown;
             return false;
         }
+        if (wa.c_class == InputOnly) {
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%lx", o.window);
+            *err = std::string("the window ") + id + " is an InputOnly window: it has no pixels to draw into";
+            return false;
+        }
         visual = wa.visual;
         depth = wa.depth;
         winW = wa.width;
         winH = wa.height;
+        screenW = WidthOfScreen(wa.screen);
+        screenH = HeightOfScreen(wa.screen);
         XSelectInput(dpy, win, ExposureMask | StructureNotifyMask);
         WatchHostState();
     } else {
@@ -469,10 +567,16 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         winW = DisplayWidth(dpy, screen);
         winH = DisplayHeight(dpy, screen);
     }
-    if (!CheckVisual(err)) return false;
-    int scale = o.scale > 0 ? o.scale : AutoScale(winW, winH);
-    cx = std::max(1, winW / scale);
-    cy = std::max(1, winH / scale);
+    if (!CheckVisual(hack && win != root ? "the window's" : "the display's", err)) return false;
+    // A host's preview (a window smaller than the saver's smallest screen,
+    // and than the display) shows the saver of the whole display in
+    // miniature, as a preview monitor does; any other window is the
+    // saver's screen.
+    const bool preview = hack && (winW < kPreviewCx || winH < kPreviewCy) && (winW < screenW || winH < screenH);
+    const int fullW = preview ? screenW : winW, fullH = preview ? screenH : winH;
+    int scale = o.scale > 0 ? o.scale : AutoScale(fullW, fullH);
+    cx = std::max(1, fullW / scale);
+    cy = std::max(1, fullH / scale);
     if (!MakeStore(winW, winH)) {
         *err = "not enough memory for the screen";
         return false;
@@ -500,6 +604,9 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         win = XCreateWindow(dpy, root, 0, 0, unsigned(winW), unsigned(winH), 0, depth, InputOutput, visual,
                             CWOverrideRedirect | CWBackPixmap | CWBackingStore | CWEventMask | CWCursor, &a);
         ownWindow = true;
+        // The root's size changes with the monitors (RandR): its
+        // ConfigureNotify says so.
+        XSelectInput(dpy, root, StructureNotifyMask);
         XStoreName(dpy, win, "Nubo");
         XMapRaised(dpy, win);
     }
@@ -647,11 +754,11 @@ void X11Backend::Impl::Resize(int w, int h) {
     for (int y = 0; y < h; ++y) {
         int sy = SrcY(y);
         int oy = std::min(int((int64_t(sy) * oldH + cy - 1) / cy), oldH - 1);
-        const uint32_t* src = reinterpret_cast<const uint32_t*>(old->data + size_t(oy) * size_t(old->bytes_per_line));
-        uint32_t* dst = Row(y);
+        const char* src = old->data + size_t(oy) * size_t(old->bytes_per_line);
+        char* dst = Row(y);
         for (int x = 0; x < w; ++x) {
             int ox = std::min(int((int64_t(SrcX(x)) * oldW + cx - 1) / cx), oldW - 1);
-            dst[x] = src[ox];
+            StorePixel(dst, x, pixelBytes, LoadPixel(src, ox, pixelBytes));
         }
     }
     if (oldUseShm) {
@@ -721,8 +828,7 @@ bool X11Backend::Impl::SizeTopImage(TopWindow& t) {
     if (t.img) XDestroyImage(t.img);
     t.img = XCreateImage(dpy, visual, unsigned(depth), ZPixmap, 0, nullptr, unsigned(w), unsigned(h), 32, 0);
     if (!t.img) return false;
-    const uint32_t one = 1;
-    t.img->byte_order = *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+    t.img->byte_order = HostIsLsb() ? LSBFirst : MSBFirst;
     t.img->data = static_cast<char*>(std::calloc(size_t(t.img->bytes_per_line) * size_t(h), 1));
     if (!t.img->data) {
         XDestroyImage(t.img);
@@ -802,6 +908,19 @@ void X11Backend::Impl::PointerEvent(TopWindow& t, InputEvent::Type type, int but
     events.push_back(e);
 }
 
+// A click in one of our windows gives it the keyboard where nothing else
+// does: without a window manager (or after one died) the focus stays where
+// another client put it.  A manager that focuses on click has done so before
+// the press reaches us, and then nothing changes here.  A modal dialog's
+// owner hands it on to the dialog (FocusIn).
+void X11Backend::Impl::FocusOnClick(TopWindow& t, Time time) {
+    ::Window focus = 0;
+    int revert;
+    XGetInputFocus(dpy, &focus, &revert);
+    if (!t.viewable || Top(focus)) return;
+    XSetInputFocus(dpy, t.xw, RevertToParent, time);
+}
+
 void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
     switch (e.type) {
     case Expose: {
@@ -877,6 +996,7 @@ void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
         static constexpr int kButton[4] = {-1, 0, 2, 1};
         lastRootX = e.xbutton.x_root;
         lastRootY = e.xbutton.y_root;
+        if (e.type == ButtonPress) FocusOnClick(t, e.xbutton.time);
         if (e.xbutton.button < 1 || e.xbutton.button > 3) break;
         if (dragId && e.type == ButtonRelease && e.xbutton.button == 1) dragId = 0;
         PointerEvent(t, e.type == ButtonPress ? InputEvent::Type::ButtonDown : InputEvent::Type::ButtonUp,
@@ -1093,16 +1213,23 @@ void X11Backend::Impl::Handle(XEvent& e) {
         AddPending(RECT{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
         break;
     case VisibilityNotify:
-        // Kept above whatever maps over the saver.
-        if (ownWindow && e.xvisibility.state != VisibilityUnobscured) XRaiseWindow(dpy, win);
+        if (ownWindow && e.xvisibility.window == win) NoteCoverVisibility(e.xvisibility.state);
         break;
     case ConfigureNotify:
         if (hack && e.xconfigure.window == win) Resize(e.xconfigure.width, e.xconfigure.height);
+        if (ownWindow && e.xconfigure.window == root) FollowScreenSize(e.xconfigure.width, e.xconfigure.height);
+        break;
+    case UnmapNotify:
+        if (ownWindow && e.xunmap.window == win) CoverAgain();
+        break;
+    case MapNotify:
+        if (ownWindow && remapping && e.xmap.window == win) CoverMappedAgain(e);
         break;
     case PropertyNotify:
         if (hack) NoteHostState(e.xproperty);
         break;
     case DestroyNotify:
+        if (ownWindow && e.xdestroywindow.window == win) NoteCoverDestroyed();
         if (hack && e.xdestroywindow.window == win && !gone) {
             gone = true;
             std::fprintf(stderr, "nubo: the window 0x%lx was destroyed by its host; the saver ends\n", win);
@@ -1133,6 +1260,106 @@ void X11Backend::Impl::Handle(XEvent& e) {
     }
     default: break;
     }
+}
+
+// The saver's screen into a smaller window (a preview): each window pixel
+// is the mean of the saver pixels it stands for, so that thin marks and
+// edges shrink to fainter ones instead of coming and going.  Along an axis
+// that is not smaller, the box is the one pixel that window pixel shows.
+void X11Backend::Impl::PresentShrunk(const uint32_t* pixels, int stride, const RECT& rc) {
+    const RECT out{LONG(int64_t(rc.left) * winW / cx), LONG(int64_t(rc.top) * winH / cy), EdgeX(rc.right),
+                   EdgeY(rc.bottom)};
+    auto box = [](int d, int from, int to, int size) {
+        int a = int(int64_t(d) * from / to), b = int(int64_t(d + 1) * from / to);
+        return std::pair<int, int>{a, std::min(size, std::max(a + 1, b))};
+    };
+    for (int y = out.top; y < out.bottom; ++y) {
+        const auto [y0, y1] = box(y, cy, winH, cy);
+        char* row = Row(y);
+        for (int x = out.left; x < out.right; ++x) {
+            const auto [x0, x1] = box(x, cx, winW, cx);
+            uint64_t r = 0, g = 0, b = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                const uint32_t* src = pixels + size_t(sy) * size_t(stride);
+                for (int sx = x0; sx < x1; ++sx) {
+                    r += (src[sx] >> 16) & 0xFF;
+                    g += (src[sx] >> 8) & 0xFF;
+                    b += src[sx] & 0xFF;
+                }
+            }
+            const uint64_t n = uint64_t(y1 - y0) * uint64_t(x1 - x0);
+            StorePixel(row, x, pixelBytes, ToX(uint32_t((r / n) << 16 | (g / n) << 8 | (b / n))));
+        }
+    }
+    AddPending(out);
+}
+
+// The screen grew or shrank: the saver's window covers it again, all of it,
+// and the saver's screen, which keeps its size, is stretched over it.
+void X11Backend::Impl::FollowScreenSize(int w, int h) {
+    if (w == winW && h == winH) return;
+    XMoveResizeWindow(dpy, win, 0, 0, unsigned(w), unsigned(h));
+    Resize(w, h);
+}
+
+// Kept above whatever maps over the saver, holding back against a window
+// that fights for the top: each raise of ours costs the server a repaint of
+// both windows, and a fight without a pause takes a core.
+void X11Backend::Impl::NoteCoverVisibility(int state) {
+    if (state == VisibilityUnobscured) {
+        raiseAt = 0;
+        return;
+    }
+    if (raiseAt) return;  // held back already
+    const uint64_t now = MonotonicMs();
+    contested = lastRaise && now - lastRaise < kContestMs ? contested + 1 : 0;
+    uint64_t gap = 0;
+    if (contested >= kRaisesAtOnce)
+        gap = std::min(kLastRaiseGapMs, kFirstRaiseGapMs << std::min(contested - kRaisesAtOnce, 8));
+    if (gap && !saidCovered) {
+        saidCovered = true;
+        std::fprintf(stderr, "nubo: another window keeps covering the saver; it is raised again less often\n");
+    }
+    raiseAt = std::max<uint64_t>(now, lastRaise + gap);
+    RaiseCoverWhenDue();
+}
+
+// Raises the window if a raise is due: -1 when none waits (any more), else
+// the milliseconds until it is due.
+int X11Backend::Impl::RaiseCoverWhenDue() {
+    if (!raiseAt) return -1;
+    const uint64_t now = MonotonicMs();
+    if (now < raiseAt) return int(raiseAt - now);
+    raiseAt = 0;
+    lastRaise = now;
+    XRaiseWindow(dpy, win);
+    XFlush(dpy);
+    return -1;
+}
+
+// Another client unmapped the saver's window (we never do): the screen and
+// the grabs, which went with the map, are taken back.
+void X11Backend::Impl::CoverAgain() {
+    grabbedKeyboard = grabbedPointer = false;
+    remapping = true;
+    XMapRaised(dpy, win);
+}
+
+// Mapped again: the grabs as at the start (Grab waits for this map, so it
+// goes back into the queue for it), and the whole window from the store.
+void X11Backend::Impl::CoverMappedAgain(XEvent& map) {
+    remapping = false;
+    XPutBackEvent(dpy, &map);
+    grabbing = true;
+    AddPending(RECT{0, 0, winW, winH});
+}
+
+// Another client destroyed the saver's window: the run ends as when a host
+// takes its window back.
+void X11Backend::Impl::NoteCoverDestroyed() {
+    if (gone) return;
+    gone = true;
+    std::fprintf(stderr, "nubo: the saver's window was destroyed by another client; the saver ends\n");
 }
 
 // ---- hack mode: xscreensaver's own state ----
@@ -1214,12 +1441,13 @@ void X11Backend::CaptureScreen(uint32_t* pixels, int stride) {
     for (int x = 0; x < d.cx; ++x) col[size_t(x)] = std::min(d.EdgeX(x), d.winW - 1);
     const bool oneToOne = d.winW == d.cx && d.winH == d.cy;
     for (int y = 0; y < d.cy; ++y) {
-        const uint32_t* src = d.Row(std::min(d.EdgeY(y), d.winH - 1));
+        const char* row = d.Row(std::min(d.EdgeY(y), d.winH - 1));
         uint32_t* dst = pixels + size_t(y) * size_t(stride);
         if (oneToOne && d.plainXrgb) {
+            const uint32_t* src = reinterpret_cast<const uint32_t*>(row);
             for (int x = 0; x < d.cx; ++x) dst[x] = src[x] & 0xFFFFFFu;
         } else {
-            for (int x = 0; x < d.cx; ++x) dst[x] = d.FromX(src[col[size_t(x)]]);
+            for (int x = 0; x < d.cx; ++x) dst[x] = d.FromX(LoadPixel(row, col[size_t(x)], d.pixelBytes));
         }
     }
 }
@@ -1239,11 +1467,16 @@ void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
             for (int y = part.top; y < part.bottom; ++y) {
                 const uint32_t* src = t.pixels + size_t(y - t.rc.top) * size_t(t.stride) - t.rc.left;
                 for (int ry = 0; ry < s; ++ry) {
-                    uint32_t* dst = reinterpret_cast<uint32_t*>(t.img->data + size_t((y - t.rc.top) * s + ry) *
-                                                                                  size_t(t.img->bytes_per_line));
+                    char* dst = t.img->data + size_t((y - t.rc.top) * s + ry) * size_t(t.img->bytes_per_line);
+                    uint32_t* dst32 = reinterpret_cast<uint32_t*>(dst);
                     for (int x = part.left; x < part.right; ++x) {
                         uint32_t v = d.ToX(src[x]);
-                        for (int rx = 0; rx < s; ++rx) dst[(x - t.rc.left) * s + rx] = v;
+                        for (int rx = 0; rx < s; ++rx) {
+                            if (d.pixelBytes == 4)
+                                dst32[(x - t.rc.left) * s + rx] = v;
+                            else
+                                StorePixel(dst, (x - t.rc.left) * s + rx, d.pixelBytes, v);
+                        }
                     }
                 }
             }
@@ -1257,11 +1490,21 @@ void X11Backend::Present(const uint32_t* pixels, int stride, const RECT& rcIn) {
     d.presented = true;
     // The server may still be reading the store.
     d.WaitCompletions();
+    if (d.cx > d.winW || d.cy > d.winH) {
+        d.PresentShrunk(pixels, stride, rc);
+        return;
+    }
     RECT out{d.EdgeX(rc.left), d.EdgeY(rc.top), d.EdgeX(rc.right), d.EdgeY(rc.bottom)};
     const bool oneToOne = d.winW == d.cx && d.winH == d.cy;
     for (int y = out.top; y < out.bottom; ++y) {
         const uint32_t* src = pixels + size_t(oneToOne ? y : d.SrcY(y)) * size_t(stride);
-        uint32_t* dst = d.Row(y);
+        if (d.pixelBytes != 4) {
+            char* row = d.Row(y);
+            for (int x = out.left; x < out.right; ++x)
+                StorePixel(row, x, d.pixelBytes, d.ToX(src[oneToOne ? x : d.SrcX(x)]));
+            continue;
+        }
+        uint32_t* dst = d.Row32(y);
         if (oneToOne && d.plainXrgb && !d.opaque) {
             std::memcpy(dst + out.left, src + out.left, size_t(out.right - out.left) * sizeof(uint32_t));
         } else if (oneToOne) {
@@ -1312,11 +1555,11 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             if (NextRequest(d.dpy) != before) XFlush(d.dpy);  // what the event asked for (a raise, a move)
             continue;
         }
-        int timeout = -1;
+        int timeout = d.RaiseCoverWhenDue();
         if (deadline) {
             int32_t left = int32_t(*deadline - Now());
             if (left <= 0) return WaitResult::Timeout;
-            timeout = left;
+            timeout = timeout < 0 ? left : std::min(timeout, int(left));
         }
         if (int retry = d.GrabRetryWaitMs(); retry >= 0 && (timeout < 0 || retry < timeout)) timeout = retry;
         pollfd fds[2] = {{ConnectionNumber(d.dpy), POLLIN, 0}, {d.endFd, POLLIN, 0}};

@@ -7,19 +7,28 @@
 // and X input becomes the platform's input events.  A grab another client
 // holds is tried again at every tick until it is ours (said once on standard
 // error, and once when it is held); until the keyboard is ours no password
-// box takes text (HoldsKeyboard).
+// box takes text (HoldsKeyboard).  The window follows the root window's size
+// (RandR), the saver's screen stretched over it; unmapped by another client
+// it is mapped again with its grabs, destroyed it ends the run; against a
+// window that raises itself back whenever covered, its raises back off (said
+// once).
 //
 // Hack mode (xscreensaver, xsecurelock, -root) draws into a window it is
 // given, sized to it and fitted to it when it is resized: no window of its
-// own, no grabs, no input (the host owns locking and input).  A hack of an
-// xscreensaver that blanks also ends when the daemon says on the root that it
-// unblanked (_SCREENSAVER_STATUS), however late its SIGTERM comes.
+// own, no grabs, no input (the host owns locking and input).  A window
+// smaller than 640 x 480 and than the display is a preview: the saver's
+// screen is the display's, each window pixel the mean of those it stands for.
+// A hack of an xscreensaver that blanks also ends when the daemon says on the
+// root that it unblanked (_SCREENSAVER_STATUS), however late its SIGTERM
+// comes.
 //
 // Keys and text, in every mode: each key goes through the locale's input
 // method (dead keys, compose sequences), goes down and up with the virtual
 // key Windows gives it on the layout in use (LayoutKeys, from the keys'
 // places), and its text comes as Windows-1252 characters; one that has no
 // byte there comes as a refused character (the platform beeps).
+//
+// Any TrueColor visual: pixels packed by its masks in 1 to 4 bytes.
 //
 // The screen store.  The backend keeps one image of the window's size, in a
 // shared-memory segment when the server offers XShm (else in our memory, sent
@@ -45,7 +54,8 @@
 // the caption is the window manager's (_NET_WM_MOVERESIZE), or ours where
 // there is none; every move comes back as WindowMoved, the window manager's
 // close request (WM_DELETE_WINDOW) as WindowClose, and the X focus follows
-// the platform's active window.
+// the platform's active window; a click in one of them that does not have
+// the X focus (no window manager gave it) gives it.
 #pragma once
 
 #include <csignal>
