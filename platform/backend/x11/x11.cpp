@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -21,9 +22,11 @@
 
 #include "platform/backend/damage.h"
 #include "platform/backend/keymap/keymap.h"
+#include "platform/backend/keymap/layout.h"
 
 // Xlib after windows.h: its macros (Bool, Status, None, True, False) must not
 // reach our headers.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -53,8 +56,14 @@ int QuietIOError(Display*) { return 0; }
 // the display's, shown scaled down into it.
 constexpr int kPreviewCx = 640, kPreviewCy = 480;
 
-constexpr int kGrabTryMs = 1000;
-constexpr int kGrabRetryMs = 20;
+// A grab another client holds is tried again at every tick (no more often
+// than kGrabRetryMs, so once a 55 ms tick), and at least every
+// kGrabRetryIdleMs when nothing ticks, for as long as it takes; one missing
+// for longer than a moment (a key of a window manager's binding still down
+// as we start) is said on standard error.
+constexpr uint64_t kGrabRetryMs = 40;
+constexpr uint64_t kGrabRetryIdleMs = 250;
+constexpr uint64_t kGrabQuietMs = 1000;
 
 // The saver's window is raised again over whatever covers it: at once, but
 // against another window that raises itself back as soon as it is covered,
@@ -199,6 +208,10 @@ struct X11Backend::Impl {
     bool ownWindow = false;  // saver mode: our override-redirect window
     bool hack = false;
     bool gone = false;  // the host's window was destroyed
+    // Under xscreensaver: its state on the root (_SCREENSAVER_STATUS), and
+    // whether it has unblanked since (the run ends, as after SIGTERM).
+    Atom aSaverStatus = 0;
+    bool hostUnblanked = false;
     bool lost = false;  // the connection to the server was lost
     std::string name;   // the display's name, for messages
     Visual* visual = nullptr;
@@ -233,11 +246,37 @@ struct X11Backend::Impl {
     bool presented = false;  // the platform has presented something
 
     bool grabbedKeyboard = false, grabbedPointer = false;
+    // The grabs' retries: taken once the window was mapped, tried again
+    // while one is missing (RetryGrabs).
+    struct GrabState {
+        uint64_t missingSince = 0;  // when a try first failed; 0: held or never tried
+        int why = GrabSuccess;      // the last failed try's answer
+        bool said = false;          // the missing grab was said on standard error
+    } keyboardGrab, pointerGrab;
+    bool grabsTaken = false;   // the first try was made
+    uint64_t grabTriedMs = 0;  // the last try
     Cursor blank = 0, arrow = 0;
     Cursor cursorShown = 0;  // blank or arrow, as the program last asked
+    // Keys and text, one path in every mode: the locale's input method, an
+    // input context for the saver's window (xic) or for each window of
+    // windows mode that took a key (ics), the layout's virtual keys.
     XIM xim = nullptr;
     XIC xic = nullptr;
-    bool imOpened = false;         // tried to open the input method
+    bool imOpened = false;  // tried to open the input method
+    std::vector<std::pair<::Window, XIC>> ics;
+    XIC focusIc = nullptr;  // the context that has the input method's focus
+    x11::LayoutKeys layout;
+    int layoutGroup = -1;            // the keyboard group `layout` holds; -1: none read
+    std::array<WORD, 256> downVk{};  // each key's code as it went down
+    // Keys the input method took (a dead key, a compose sequence's): their
+    // codes went out then, so the same event given back later brings none.
+    struct TakenKey {
+        int type = 0;
+        unsigned keycode = 0;
+        Time time = 0;
+    };
+    std::array<TakenKey, 8> taken{};
+    size_t takenNext = 0;
     unsigned long warpSerial = 0;  // motion from before our last warp is stale
     std::deque<InputEvent> events;
 
@@ -262,12 +301,23 @@ struct X11Backend::Impl {
     void Capture(::Window from);
     void FinishCapture();
     void Grab();
+    void TakeMissingGrabs();
+    void RetryGrabs();
+    int GrabRetryWaitMs() const;
+    void SayGrab(bool keyboard, bool held, GrabState& g, uint64_t now);
     void SetupInput();
+    bool TakeKeyboardEvent(XEvent& e);
+    XIC IcOf(::Window w);
+    void DropIcOf(::Window w);
+    void ReadLayout(int group);
+    WORD CodeOfKey(const XKeyEvent& k);
+    void PostKeyCode(const XKeyEvent& k, bool down, bool types);
+    bool GivenBack(const XKeyEvent& k);
     void WaitCompletions();
     void SendPending();
     void AddPending(RECT rc);
     void Handle(XEvent& e);
-    void Key(XKeyEvent& k, bool down);
+    void Key(XKeyEvent& k, bool down, XIC ic);
     void Resize(int w, int h);
     void FollowScreenSize(int w, int h);
     void PresentShrunk(const uint32_t* pixels, int stride, const RECT& rc);
@@ -277,6 +327,8 @@ struct X11Backend::Impl {
     void CoverMappedAgain(XEvent& map);
     void NoteCoverDestroyed();
     void NoteLost();
+    void WatchHostState();
+    void NoteHostState(const XPropertyEvent& e);
     static void OnIOErrorExit(Display*, void* self) { static_cast<Impl*>(self)->NoteLost(); }
     void SetupConfigure();
     TopWindow* Top(::Window xw);
@@ -314,6 +366,8 @@ X11Backend::Impl::~Impl() {
     if (img) WaitCompletions();
     if (grabbedKeyboard) XUngrabKeyboard(dpy, CurrentTime);
     if (grabbedPointer) XUngrabPointer(dpy, CurrentTime);
+    for (auto& [window, ic] : ics) XDestroyIC(ic);
+    ics.clear();
     if (xic) XDestroyIC(xic);
     if (xim) XCloseIM(xim);
     if (ownWindow && win && !gone) XDestroyWindow(dpy, win);
@@ -506,6 +560,7 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
         screenW = WidthOfScreen(wa.screen);
         screenH = HeightOfScreen(wa.screen);
         XSelectInput(dpy, win, ExposureMask | StructureNotifyMask);
+        WatchHostState();
     } else {
         visual = DefaultVisual(dpy, screen);
         depth = DefaultDepth(dpy, screen);
@@ -565,16 +620,17 @@ bool X11Backend::Impl::Setup(const X11Options& o, std::string* err) {
 
 // Opened at the first key: reading the locale's compose table costs more
 // than the whole rest of the start, and most runs end on their first key.
+// Every mode composes through it, so that the same keys give the same text
+// in the settings' dialogs and at the prompt.
 void X11Backend::Impl::SetupInput() {
     imOpened = true;
     // Characters through the locale's input method; plain keysyms without one.
     if (std::setlocale(LC_CTYPE, "") && XSupportsLocale()) {
         XSetLocaleModifiers("");
         xim = XOpenIM(dpy, nullptr, nullptr, nullptr);
-        if (xim)
+        if (xim && !windowsMode)
             xic = XCreateIC(xim, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win, XNFocusWindow,
                             win, nullptr);
-        if (xic) XSetICFocus(xic);
     }
 }
 
@@ -584,18 +640,61 @@ void X11Backend::Impl::Grab() {
     XWindowEvent(dpy, win, StructureNotifyMask, &e);
     while (e.type != MapNotify) XWindowEvent(dpy, win, StructureNotifyMask, &e);
     XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
-    uint64_t until = MonotonicMs() + kGrabTryMs;
-    for (;;) {
-        if (!grabbedKeyboard)
-            grabbedKeyboard = XGrabKeyboard(dpy, win, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-        if (!grabbedPointer)
-            grabbedPointer = XGrabPointer(dpy, win, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                          GrabModeAsync, GrabModeAsync, None, cursorShown, CurrentTime) == GrabSuccess;
-        if ((grabbedKeyboard && grabbedPointer) || MonotonicMs() >= until) break;
-        usleep(kGrabRetryMs * 1000);
+    grabsTaken = true;
+    TakeMissingGrabs();
+}
+
+// ---- the grabs, for as long as they are missing ----
+
+// One try for each grab still missing: a round trip each, and only while
+// one is missing.
+void X11Backend::Impl::TakeMissingGrabs() {
+    const uint64_t now = MonotonicMs();
+    grabTriedMs = now;
+    if (!grabbedKeyboard) {
+        int r = XGrabKeyboard(dpy, win, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        grabbedKeyboard = r == GrabSuccess;
+        if (!grabbedKeyboard) keyboardGrab.why = r;
     }
-    if (!grabbedKeyboard) std::fprintf(stderr, "nubo: cannot grab the keyboard; the saver runs without\n");
-    if (!grabbedPointer) std::fprintf(stderr, "nubo: cannot grab the pointer; the saver runs without\n");
+    if (!grabbedPointer) {
+        int r = XGrabPointer(dpy, win, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                             GrabModeAsync, None, cursorShown, CurrentTime);
+        grabbedPointer = r == GrabSuccess;
+        if (!grabbedPointer) pointerGrab.why = r;
+    }
+    SayGrab(true, grabbedKeyboard, keyboardGrab, now);
+    SayGrab(false, grabbedPointer, pointerGrab, now);
+}
+
+// Once when a grab has been missing for a moment, once when it is held again.
+void X11Backend::Impl::SayGrab(bool keyboard, bool held, GrabState& g, uint64_t now) {
+    if (held) {
+        if (g.said) std::fprintf(stderr, "nubo: the saver has the %s now\n", keyboard ? "keyboard" : "pointer");
+        g = GrabState{};
+        return;
+    }
+    if (!g.missingSince) g.missingSince = now;
+    if (g.said || now - g.missingSince < kGrabQuietMs) return;
+    g.said = true;
+    const char* why = g.why == GrabNotViewable ? "the saver's window is not shown" : "another client holds it";
+    if (keyboard)
+        std::fprintf(stderr, "nubo: cannot grab the keyboard (%s); no password prompt until the saver has it\n", why);
+    else
+        std::fprintf(stderr, "nubo: cannot grab the pointer (%s); the saver keeps trying\n", why);
+}
+
+// At a wake of the loop (each tick), no more often than kGrabRetryMs.
+void X11Backend::Impl::RetryGrabs() {
+    if (!grabsTaken || (grabbedKeyboard && grabbedPointer)) return;
+    if (MonotonicMs() - grabTriedMs >= kGrabRetryMs) TakeMissingGrabs();
+}
+
+// How long the loop may sleep before a retry is due though nothing ticks
+// (the ticks wake it sooner, and no wake is added to theirs); -1: none due.
+int X11Backend::Impl::GrabRetryWaitMs() const {
+    if (!grabsTaken || (grabbedKeyboard && grabbedPointer)) return -1;
+    uint64_t since = MonotonicMs() - grabTriedMs;
+    return since >= kGrabRetryIdleMs ? 0 : int(kGrabRetryIdleMs - since);
 }
 
 // Usually the completions came long ago and sit in the queue.  Else one round
@@ -676,9 +775,6 @@ void X11Backend::Impl::Resize(int w, int h) {
 
 void X11Backend::Impl::SetupConfigure() {
     gc = XCreateGC(dpy, root, 0, nullptr);
-    // Characters from the keysyms: the windows come and go, an input
-    // method's client window would not.
-    imOpened = true;
     aProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
     aDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     aType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
@@ -780,6 +876,7 @@ void X11Backend::Impl::MakeTop(TopWindow& t) {
 }
 
 void X11Backend::Impl::DropTop(TopWindow& t) {
+    if (t.xw) DropIcOf(t.xw);
     if (t.xw) XDestroyWindow(dpy, t.xw);
     if (t.img) XDestroyImage(t.img);
     t.xw = 0;
@@ -872,8 +969,6 @@ void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
             events.push_back(c);
         }
         break;
-    case KeyPress:
-    case KeyRelease: Key(e.xkey, e.type == KeyPress); break;
     case MotionNotify:
         lastRootX = e.xmotion.x_root;
         lastRootY = e.xmotion.y_root;
@@ -912,32 +1007,168 @@ void X11Backend::Impl::HandleTop(TopWindow& t, XEvent& e) {
     }
 }
 
-void X11Backend::Impl::Key(XKeyEvent& k, bool down) {
-    if (!imOpened) SetupInput();
-    InputEvent e;
-    e.alt = (k.state & Mod1Mask) != 0;
-    e.vk = x11::VirtualKeyForKeysym(XLookupKeysym(&k, 0));
-    if (e.vk) {
-        e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
-        events.push_back(e);
+// ---- keys and text ----
+
+// Keys, the keyboard's changes and the input method's own traffic; true
+// when the event was one of them.
+bool X11Backend::Impl::TakeKeyboardEvent(XEvent& e) {
+    if (e.type == MappingNotify) {
+        if (e.xmapping.request != MappingPointer) {
+            XRefreshKeyboardMapping(&e.xmapping);
+            layoutGroup = -1;
+        }
+        return true;
     }
-    if (!down) return;
+    if (e.type != KeyPress && e.type != KeyRelease) return xim && XFilterEvent(&e, None);
+    if (hack || (windowsMode && !Top(e.xkey.window))) return true;
+    if (!imOpened) SetupInput();
+    XIC ic = IcOf(e.xkey.window);
+    if (ic && ic != focusIc) {
+        if (focusIc) XUnsetICFocus(focusIc);
+        XSetICFocus(ic);
+        focusIc = ic;
+    }
+    if (XFilterEvent(&e, None)) {
+        // A dead key, or a key of a compose sequence: its text comes later,
+        // as an event of its own, but the key went down now (a dead key
+        // ends a saver as any key does).
+        if (e.xkey.keycode != 0) {
+            taken[takenNext++ % taken.size()] = TakenKey{e.type, e.xkey.keycode, e.xkey.time};
+            PostKeyCode(e.xkey, e.type == KeyPress, true);
+        }
+        return true;
+    }
+    Key(e.xkey, e.type == KeyPress, ic);
+    return true;
+}
+
+// The saver's window has its context; in windows mode each window gets
+// one at its first key.
+XIC X11Backend::Impl::IcOf(::Window w) {
+    if (!windowsMode) return xic;
+    if (!xim) return nullptr;
+    for (auto& [window, ic] : ics)
+        if (window == w) return ic;
+    XIC ic = XCreateIC(xim, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, w, XNFocusWindow, w,
+                       nullptr);
+    if (ic) ics.emplace_back(w, ic);
+    return ic;
+}
+
+void X11Backend::Impl::DropIcOf(::Window w) {
+    for (size_t i = 0; i < ics.size(); ++i)
+        if (ics[i].first == w) {
+            if (ics[i].second == focusIc) focusIc = nullptr;
+            XDestroyIC(ics[i].second);
+            ics.erase(ics.begin() + long(i));
+            return;
+        }
+}
+
+// The layout's keys in keyboard group `group`: each key's place and its
+// first two levels, whence its virtual key.
+void X11Backend::Impl::ReadLayout(int group) {
+    layoutGroup = group;
+    layout.Clear();
+    int minKey = 8, maxKey = 255;
+    XDisplayKeycodes(dpy, &minKey, &maxKey);
+    XkbDescPtr kb = XkbGetMap(dpy, 0, XkbUseCoreKbd);
+    const bool named = kb && XkbGetNames(dpy, XkbKeyNamesMask, kb) == Success && kb->names && kb->names->keys;
+    for (int kc = std::max(minKey, 0); kc <= std::min(maxKey, 255); ++kc) {
+        KeySym plain = XkbKeycodeToKeysym(dpy, KeyCode(kc), group, 0);
+        KeySym shifted = XkbKeycodeToKeysym(dpy, KeyCode(kc), group, 1);
+        if (plain == NoSymbol && group != 0) {
+            // A key the group leaves out keeps the first group's.
+            plain = XkbKeycodeToKeysym(dpy, KeyCode(kc), 0, 0);
+            shifted = XkbKeycodeToKeysym(dpy, KeyCode(kc), 0, 1);
+        }
+        std::string_view place;
+        if (named && kc >= kb->min_key_code && kc <= kb->max_key_code)
+            place = std::string_view(kb->names->keys[kc].name, strnlen(kb->names->keys[kc].name, XkbKeyNameLength));
+        layout.Add(unsigned(kc), place, plain, shifted);
+    }
+    if (kb) XkbFreeKeyboard(kb, 0, True);
+    layout.Finish();
+}
+
+WORD X11Backend::Impl::CodeOfKey(const XKeyEvent& k) {
+    int group = XkbGroupForCoreState(k.state);
+    if (group != layoutGroup) ReadLayout(group);
+    return layout.VirtualKey(k.keycode);
+}
+
+// A key's WM_KEYDOWN or WM_KEYUP: the layout's code as the key goes down,
+// the same code as it comes up.  A key that types but has no code of its own
+// still goes down (VK_OEM_8), so that it ends a saver and reaches a prompt.
+void X11Backend::Impl::PostKeyCode(const XKeyEvent& k, bool down, bool types) {
+    if (k.keycode == 0 || k.keycode >= downVk.size()) return;
+    WORD vk;
+    if (down) {
+        vk = CodeOfKey(k);
+        if (!vk && types) vk = VK_OEM_8;
+        downVk[k.keycode] = vk;
+    } else {
+        vk = downVk[k.keycode] ? downVk[k.keycode] : CodeOfKey(k);
+        downVk[k.keycode] = 0;
+    }
+    if (!vk) return;
+    InputEvent e;
+    e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+    e.vk = vk;
+    e.alt = (k.state & Mod1Mask) != 0;
+    events.push_back(e);
+}
+
+// The input method took this key before (its code went out then) and gives
+// it back now.
+bool X11Backend::Impl::GivenBack(const XKeyEvent& k) {
+    for (TakenKey& t : taken)
+        if (t.keycode == k.keycode && t.type == k.type && t.time == k.time) {
+            t = TakenKey{};
+            return true;
+        }
+    return false;
+}
+
+// A key the input method left to us, or the text it composed (keycode 0):
+// the key's code, then its characters in Windows-1252, and a refusal (a
+// beep) for each character that has no byte there.
+void X11Backend::Impl::Key(XKeyEvent& k, bool down, XIC ic) {
+    const bool givenBack = k.keycode != 0 && GivenBack(k);
+    if (!down) {
+        if (!givenBack) PostKeyCode(k, false, false);
+        return;
+    }
     std::string text;
+    int refused = 0;
     char buf[64];
+    std::string big;
     KeySym ks = 0;
-    if (xic) {
+    if (ic) {
         Status st;
-        int n = Xutf8LookupString(xic, &k, buf, sizeof buf - 1, &ks, &st);
+        int n = Xutf8LookupString(ic, &k, buf, sizeof buf - 1, &ks, &st);
+        const char* got = buf;
+        if (st == XBufferOverflow && n > 0) {
+            // A long commit of an input method.
+            big.resize(size_t(n) + 1);
+            n = Xutf8LookupString(ic, &k, big.data(), n, &ks, &st);
+            got = big.data();
+        }
         if ((st == XLookupChars || st == XLookupBoth) && n > 0)
-            text = x11::AnsiFromUtf8(std::string_view(buf, size_t(n)));
+            text = x11::AnsiFromUtf8(std::string_view(got, size_t(n)), &refused);
     } else {
         XLookupString(&k, buf, sizeof buf - 1, &ks, nullptr);
-        int a = x11::AnsiFromUnicode(x11::UnicodeForKeysym(ks));
-        if (a > 0) text = std::string(1, char(a));
+        uint32_t cp = x11::UnicodeForKeysym(ks);
+        int a = x11::AnsiFromUnicode(cp);
+        if (a > 0)
+            text = std::string(1, char(a));
+        else if (cp >= 0x20 && a < 0)
+            refused = 1;
     }
+    if (k.keycode != 0 && !givenBack) PostKeyCode(k, true, !text.empty() || refused > 0);
     // Return, Tab, Backspace and Escape are characters too, as on Windows.
-    if (text.empty()) {
-        switch (e.vk) {
+    if (text.empty() && refused == 0 && k.keycode < downVk.size()) {
+        switch (downVk[k.keycode]) {
         case VK_RETURN: text = "\r"; break;
         case VK_TAB: text = "\t"; break;
         case VK_BACK: text = "\b"; break;
@@ -945,12 +1176,19 @@ void X11Backend::Impl::Key(XKeyEvent& k, bool down) {
         default: break;
         }
     }
+    const bool alt = (k.state & Mod1Mask) != 0;
     for (char c : text) {
         InputEvent ch;
         ch.type = InputEvent::Type::Char;
         ch.ch = c;
-        ch.alt = e.alt;
+        ch.alt = alt;
         events.push_back(ch);
+    }
+    for (int i = 0; i < refused; ++i) {
+        InputEvent no;
+        no.type = InputEvent::Type::Char;
+        no.refused = true;
+        events.push_back(no);
     }
 }
 
@@ -959,7 +1197,7 @@ void X11Backend::Impl::Handle(XEvent& e) {
         if (outstanding > 0) --outstanding;
         return;
     }
-    if (xic && XFilterEvent(&e, None)) return;
+    if (TakeKeyboardEvent(e)) return;
     if (windowsMode) {
         if (TopWindow* t = Top(e.xany.window)) HandleTop(*t, e);
         return;
@@ -987,16 +1225,15 @@ void X11Backend::Impl::Handle(XEvent& e) {
     case MapNotify:
         if (ownWindow && remapping && e.xmap.window == win) CoverMappedAgain(e);
         break;
+    case PropertyNotify:
+        if (hack) NoteHostState(e.xproperty);
+        break;
     case DestroyNotify:
         if (ownWindow && e.xdestroywindow.window == win) NoteCoverDestroyed();
         if (hack && e.xdestroywindow.window == win && !gone) {
             gone = true;
             std::fprintf(stderr, "nubo: the window 0x%lx was destroyed by its host; the saver ends\n", win);
         }
-        break;
-    case KeyPress:
-    case KeyRelease:
-        if (!hack) Key(e.xkey, e.type == KeyPress);
         break;
     case MotionNotify: {
         // Motion from before our last warp would undo it.
@@ -1125,6 +1362,52 @@ void X11Backend::Impl::NoteCoverDestroyed() {
     std::fprintf(stderr, "nubo: the saver's window was destroyed by another client; the saver ends\n");
 }
 
+// ---- hack mode: xscreensaver's own state ----
+
+namespace {
+
+// xscreensaver's first word on the root: its state, 0 once it unblanked
+// (else its BLANK or LOCK atom); -1 where it says nothing.
+long SaverStatusOf(Display* dpy, ::Window root, Atom status) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(dpy, root, status, 0, 1, False, XA_INTEGER, &type, &format, &n, &after, &data) == Success &&
+        data && type == XA_INTEGER && format == 32 && n == 1)
+        state = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    return state;
+}
+
+}  // namespace
+
+// xscreensaver's daemon unblanks at once, but its xscreensaver-gfx, which
+// sends the hack SIGTERM, can take seconds to notice that it was told to (a
+// signal that lands outside its poll waits for its next timer).  A hack
+// started by an xscreensaver that blanks therefore also follows the daemon's
+// state on the root, and ends when that says unblanked.  Where xscreensaver
+// is idle or absent (another host, a preview, -root on a desktop) nothing is
+// watched.
+void X11Backend::Impl::WatchHostState() {
+    Atom status = XInternAtom(dpy, "_SCREENSAVER_STATUS", True);
+    if (!status) return;
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(dpy, root, &wa)) return;
+    XSelectInput(dpy, root, wa.your_event_mask | PropertyChangeMask);
+    // Read after the selection: a change in between is not missed.
+    if (SaverStatusOf(dpy, root, status) > 0)
+        aSaverStatus = status;
+    else
+        XSelectInput(dpy, root, wa.your_event_mask);
+}
+
+void X11Backend::Impl::NoteHostState(const XPropertyEvent& e) {
+    if (!aSaverStatus || e.window != root || e.atom != aSaverStatus) return;
+    if (SaverStatusOf(dpy, root, aSaverStatus) == 0) hostUnblanked = true;
+}
+
 void X11Backend::Impl::NoteLost() {
     if (lost) return;
     lost = true;
@@ -1242,7 +1525,7 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
     Impl& d = *d_;
     d.FinishCapture();
     for (;;) {
-        if ((d.endNote && *d.endNote) || d.gone || d.lost) return WaitResult::Stop;
+        if ((d.endNote && *d.endNote) || d.gone || d.lost || d.hostUnblanked) return WaitResult::Stop;
         if (!d.events.empty()) {
             if (event) *event = d.events.front();
             d.events.pop_front();
@@ -1258,6 +1541,7 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             d.Grab();
             continue;
         }
+        d.RetryGrabs();
         // What was read from the connection already; the connection itself
         // is read only when poll says something came, so a timer's tick
         // costs one poll and nothing more.
@@ -1277,6 +1561,7 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             if (left <= 0) return WaitResult::Timeout;
             timeout = timeout < 0 ? left : std::min(timeout, int(left));
         }
+        if (int retry = d.GrabRetryWaitMs(); retry >= 0 && (timeout < 0 || retry < timeout)) timeout = retry;
         pollfd fds[2] = {{ConnectionNumber(d.dpy), POLLIN, 0}, {d.endFd, POLLIN, 0}};
         int r = poll(fds, d.endFd >= 0 ? 2 : 1, timeout);
         if (r < 0 && errno != EINTR) return WaitResult::Stop;
@@ -1304,6 +1589,14 @@ bool X11Backend::InitialCursor(int* x, int* y) {
     *x = d.SrcX(std::clamp(wx, 0, d.winW - 1));
     *y = d.SrcY(std::clamp(wy, 0, d.winH - 1));
     return true;
+}
+
+bool X11Backend::HoldsKeyboard() const { return !d_->ownWindow || d_->grabbedKeyboard; }
+
+void X11Backend::Beep() {
+    if (d_->hack) return;  // the host's screen
+    XBell(d_->dpy, 0);
+    XFlush(d_->dpy);
 }
 
 void X11Backend::WarpCursor(int x, int y) {
