@@ -256,7 +256,11 @@ TEST_P(WaylandKeyboardElsewhere, NoPromptUntilTheCompositorGivesTheSaverTheKeybo
     // A key goes to the other client, not to the saver.
     ASSERT_TRUE(sway_.Key("a"));
     EXPECT_TRUE(WaitFor([&] { return other.Lines().size() > 2 && other.Lines().back().rfind("key ", 0) == 0; }, 2000));
-    usleep(300 * 1000);
+    // A move is a close attempt the prompt refuses: the saver runs on.
+    ASSERT_TRUE(sway_.PointerTo(300, 300));
+    usleep(200 * 1000);
+    ASSERT_TRUE(sway_.PointerTo(340, 300));
+    usleep(500 * 1000);
     EXPECT_EQ(CaptionPixels(), 0) << "a prompt without the keyboard";
     EXPECT_TRUE(Running(run));
     for (const std::string& l : other.Lines()) EXPECT_NE(l, "leave") << "the saver took the keyboard";

@@ -49,7 +49,12 @@ std::string Describe(const std::deque<InputEvent>& events) {
         switch (e.type) {
         case InputEvent::Type::KeyDown: std::snprintf(buf, sizeof buf, "down %02X", e.vk); break;
         case InputEvent::Type::KeyUp: std::snprintf(buf, sizeof buf, "up %02X", e.vk); break;
-        case InputEvent::Type::Char: std::snprintf(buf, sizeof buf, "char %02X", unsigned(uint8_t(e.ch))); break;
+        case InputEvent::Type::Char:
+            if (e.refused)
+                std::snprintf(buf, sizeof buf, "refused");
+            else
+                std::snprintf(buf, sizeof buf, "char %02X", unsigned(uint8_t(e.ch)));
+            break;
         default: std::snprintf(buf, sizeof buf, "other"); break;
         }
         if (!s.empty()) s += ", ";
@@ -113,8 +118,12 @@ TEST_F(WaylandKeys, OtherLayoutsAndDeadKeys) {
     ASSERT_FALSE(de.Text().empty());
     Keyboard kb;
     ASSERT_TRUE(kb.SetKeymap(de.Text()));
-    EXPECT_EQ(Press(kb, KEY_SEMICOLON), "down BA, char F6, up BA");  // ö, at the US semicolon's place
-    EXPECT_EQ(Press(kb, KEY_MINUS), "down BD, char DF, up BD");      // ß, at the US minus's place
+    // The codes Windows gives the German keys.
+    EXPECT_EQ(Press(kb, KEY_SEMICOLON), "down C0, char F6, up C0");  // ö: VK_OEM_3
+    EXPECT_EQ(Press(kb, KEY_MINUS), "down DB, char DF, up DB");      // ß: VK_OEM_4
+    Keyboard acute;  // a keyboard of its own: the dead key waits for its letter
+    ASSERT_TRUE(acute.SetKeymap(de.Text()));
+    EXPECT_EQ(Press(acute, KEY_EQUAL), "down DD, up DD");  // dead acute: VK_OEM_6, no character yet
     Keyboard shifted;
     ASSERT_TRUE(shifted.SetKeymap(de.Text()));
     std::deque<InputEvent> sev;
@@ -144,12 +153,13 @@ TEST_F(WaylandKeys, OtherLayoutsAndDeadKeys) {
     EXPECT_EQ(Describe(ev), "down DE, up DE, down 45, char E9");  // the dead key types nothing, its letter é
 
     // A layout of letters without codes of their own: each key has the code
-    // of its place on a US keyboard, as Windows gives them.
+    // of its place on a US keyboard, as Windows gives them; a character that
+    // Windows-1252 lacks is refused (the program beeps), not dropped.
     Keymap ru("ru");
     ASSERT_FALSE(ru.Text().empty());
     Keyboard cyrillic;
     ASSERT_TRUE(cyrillic.SetKeymap(ru.Text()));
-    EXPECT_EQ(Press(cyrillic, KEY_Q), "down 51, up 51");  // й: no Windows-1252 character
+    EXPECT_EQ(Press(cyrillic, KEY_Q), "down 51, refused, up 51");  // й
     EXPECT_EQ(Press(cyrillic, KEY_1), "down 31, char 31, up 31");
 }
 

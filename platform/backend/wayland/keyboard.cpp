@@ -27,7 +27,6 @@ Keyboard::~Keyboard() {
     if (composeTable_) xkb_compose_table_unref(composeTable_);
     if (state_) xkb_state_unref(state_);
     if (keymap_) xkb_keymap_unref(keymap_);
-    if (usKeymap_) xkb_keymap_unref(usKeymap_);
     if (ctx_) xkb_context_unref(ctx_);
 }
 
@@ -46,6 +45,8 @@ bool Keyboard::SetKeymap(const std::string& text) {
     keymap_ = km;
     state_ = st;
     repeatKey_ = 0;
+    downVk_ = {};
+    ReadLayout(0);
     return true;
 }
 
@@ -65,7 +66,10 @@ bool Keyboard::SetKeymapFd(int fd, uint32_t size) {
 }
 
 void Keyboard::SetModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group) {
-    if (state_) xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
+    if (!state_) return;
+    xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
+    const xkb_layout_index_t now = xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_EFFECTIVE);
+    if (now != XKB_LAYOUT_INVALID && now != group_) ReadLayout(now);
 }
 
 void Keyboard::SetRepeatInfo(int32_t rate, int32_t delayMs) {
@@ -78,13 +82,9 @@ bool Keyboard::AltHeld() const {
     return state_ && xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0;
 }
 
-bool Keyboard::IsDeadKey(uint32_t keysym) {
-    return keysym >= XKB_KEY_dead_grave && keysym <= XKB_KEY_dead_longsolidusoverlay;
-}
-
 // The locale's compose table, read at the first key: most runs end on it,
 // and reading the table costs more than the rest of the start.
-std::string Keyboard::TextOf(uint32_t keycode, uint32_t keysym, bool repeat) {
+std::string Keyboard::TextOf(uint32_t keycode, uint32_t keysym, bool repeat, int* refused) {
     if (!composeTried_) {
         composeTried_ = true;
         const char* locale = nullptr;
@@ -101,56 +101,72 @@ std::string Keyboard::TextOf(uint32_t keycode, uint32_t keysym, bool repeat) {
         case XKB_COMPOSE_COMPOSED: {
             int n = xkb_compose_state_get_utf8(compose_, buf, sizeof buf);
             xkb_compose_state_reset(compose_);
-            return n > 0 ? x11::AnsiFromUtf8(std::string_view(buf, size_t(n))) : std::string();
+            return n > 0 ? x11::AnsiFromUtf8(std::string_view(buf, size_t(n)), refused) : std::string();
         }
         case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(compose_); return {};
         case XKB_COMPOSE_NOTHING: break;
         }
     }
     int n = xkb_state_key_get_utf8(state_, keycode, buf, sizeof buf);
-    return n > 0 ? x11::AnsiFromUtf8(std::string_view(buf, size_t(std::min<int>(n, sizeof buf - 1)))) : std::string();
+    return n > 0 ? x11::AnsiFromUtf8(std::string_view(buf, size_t(std::min<int>(n, sizeof buf - 1))), refused)
+                 : std::string();
 }
 
-// The virtual key of a key: its symbol at its first level, whatever the
-// modifiers (Shift+A is still 'A', a German Z is 'Z').  A key that types
-// but whose symbol has no code (a letter of a Cyrillic layout) gets the code
-// of its place on a US keyboard, as Windows gives it.  0 for none.
-WORD Keyboard::VirtualKeyOf(uint32_t keycode) {
-    const xkb_keysym_t* syms = nullptr;
-    xkb_layout_index_t layout = xkb_state_key_get_layout(state_, keycode);
-    if (layout == XKB_LAYOUT_INVALID) layout = 0;
-    int n = xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, 0, &syms);
-    if (n <= 0) return 0;
-    if (WORD vk = x11::VirtualKeyForKeysym(syms[0])) return vk;
-    if (!xkb_keysym_to_utf32(syms[0]) && !IsDeadKey(syms[0])) return 0;
-    if (!usTried_) {
-        usTried_ = true;
-        xkb_rule_names us{"evdev", "pc105", "us", "", ""};
-        usKeymap_ = xkb_keymap_new_from_names(ctx_, &us, XKB_KEYMAP_COMPILE_NO_FLAGS);
+// The codes of the keymap's keys in one of its layouts (groups): what the
+// key shows, unshifted and shifted, and where it is.  A key the layout
+// leaves out keeps the first layout's.
+void Keyboard::ReadLayout(uint32_t group) {
+    group_ = group;
+    layout_.Clear();
+    const xkb_keycode_t lo = xkb_keymap_min_keycode(keymap_), hi = xkb_keymap_max_keycode(keymap_);
+    for (xkb_keycode_t kc = lo; kc <= hi && kc < x11::LayoutKeys::kKeycodes; ++kc) {
+        auto level = [&](xkb_layout_index_t g, xkb_level_index_t l) -> unsigned long {
+            const xkb_keysym_t* syms = nullptr;
+            return xkb_keymap_key_get_syms_by_level(keymap_, kc, g, l, &syms) > 0 ? syms[0] : 0;
+        };
+        xkb_layout_index_t g = group < xkb_keymap_num_layouts_for_key(keymap_, kc) ? group : 0;
+        unsigned long plain = level(g, 0), shifted = level(g, 1);
+        if (!plain && g != 0) plain = level(0, 0), shifted = level(0, 1);
+        const char* place = xkb_keymap_key_get_name(keymap_, kc);
+        layout_.Add(kc, place ? std::string_view(place) : std::string_view(), plain, shifted);
     }
-    if (!usKeymap_ || xkb_keymap_key_get_syms_by_level(usKeymap_, keycode, 0, 0, &syms) <= 0) return 0;
-    return x11::VirtualKeyForKeysym(syms[0]);
+    layout_.Finish();
 }
 
-// A key goes down as Windows sends it: the key's virtual key, then the
-// characters the layout types with it (through the compose table: a dead
-// key types nothing, the key after it the composed letter), each a Char.
-// The program makes no characters of its own (TypesCharacters).  Control
-// characters are no characters, but for Tab, Return, Backspace and Escape.
+// A key goes down as Windows sends it: the key's code on the layout, then
+// the characters it types (through the compose table: a dead key types
+// nothing, the key after it the composed letter), each a Char, and a
+// refusal for each character Windows-1252 has no byte for.  The program
+// makes no characters of its own (TypesCharacters).  Control characters are
+// no characters, but for Tab, Return, Backspace and Escape.  A key that
+// types but has no code of its own still goes down (VK_OEM_8), so that it
+// ends a saver and reaches a prompt; it comes up with the code it went down
+// with.
 void Keyboard::AppendPress(uint32_t keycode, std::deque<InputEvent>* out, bool repeat) {
+    int refused = 0;
+    const std::string text = TextOf(keycode, xkb_state_key_get_one_sym(state_, keycode), repeat, &refused);
     InputEvent e;
     e.alt = AltHeld();
-    e.vk = VirtualKeyOf(keycode);
+    e.vk = layout_.VirtualKey(keycode);
+    if (!e.vk && (!text.empty() || refused > 0)) e.vk = VK_OEM_8;
+    if (keycode < downVk_.size() && !repeat) downVk_[keycode] = e.vk;
     if (e.vk) {
         e.type = InputEvent::Type::KeyDown;
         out->push_back(e);
     }
-    for (char c : TextOf(keycode, xkb_state_key_get_one_sym(state_, keycode), repeat)) {
+    for (char c : text) {
         InputEvent ch;
         ch.type = InputEvent::Type::Char;
         ch.ch = c;
         ch.alt = e.alt;
         out->push_back(ch);
+    }
+    for (int i = 0; i < refused; ++i) {
+        InputEvent no;
+        no.type = InputEvent::Type::Char;
+        no.refused = true;
+        no.alt = e.alt;
+        out->push_back(no);
     }
 }
 
@@ -162,7 +178,8 @@ void Keyboard::TranslateKey(uint32_t key, bool down, uint32_t now, std::deque<In
         InputEvent e;
         e.type = InputEvent::Type::KeyUp;
         e.alt = AltHeld();
-        e.vk = VirtualKeyOf(keycode);
+        e.vk = keycode < downVk_.size() && downVk_[keycode] ? downVk_[keycode] : layout_.VirtualKey(keycode);
+        if (keycode < downVk_.size()) downVk_[keycode] = 0;
         if (e.vk) out->push_back(e);
         return;
     }

@@ -1,16 +1,19 @@
 // A Wayland keyboard as the platform's input: the compositor's xkb keymap
-// and modifier state, keys as virtual keys (by the key's unshifted symbol,
-// as on X11), the text each key types through the locale's compose table
-// (dead keys and compose sequences, in every mode) as Windows-1252
-// characters of their own, Alt as system keys, and the repeat the
+// and modifier state, keys as the virtual keys Windows gives them on the
+// layout (the shared LayoutKeys, as on X11), the text each key types through
+// the locale's compose table (dead keys and compose sequences, in every
+// mode) as Windows-1252 characters of their own, a refusal for each
+// character Windows-1252 lacks, Alt as system keys, and the repeat the
 // compositor asks for (Wayland sends a key once; the client repeats it).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/backend/keymap/layout.h"
 
 struct xkb_context;
 struct xkb_keymap;
@@ -49,9 +52,8 @@ public:
 
 private:
     void AppendPress(uint32_t keycode, std::deque<InputEvent>* out, bool repeat);
-    WORD VirtualKeyOf(uint32_t keycode);
-    static bool IsDeadKey(uint32_t keysym);
-    std::string TextOf(uint32_t keycode, uint32_t keysym, bool repeat);
+    void ReadLayout(uint32_t group);
+    std::string TextOf(uint32_t keycode, uint32_t keysym, bool repeat, int* refused);
     bool AltHeld() const;
 
     xkb_context* ctx_ = nullptr;
@@ -60,8 +62,9 @@ private:
     xkb_compose_table* composeTable_ = nullptr;
     xkb_compose_state* compose_ = nullptr;
     bool composeTried_ = false;
-    xkb_keymap* usKeymap_ = nullptr;  // a US keyboard's, for the places of keys without a code
-    bool usTried_ = false;
+    x11::LayoutKeys layout_;  // the codes of the keymap's keys in its layout `group_`
+    uint32_t group_ = 0;
+    std::array<WORD, x11::LayoutKeys::kKeycodes> downVk_{};  // each key's code as it went down
     int32_t rate_ = 25, delay_ = 600;
     uint32_t repeatKey_ = 0;  // xkb keycode; 0: none
     uint32_t repeatAt_ = 0;

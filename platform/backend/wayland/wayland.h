@@ -20,7 +20,10 @@
 // surfaces has the focus (or there is no keyboard at all), and the saver
 // says once on standard error when the focus is elsewhere (decided at the
 // surfaces' first commit, or as a keyboard is plugged in or the focus
-// leaves) and once when the compositor gives it to the saver.
+// leaves) and once when the compositor gives it to the saver.  Keys go down
+// with the codes Windows gives them on the layout, their text composed; a
+// character Windows-1252 lacks is refused.  MessageBeep is silent: Wayland
+// has no bell that a client rings.
 //
 // A Wayland client cannot move the pointer: SetCursorPos changes the
 // platform's cursor only, and until the pointer really moves, buttons are
