@@ -115,7 +115,8 @@ void LayoutKeys::Add(unsigned keycode, std::string_view place, unsigned long pla
     if (keycode >= kKeycodes) return;
     Key& k = keys_[keycode];
     std::memset(k.place, 0, sizeof k.place);
-    std::memcpy(k.place, place.data(), std::min(place.size(), sizeof k.place));
+    // A key without a name may come as an empty view of no characters at all.
+    if (!place.empty()) std::memcpy(k.place, place.data(), std::min(place.size(), sizeof k.place));
     k.plain = plain;
     k.shifted = shifted;
 }
