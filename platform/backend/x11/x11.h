@@ -35,7 +35,7 @@
 // as does the host destroying its window; a lost connection to the server
 // makes it return Stop with exit code 1.  Either is said in one line.
 //
-// Configure mode (nubo /c, nubo) covers nothing and grabs nothing: each
+// Windows mode (nubo /c, nubo) covers nothing and grabs nothing: each
 // top-level window the platform names (TopLevelWindows) is an X window of
 // its own at its place, of dialog type, transient for its owner's, without
 // the window manager's decorations (the platform draws the caption), with a
@@ -45,6 +45,8 @@
 // close request (WM_DELETE_WINDOW) as WindowClose, and the X focus follows
 // the platform's active window; a click in one of them that does not have
 // the X focus (no window manager gave it) gives it.
+//
+// The backend's parts and its state: impl.h.
 #pragma once
 
 #include <csignal>
@@ -56,9 +58,9 @@
 namespace nubo {
 
 struct X11Options {
-    int scale = 0;           // each saver pixel as scale x scale screen pixels; 0: auto
-    bool hack = false;       // draw into `window` (0: the root window)
-    bool configure = false;  // each top-level window an X window of its own
+    int scale = 0;         // each saver pixel as scale x scale screen pixels; 0: auto
+    bool hack = false;     // draw into `window` (0: the root window)
+    bool windows = false;  // windows mode: each top-level window an X window of its own
     unsigned long window = 0;
     int endFd = -1;  // readable when an end signal came (EndSignalFd)
     const volatile std::sig_atomic_t* endNote = nullptr;
