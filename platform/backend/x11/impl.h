@@ -241,7 +241,7 @@ struct X11Backend::Impl {
     void KeyEventToInput(XKeyEvent& k, bool down);
     void PointerMotionToInput(const XMotionEvent& m);
     void PointerButtonToInput(const XButtonEvent& b);
-    bool PointerPosition(int* x, int* y);
+    bool QueryPointerPosition(int* x, int* y);
     void WarpPointerTo(int x, int y);
     void SetPointerCursor(bool visible);
 

@@ -132,7 +132,7 @@ void Impl::PointerButtonToInput(const XButtonEvent& b) {
 }
 
 // Where the pointer is, in saver pixels; none in hack mode (the host's).
-bool Impl::PointerPosition(int* x, int* y) {
+bool Impl::QueryPointerPosition(int* x, int* y) {
     if (hack) return false;
     ::Window r, c;
     int rx, ry, wx, wy;

@@ -73,7 +73,7 @@ void X11Backend::TopLevelWindows(const TopLevel* list, int n) {
 
 bool X11Backend::BeginMove(uint32_t id, int x, int y) { return d_->BeginWindowMove(id, x, y); }
 
-bool X11Backend::InitialCursor(int* x, int* y) { return d_->PointerPosition(x, y); }
+bool X11Backend::InitialCursor(int* x, int* y) { return d_->QueryPointerPosition(x, y); }
 void X11Backend::WarpCursor(int x, int y) { d_->WarpPointerTo(x, y); }
 void X11Backend::ShowCursor(bool visible) { d_->SetPointerCursor(visible); }
 
