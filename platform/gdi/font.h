@@ -2,11 +2,12 @@
 // their rendered glyphs.
 //
 // A logical font (FontObj) is only a LOGFONT, as in Windows.  Drawing or
-// measuring with it realises it: the font mapper picks one face out of a
-// fixed table of bitmap fonts (Debian's X11 75-dpi Helvetica, Times and
-// Courier, read through FreeType) and loads it on first use.  Loaded faces
-// and their glyphs live in the font cache, one record dropped whole by
-// FontCacheReset; no logical font points into it.
+// measuring with it realises it: the font mapper picks one of the system's
+// three faces, drawn by tools/fontgen as Windows font resources (.FNT),
+// built into the program and read by FreeType's Windows font driver, and
+// loads it on first use.  Loaded faces and their glyphs live in the font
+// cache, one record dropped whole by FontCacheReset; no logical font points
+// into it.
 #pragma once
 
 #include <array>
@@ -14,13 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/text.h"
+
 #include <windows.h>
 
 namespace nubo::gdi {
 
-// One character of a face, rendered without anti-aliasing: each mask byte
-// is 0 or 1.  The mask's top-left pixel lies `left` pixels right of the pen
-// and `top` rows above the baseline.
+// One character of a face: its advance, and its ink as a mask (each byte 0
+// or 1) whose top-left pixel lies `left` pixels right of the pen and `top`
+// rows above the baseline; an empty mask for a space.
 struct Glyph {
     bool fReady = false;
     int advance = 0;
@@ -30,24 +33,30 @@ struct Glyph {
 };
 
 struct Face {
-    std::string path;
-    std::string faceName;           // what GetTextFace tells
-    TEXTMETRIC tm{};                // tmMaxCharWidth 0 until FaceMetrics
-    int padTop = 0;                 // rows of leading added above the file's own ascent
+    std::string faceName;           // what GetTextFace tells: the file's own
+    TEXTMETRIC tm{};                // as the file gives it
     void* ft = nullptr;             // FT_Face
     std::array<Glyph, 256> glyphs;  // by ANSI code, rendered when first drawn
 };
 
-// The face a LOGFONT is drawn with, or nullptr when no font file can be
-// read at all.  The pointer lasts until the next FontCacheReset.
+// One of the built-in faces, loaded now if need be; nullptr when it cannot
+// be loaded (said once on standard error).  The pointer lasts until the next
+// FontCacheReset.
+Face* FaceOf(GdiFace which);
+
+// The face a LOGFONT is drawn with: the dialog face for "Helv", "MS Sans
+// Serif" and "MS Shell Dlg", bold from FW_SEMIBOLD up; the System face for
+// every other name.
+GdiFace FaceFor(const LOGFONT& lf);
+
+// That face, loaded; nullptr when it cannot be.
 Face* RealizeFont(const LOGFONT& lf);
 
-// The face's metrics, all of them worked out (tmMaxCharWidth renders every
-// glyph, so it waits for the first caller).
+// The face's metrics, as its file gives them.
 const TEXTMETRIC& FaceMetrics(Face& face);
 
-// The glyph of one ANSI character (rendered on first use; a character the
-// face lacks gets the face's default glyph).
+// The glyph of one ANSI character (rendered on first use; a code the face
+// has no character for gets the face's default glyph).
 const Glyph& GlyphOf(Face& face, unsigned char ch);
 
 // The LOGFONT of a stock font (SYSTEM_FONT, ANSI_VAR_FONT, ...).
@@ -78,8 +87,7 @@ int64_t RunWidth(Face& face, const TextRun& run);
 void DrawRun(DcObj& dc, Face& face, const LOGFONT& lf, int64_t x, int64_t y, const TextRun& run, const RECT* clip,
              bool fOpaque);
 
-// Drops every loaded face and glyph, and reads the font folder from the
-// environment again on next use.
+// Drops every loaded face and glyph, and forgets which faces failed.
 void FontCacheReset();
 
 }  // namespace nubo::gdi

@@ -62,7 +62,7 @@ struct ProcessState {
     // Pixel buffers of deleted bitmaps, newest last (pool.cpp).
     std::vector<std::vector<uint32_t>> pool;
 
-    // The font files read and the glyphs drawn from them (font.cpp).
+    // The built-in faces loaded and the glyphs drawn from them (font.cpp).
     std::unique_ptr<FontCache, FontCacheFree> fonts;
 };
 

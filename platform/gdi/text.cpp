@@ -249,6 +249,34 @@ bool GdiFontDialogUnits(HFONT hfont, int* cx, int* cy) {
     return true;
 }
 
+int GdiFaceTextExtent(GdiFace which, const char* text, int* cy) {
+    Face* face = FaceOf(which);
+    if (!face) return -1;
+    if (cy) *cy = face->tm.tmHeight;
+    int w = 0;
+    for (const char* p = text; p && *p; ++p) w += GlyphOf(*face, static_cast<unsigned char>(*p)).advance;
+    return w;
+}
+
+int GdiFaceDrawText(GdiFace which, uint32_t* px, int cx, int cy, int x, int y, const char* text, uint32_t xrgb) {
+    Face* face = FaceOf(which);
+    if (!face) return -1;
+    int pen = x;
+    for (const char* p = text; p && *p; ++p) {
+        const Glyph& g = GlyphOf(*face, static_cast<unsigned char>(*p));
+        int gx = pen + g.left, gy = y + face->tm.tmAscent - g.top;
+        for (int row = 0; row < g.cy; ++row)
+            for (int col = 0; col < g.cx; ++col) {
+                int dx = gx + col, dy = gy + row;
+                if (g.mask[static_cast<std::size_t>(row * g.cx + col)] && dx >= 0 && dy >= 0 && dx < cx && dy < cy)
+                    px[static_cast<std::size_t>(dy) * static_cast<std::size_t>(cx) + static_cast<std::size_t>(dx)] =
+                        xrgb;
+            }
+        pen += g.advance;
+    }
+    return pen - x;
+}
+
 }  // namespace nubo
 
 LONG WINAPI GetDialogBaseUnits(void) {

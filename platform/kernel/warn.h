@@ -12,6 +12,8 @@ enum class Warning {
     ProfileRead,       // a profile file is there but cannot be read
     ProfileWrite,      // a profile file cannot be written
     ProfileLock,       // another program holds a profile file's lock
+    Font,              // a built-in face cannot be loaded
+    Dialog,            // a dialog cannot be made
     Count
 };
 

@@ -46,9 +46,17 @@ inline int DlgScale(int v, int num, int den) {
 bool ParseDlgTemplate(const BYTE* p, std::size_t n, DlgTemplate* out);
 
 // Makes a dialog from a template: the window, its font, its controls, then
-// WM_INITDIALOG and the focus, and (WS_VISIBLE) shows it.  0 when the
-// window or any control cannot be made.
-HWND CreateDialogFrom(HINSTANCE hinst, const DlgTemplate& t, HWND hwndOwner, DLGPROC proc, LPARAM lParam);
+// WM_INITDIALOG and the focus, and (WS_VISIBLE) shows it.  0 when its font
+// cannot be drawn or the window or any control cannot be made: *why (when
+// given) then says which; it stays empty when the dialog's own procedure
+// took it down.
+HWND CreateDialogFrom(HINSTANCE hinst, const DlgTemplate& t, HWND hwndOwner, DLGPROC proc, LPARAM lParam,
+                      std::string* why = nullptr);
+
+// Says once on standard error that a dialog (`what`: "dialog 2003", "the
+// message box") cannot be shown, and why: a user whose dialog never comes
+// up learns what is missing.
+void SayDialogNotMade(const std::string& what, const std::string& caption, const std::string& why);
 
 // The record of a live dialog, or nullptr for any other window.
 DialogRec* DialogOf(HWND hwnd);

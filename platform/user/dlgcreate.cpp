@@ -12,11 +12,15 @@
 // the owner's client area (the screen with DS_ABSALIGN or without owner);
 // the frame and caption lie around it, and the whole stays on the screen.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/gdi/text.h"
 #include "platform/kernel/fail.h"
+#include "platform/kernel/quote.h"
+#include "platform/kernel/warn.h"
 #include "platform/user/dialog.h"
 #include "platform/user/user.h"
 
@@ -56,18 +60,29 @@ RECT NonClientInsets(DWORD style, DWORD exStyle) {
 
 int Units(int v, int unit, int per) { return DlgScale(v, unit, per); }
 
+// "dialog 2003", or the template's name.
+std::string DialogName(LPCSTR name) {
+    if (IS_INTRESOURCE(name)) return "dialog " + std::to_string(reinterpret_cast<uintptr_t>(name));
+    return std::string("dialog ") + (name ? name : "(none)");
+}
+
 bool LoadTemplate(HINSTANCE hinst, LPCSTR name, DlgTemplate* t) {
     HRSRC hrsrc = FindResource(hinst, name, RT_DIALOG);
     if (!hrsrc) {
         UserSays("DialogBox: no template", "the module has no such dialog template");
+        SayDialogNotMade(DialogName(name), "", "the module has no such dialog template");
         return false;
     }
     HGLOBAL h = LoadResource(hinst, hrsrc);
-    if (!h) return false;
+    if (!h) {
+        SayDialogNotMade(DialogName(name), "", "its template cannot be loaded");
+        return false;
+    }
     auto* p = static_cast<const BYTE*>(LockResource(h));
     bool ok = p && ParseDlgTemplate(p, SizeofResource(hinst, hrsrc), t);
     FreeResource(h);
     if (p && !ok) UserSays("DialogBox: bad template", "the dialog template does not parse");
+    if (!ok) SayDialogNotMade(DialogName(name), "", p ? "its template does not parse" : "its template cannot be read");
     return ok;
 }
 
@@ -91,9 +106,21 @@ HWND DefaultButton(HWND hDlg) {
     return GetDlgItem(hDlg, LOWORD(r));
 }
 
-HWND CreateDialogFrom(HINSTANCE hinst, const DlgTemplate& t, HWND hwndOwner, DLGPROC proc, LPARAM lParam) {
+void SayDialogNotMade(const std::string& what, const std::string& caption, const std::string& why) {
+    WarnOnce(Warning::Dialog,
+             "cannot show " + what + (caption.empty() ? "" : " (" + Quoted(caption) + ")") + ": " + why);
+}
+
+HWND CreateDialogFrom(HINSTANCE hinst, const DlgTemplate& t, HWND hwndOwner, DLGPROC proc, LPARAM lParam,
+                      std::string* why) {
     State& s = UserState();
-    if (!HaveDialogClass()) return 0;
+    std::string unused;
+    if (!why) why = &unused;
+    why->clear();
+    if (!HaveDialogClass()) {
+        *why = "the dialog class cannot be registered";
+        return 0;
+    }
     Window* ownerWin = hwndOwner ? TopOf(WindowFromHandle(hwndOwner)) : nullptr;
     hwndOwner = ownerWin ? ownerWin->hwnd : 0;
 
@@ -102,14 +129,13 @@ HWND CreateDialogFrom(HINSTANCE hinst, const DlgTemplate& t, HWND hwndOwner, DLG
         hFont = CreateFont(-DlgScale(t.points, 96, 72), 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0,
                            VARIABLE_PITCH | FF_SWISS, t.face.c_str());
     }
+    // The units come from the dialog's own font, or the System font's base
+    // units without one.  A font that cannot be drawn makes no dialog: it
+    // would show without a word.
     int cxUnit = 0, cyUnit = 0;
-    if (!hFont || !GdiFontDialogUnits(hFont, &cxUnit, &cyUnit)) {
-        LONG base = GetDialogBaseUnits();
-        cxUnit = LOWORD(base);
-        cyUnit = HIWORD(base);
-    }
-    if (cxUnit <= 0 || cyUnit <= 0) {
-        // No font can be read: there is nothing to measure the dialog with.
+    HFONT measured = hFont ? hFont : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+    if (!GdiFontDialogUnits(measured, &cxUnit, &cyUnit) || cxUnit <= 0 || cyUnit <= 0) {
+        *why = "no font to draw it with: " + GdiFontFailureOf(measured);
         if (hFont) DeleteObject(hFont);
         return 0;
     }
@@ -132,6 +158,7 @@ HWND CreateDialogFrom(HINSTANCE hinst, const DlgTemplate& t, HWND hwndOwner, DLG
     const char* cls = t.className.empty() ? kDialogClass : t.className.c_str();
     HWND hDlg = CreateWindowEx(exStyle, cls, t.caption.c_str(), style, x, y, cx, cy, hwndOwner, 0, hinst, nullptr);
     if (!hDlg) {
+        *why = std::string("its window of the class ") + Quoted(cls) + " cannot be made";
         if (hFont) DeleteObject(hFont);
         return 0;
     }
@@ -150,6 +177,9 @@ HWND CreateDialogFrom(HINSTANCE hinst, const DlgTemplate& t, HWND hwndOwner, DLG
                                    static_cast<HMENU>(it.id), hinst, nullptr);
         if (!hCtl || !IsWindow(hDlg)) {
             // A dialog without all its controls is not made at all.
+            if (!hCtl)
+                *why = "its control " + std::to_string(static_cast<short>(it.id)) + " of the class " +
+                       Quoted(it.className) + " cannot be made";
             if (IsWindow(hDlg)) DestroyWindow(hDlg);
             return 0;
         }
@@ -229,13 +259,20 @@ using namespace nubo;
 using namespace nubo::user;
 
 int WINAPI DialogBoxParam(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc, LPARAM lParamInit) {
-    if (FailHere("DialogBox")) return -1;
+    if (FailHere("DialogBox")) {
+        SayDialogNotMade(DialogName(lpszDlgTemp), "", "not enough memory");
+        return -1;
+    }
     DlgTemplate t;
     if (!LoadTemplate(hinst, lpszDlgTemp, &t)) return -1;
     Window* owner = hwndOwner ? TopOf(WindowFromHandle(hwndOwner)) : nullptr;
     HWND hOwner = owner ? owner->hwnd : 0;
-    HWND hDlg = CreateDialogFrom(hinst, t, hOwner, dlgprc, lParamInit);
-    if (!hDlg) return -1;
+    std::string why;
+    HWND hDlg = CreateDialogFrom(hinst, t, hOwner, dlgprc, lParamInit, &why);
+    if (!hDlg) {
+        if (!why.empty()) SayDialogNotMade(DialogName(lpszDlgTemp), t.caption, why);
+        return -1;
+    }
     return RunModalDialog(hDlg, hOwner, MSGF_DIALOGBOX);
 }
 
@@ -246,7 +283,10 @@ int WINAPI DialogBox(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPRO
 HWND WINAPI CreateDialogParam(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc, LPARAM lParamInit) {
     DlgTemplate t;
     if (!LoadTemplate(hinst, lpszDlgTemp, &t)) return 0;
-    return CreateDialogFrom(hinst, t, hwndOwner, dlgprc, lParamInit);
+    std::string why;
+    HWND hDlg = CreateDialogFrom(hinst, t, hwndOwner, dlgprc, lParamInit, &why);
+    if (!hDlg && !why.empty()) SayDialogNotMade(DialogName(lpszDlgTemp), t.caption, why);
+    return hDlg;
 }
 
 HWND WINAPI CreateDialog(HINSTANCE hinst, LPCSTR lpszDlgTemp, HWND hwndOwner, DLGPROC dlgprc) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/text.h"
 #include "platform/kernel/fail.h"
 #include "platform/user/dialog.h"
 #include "platform/user/user.h"
@@ -96,11 +97,20 @@ using namespace nubo;
 using namespace nubo::user;
 
 int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT fuStyle) {
-    if (FailHere("MessageBox")) return 0;
+    const std::string title = lpszTitle ? lpszTitle : "Error";
+    if (FailHere("MessageBox")) {
+        SayDialogNotMade("the message box", title, "not enough memory");
+        return 0;
+    }
     State& s = UserState();
     LONG base = GetDialogBaseUnits();
     int cxu = LOWORD(base), cyu = HIWORD(base);
-    if (cxu <= 0 || cyu <= 0) return 0;
+    if (cxu <= 0 || cyu <= 0) {
+        SayDialogNotMade(
+            "the message box", title,
+            "no font to draw it with: " + GdiFontFailureOf(static_cast<HFONT>(GetStockObject(SYSTEM_FONT))));
+        return 0;
+    }
     const char* text = lpszText ? lpszText : "";
     std::vector<BoxButton> buttons = ButtonsOf(fuStyle);
     bool icon = IconOf(fuStyle) != nullptr;
@@ -122,7 +132,7 @@ int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT f
     t.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
     t.cx = cx;
     t.cy = cy;
-    t.caption = lpszTitle ? lpszTitle : "Error";
+    t.caption = title;
     if (icon) {
         DlgItemTemplate it;
         it.className = "STATIC";
@@ -170,7 +180,11 @@ int WINAPI MessageBox(HWND hwndParent, LPCSTR lpszText, LPCSTR lpszTitle, UINT f
 
     Window* owner = hwndParent ? TopOf(WindowFromHandle(hwndParent)) : nullptr;
     HWND hOwner = owner ? owner->hwnd : 0;
-    HWND hBox = CreateDialogFrom(0, t, hOwner, MessageBoxProc, static_cast<LPARAM>(fuStyle));
-    if (!hBox) return 0;
+    std::string why;
+    HWND hBox = CreateDialogFrom(0, t, hOwner, MessageBoxProc, static_cast<LPARAM>(fuStyle), &why);
+    if (!hBox) {
+        if (!why.empty()) SayDialogNotMade("the message box", title, why);
+        return 0;
+    }
     return RunModalDialog(hBox, hOwner, MSGF_MESSAGEBOX);
 }

@@ -74,6 +74,8 @@ TEST_F(Secret, ReplacedAndShortenedTextLeavesNoCopy) {
     // setting a new text.
     const char* old = d.text;
     int oldCap = d.cap;
+    // Forty asterisks are wider than the box: it scrolls, as it must to take them.
+    SetWindowLong(pwd_, GWL_STYLE, GetWindowLong(pwd_, GWL_STYLE) | ES_AUTOHSCROLL);
     std::string longer(40, 'x');
     Type(longer.c_str());
     EXPECT_NE(d.text, old) << "the buffer grew";

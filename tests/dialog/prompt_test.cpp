@@ -1,10 +1,13 @@
 // The password prompt (template 2001) and the wrong-password notice (2002)
 // over the running saver: `nubo /s` with protection on.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/user/internal.h"
 #include "platform/user/user.h"
 #include "tests/dialog/saver_fixture.h"
 
@@ -77,6 +80,63 @@ TEST_F(Prompt, IsCentredWithCloseGreyedAndRefusedAndTheRightPasswordInAnotherCas
         EXPECT_NE(StoreHash(GetParent(dlg)), *saverHash);
     });
     Type("SeCrEt");
+    Key(VK_RETURN);
+    EXPECT_EQ(Run("/s"), 0);
+}
+
+namespace {
+
+// The long text of a dialog, wrapped in the dialog face, stands clear of the
+// frame as in Windows 3.1: at least 4 dialog units (6 pixels) inside the
+// client area on the right, right of the icon on the left.  Measured on the
+// ink its static draws.
+void ExpectTextKeepsItsMargins(HWND dlg, const char* begins) {
+    HWND text = 0;
+    for (HWND c : nubo::user::WindowFromHandle(dlg)->children) {
+        char buf[64] = "";
+        GetWindowText(c, buf, sizeof buf);
+        if (std::string(buf).rfind(begins, 0) == 0) text = c;
+    }
+    ASSERT_NE(text, 0) << begins;
+    RECT win, client, st;
+    GetWindowRect(dlg, &win);
+    GetClientRect(dlg, &client);
+    POINT origin{0, 0};
+    ClientToScreen(dlg, &origin);
+    OffsetRect(&client, origin.x, origin.y);
+    GetWindowRect(text, &st);
+    const nubo::Pixmap* p = nubo::UserWindowPixmap(dlg);
+    ASSERT_NE(p, nullptr);
+    int left = INT32_MAX, right = -1, lines = 0;
+    for (int y = st.top; y < std::min(st.bottom, client.bottom); ++y) {
+        bool any = false;
+        for (int x = st.left; x < client.right; ++x)
+            if ((p->px[size_t(y - win.top) * size_t(p->cx) + size_t(x - win.left)] & 0xFFFFFF) == 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                any = true;
+            }
+        lines += any;
+    }
+    ASSERT_GE(right, 0) << "no text drawn";
+    EXPECT_GE(left, st.left) << begins;
+    EXPECT_LE(right, client.right - 1 - 6) << begins << ": " << client.right - 1 - right << " pixels from the frame";
+    EXPECT_GT(lines, 13) << begins << ": wrapped over more than one line";
+}
+
+}  // namespace
+
+TEST_F(Prompt, TheTextOfThePromptAndTheNoticeKeepsItsMarginsInsideTheFrame) {
+    Protect("secret");
+    Key('A');
+    Probe([] { ExpectTextKeepsItsMargins(Active(), "The screen saver you are using"); });
+    Type("wrong");
+    Key(VK_RETURN);
+    Probe([] { ExpectTextKeepsItsMargins(Active(), "Incorrect password"); });
+    Key(VK_RETURN);
+    Later(500);
+    Key('B');
+    Type("secret");
     Key(VK_RETURN);
     EXPECT_EQ(Run("/s"), 0);
 }

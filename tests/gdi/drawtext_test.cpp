@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"WordBreak",
                    "The passwords do not match",
                    DT_WORDBREAK,
-                   {0, 0, 66, 80},
+                   {0, 0, 70, 80},
                    {"The", "passwords do", "not match"}},
         // 7. a word wider than the line stays whole, and is clipped
         LayoutCase{"LongWord", "a Passwordpassword b", DT_WORDBREAK, {0, 0, 40, 80}, {"a", "Passwordpassword", "b"}},
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"WordBreakCenter",
                    "The passwords do not match",
                    DT_WORDBREAK | DT_CENTER,
-                   {0, 0, 66, 80},
+                   {0, 0, 70, 80},
                    {"The", "passwords do", "not match"}},
         // 9. without DT_WORDBREAK a long line is one line
         LayoutCase{
@@ -117,7 +117,7 @@ TEST_F(DrawTextLayouts, DrawTextExpandsTabsToStops) {
     RECT rc{0, 0, 100, 13};
     SetBkMode(t.hdc, TRANSPARENT);
     DrawText(t.hdc, "\tl", -1, &rc, DT_EXPANDTABS);
-    EXPECT_EQ(t.Ink(kSentinel), (RECT{48, 3, 49, 11}));
+    EXPECT_EQ(t.Ink(kSentinel), (RECT{48, 2, 49, 11}));
     RECT m = rc;
     DrawText(t.hdc, "a\tb", -1, &m, DT_EXPANDTABS | DT_CALCRECT);
     EXPECT_EQ(m.right, 48 + t.Extent("b"));

@@ -1,13 +1,15 @@
 // Fonts: which face a logical font gets, its metrics and dialog units, the
-// stock fonts, selection and deletion, GetObject, and what happens when the
-// font files are missing.
+// stock fonts, selection and deletion, GetObject, and what happens when a
+// face cannot be loaded.
 #include "tests/gdi/text_fixture.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include "platform/kernel/fail.h"
+#include "platform/kernel/warn.h"
 
 #include <windows.h>
 
@@ -50,38 +52,36 @@ TEST_P(FontMapTest, RealisesToTheFaceAndSize) {
     EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faces, FontMapTest,
-    ::testing::Values(
-        // 1. the dialog font: 8 points at 96 dpi is a character height of 11
-        MapCase{"Helv8", "Helv", -11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "MS Sans Serif", 13, 400, true},
-        // 2. the name Windows 3.1 gave it
-        MapCase{"MSSansSerif8", "MS Sans Serif", -11, FW_NORMAL, 0, "MS Sans Serif", 13, 400, true},
-        // 3. asked by cell height
-        MapCase{"Helv13Cell", "Helv", 13, FW_NORMAL, 0, "MS Sans Serif", 13, 400, true},
-        // 4. bold
-        MapCase{"Helv8Bold", "Helv", -11, FW_BOLD, 0, "MS Sans Serif", 13, 700, true},
-        // 5. 10 points: character height 13, the 16-pixel cell
-        MapCase{"Helv10", "Helv", -13, FW_NORMAL, 0, "MS Sans Serif", 16, 400, true},
-        // 6. no size: the 8-point face
-        MapCase{"HelvDefault", "Helv", 0, FW_NORMAL, 0, "MS Sans Serif", 13, 400, true},
-        // 7. larger than any face: the largest
-        MapCase{"HelvHuge", "Helv", -200, FW_NORMAL, 0, "MS Sans Serif", 27, 400, true},
-        // 8. smaller than any face: the smallest
-        MapCase{"HelvTiny", "Helv", -3, FW_NORMAL, 0, "MS Sans Serif", 10, 400, true},
-        // 9. the System font is bold and 16 high whatever is asked
-        MapCase{"System", "System", 0, FW_NORMAL, 0, "System", 16, 700, true},
-        // 10. fixed pitch by name
-        MapCase{"Courier", "Courier", 13, FW_NORMAL, 0, "Courier", 13, 400, false},
-        // 11. fixed pitch by family, no name
-        MapCase{"Modern", "", 13, FW_NORMAL, FIXED_PITCH | FF_MODERN, "Courier", 13, 400, false},
-        // 12. a serif face
-        MapCase{"TmsRmn", "Tms Rmn", -11, FW_NORMAL, 0, "MS Serif", 12, 400, true},
-        // 13. an unknown name goes by its family
-        MapCase{"UnknownSwiss", "Wingdings", -11, FW_NORMAL, FF_SWISS, "MS Sans Serif", 13, 400, true},
-        // 14. semibold counts as bold
-        MapCase{"Semibold", "Arial", -11, FW_SEMIBOLD, 0, "MS Sans Serif", 13, 700, true}),
-    [](const ::testing::TestParamInfo<MapCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faces, FontMapTest,
+                         ::testing::Values(
+                             // 1. the dialog font: 8 points at 96 dpi is a character height of 11
+                             MapCase{"Helv8", "Helv", -11, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, "Nubo Sans", 13, 400,
+                                     true},
+                             // 2. the names Windows 3.1 and its programs give it
+                             MapCase{"MSSansSerif8", "MS Sans Serif", -11, FW_NORMAL, 0, "Nubo Sans", 13, 400, true},
+                             MapCase{"MSShellDlg8", "MS Shell Dlg", -11, FW_NORMAL, 0, "Nubo Sans", 13, 400, true},
+                             // 3. asked by cell height
+                             MapCase{"Helv13Cell", "Helv", 13, FW_NORMAL, 0, "Nubo Sans", 13, 400, true},
+                             // 4. bold
+                             MapCase{"Helv8Bold", "Helv", -11, FW_BOLD, 0, "Nubo Sans", 13, 700, true},
+                             // 5. 10 points, 6. no size, 7. larger and 8. smaller than any:
+                             //    the face has one size
+                             MapCase{"Helv10", "Helv", -13, FW_NORMAL, 0, "Nubo Sans", 13, 400, true},
+                             MapCase{"HelvDefault", "Helv", 0, FW_NORMAL, 0, "Nubo Sans", 13, 400, true},
+                             MapCase{"HelvHuge", "Helv", -200, FW_NORMAL, 0, "Nubo Sans", 13, 400, true},
+                             MapCase{"HelvTiny", "Helv", -3, FW_NORMAL, 0, "Nubo Sans", 13, 400, true},
+                             // 9. the System font is bold and 16 high whatever is asked
+                             MapCase{"System", "System", 0, FW_NORMAL, 0, "System", 16, 700, true},
+                             // 10. any other name, a fixed pitch asked by name or by family, a
+                             //     serif face or none at all: the System face
+                             MapCase{"Courier", "Courier", 13, FW_NORMAL, 0, "System", 16, 700, true},
+                             MapCase{"Modern", "", 13, FW_NORMAL, FIXED_PITCH | FF_MODERN, "System", 16, 700, true},
+                             MapCase{"TmsRmn", "Tms Rmn", -11, FW_NORMAL, 0, "System", 16, 700, true},
+                             MapCase{"UnknownSwiss", "Wingdings", -11, FW_NORMAL, FF_SWISS, "System", 16, 700, true},
+                             // 11. semibold counts as bold, medium as regular
+                             MapCase{"Semibold", "Helv", -11, FW_SEMIBOLD, 0, "Nubo Sans", 13, 700, true},
+                             MapCase{"Medium", "MS Sans Serif", -11, FW_MEDIUM, 0, "Nubo Sans", 13, 400, true}),
+                         [](const ::testing::TestParamInfo<MapCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Fonts, DialogFontMeasuresLikeWindowsMsSansSerif8) {
     TextDC t(8, 8);
@@ -115,6 +115,73 @@ TEST_F(Fonts, DialogFontMeasuresLikeWindowsMsSansSerif8) {
     EXPECT_EQ(cx, (total + 26) / 52);
 }
 
+// What GetTextMetrics tells of each face is what the face's own file says:
+// the header fontgen wrote, read here from the committed file.
+TEST_F(Fonts, GetTextMetricsGivesWhatTheFacesFileSays) {
+    struct Row {
+        const char* file;
+        HFONT hf;  // 0: the stock System font (which the fixture cannot delete)
+        const char* face;
+    } rows[] = {
+        {"sans8.fnt", MakeDialogFont(FW_NORMAL), "Nubo Sans"},
+        {"sans8b.fnt", MakeDialogFont(FW_BOLD), "Nubo Sans"},
+        {"system.fnt", 0, "System"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.file);
+        std::ifstream in(std::string(NUBO_SOURCE_DIR) + "/platform/gdi/fonts/" + r.file, std::ios::binary);
+        std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(b.size(), 118u);
+        auto u16 = [&](std::size_t o) { return static_cast<LONG>(b[o] | b[o + 1] << 8); };
+        TextDC t(4, 4, 0xFFFFFF, r.hf ? r.hf : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)));
+        TEXTMETRIC tm;
+        ASSERT_TRUE(GetTextMetrics(t.hdc, &tm));
+        EXPECT_EQ(tm.tmHeight, u16(88));
+        EXPECT_EQ(tm.tmAscent, u16(74));
+        EXPECT_EQ(tm.tmDescent, u16(88) - u16(74));
+        EXPECT_EQ(tm.tmInternalLeading, u16(76));
+        EXPECT_EQ(tm.tmExternalLeading, u16(78));
+        EXPECT_EQ(tm.tmAveCharWidth, u16(91));
+        EXPECT_EQ(tm.tmMaxCharWidth, u16(93));
+        EXPECT_EQ(tm.tmWeight, u16(83));
+        EXPECT_EQ(tm.tmItalic, b[80]);
+        EXPECT_EQ(tm.tmCharSet, b[85]);
+        EXPECT_EQ(tm.tmPitchAndFamily, b[90]);
+        EXPECT_EQ(tm.tmFirstChar, b[95]);
+        EXPECT_EQ(tm.tmLastChar, b[96]);
+        EXPECT_EQ(tm.tmDefaultChar, b[95] + b[97]);
+        EXPECT_EQ(tm.tmBreakChar, b[95] + b[98]);
+        EXPECT_EQ(tm.tmDigitizedAspectX, u16(72));
+        EXPECT_EQ(tm.tmDigitizedAspectY, u16(70));
+        EXPECT_EQ(tm.tmOverhang, 0);
+        char face[LF_FACESIZE];
+        ASSERT_GT(GetTextFace(t.hdc, sizeof face, face), 0);
+        EXPECT_STREQ(face, r.face);
+    }
+}
+
+TEST_F(Fonts, CodesWithoutACharacterDrawTheDefaultCharacter) {
+    for (int weight : {FW_NORMAL, FW_BOLD}) {
+        TextDC t(16, 13, 0xFFFFFF, MakeDialogFont(weight));
+        TEXTMETRIC tm;
+        ASSERT_TRUE(GetTextMetrics(t.hdc, &tm));
+        auto drawn = [&](unsigned char c) {
+            t.Fill(0xFFFFFF);
+            char s[1] = {static_cast<char>(c)};
+            TextOut(t.hdc, 0, 0, s, 1);
+            return std::make_pair(LOWORD(GetTextExtent(t.hdc, s, 1)), t.Hash());
+        };
+        const auto box = drawn(tm.tmDefaultChar);
+        EXPECT_GT(box.first, 0);
+        // The holes of Windows-1252, the delete and the control codes.
+        for (unsigned char c : {0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x7F, 0x01, 0x09, 0x1F})
+            EXPECT_EQ(drawn(c), box) << int(c);
+        // Every character of the code page has a glyph of its own.
+        for (unsigned char c : {'A', 'e', '\xE9', '\x80', '\x99', '\xFF'}) EXPECT_NE(drawn(c), box) << int(c);
+        EXPECT_NE(drawn('\xE9'), drawn('e'));
+    }
+}
+
 TEST_F(Fonts, StockFontsAndTheDialogBaseUnits) {
     HDC hdc = CreateCompatibleDC(NULL);
     TEXTMETRIC tm;
@@ -131,10 +198,14 @@ TEST_F(Fonts, StockFontsAndTheDialogBaseUnits) {
     ASSERT_TRUE(GetTextMetrics(hdc, &tm));
     EXPECT_EQ(tm.tmHeight, 13);
     EXPECT_EQ(tm.tmWeight, FW_NORMAL);
+    // The system has no fixed-pitch face: the fixed stock fonts are drawn
+    // with the System face.
     SelectObject(hdc, GetStockObject(ANSI_FIXED_FONT));
     ASSERT_TRUE(GetTextMetrics(hdc, &tm));
-    EXPECT_EQ(tm.tmPitchAndFamily & TMPF_FIXED_PITCH, 0);
-    EXPECT_EQ(tm.tmAveCharWidth, tm.tmMaxCharWidth);
+    EXPECT_EQ(tm.tmHeight, 16);
+    char face[LF_FACESIZE];
+    GetTextFace(hdc, sizeof face, face);
+    EXPECT_STREQ(face, "System");
     for (int i : {OEM_FIXED_FONT, SYSTEM_FIXED_FONT, DEVICE_DEFAULT_FONT}) {
         SelectObject(hdc, GetStockObject(i));
         EXPECT_TRUE(GetTextMetrics(hdc, &tm)) << i;
@@ -237,36 +308,30 @@ TEST_F(Fonts, GetObjectGivesTheLogicalBrush) {
     EXPECT_EQ(GetObject(br, sizeof lb, &lb), 0);
 }
 
-// ---- the font files ----
+// ---- a face that cannot be loaded ----
 
-// An empty folder, or one holding links to some of the real font files.
-struct FontFolder {
-    std::string dir;
-    explicit FontFolder(std::initializer_list<const char*> files) {
-        char tmpl[] = "/tmp/nubo-fonts-XXXXXX";
-        dir = mkdtemp(tmpl) ? tmpl : "";
-        for (const char* f : files) {
-            std::string from = nubo::GdiFontDir() + "/" + f;
-            EXPECT_EQ(symlink(from.c_str(), (dir + "/" + f).c_str()), 0) << from;
-        }
-        names.assign(files.begin(), files.end());
+// Every face fails to load while armed; WarnOnce forgets what it said.
+class FaceLoadFails : public GdiCleanTest {
+protected:
+    void SetUp() override {
+        GdiCleanTest::SetUp();
+        nubo::WarnReset();
+        nubo::GdiFontReset();
     }
-    ~FontFolder() {
-        for (const char* f : names) unlink((dir + "/" + f).c_str());
-        rmdir(dir.c_str());
+    void TearDown() override {
+        nubo::FailReset();
+        nubo::GdiFontReset();
+        nubo::WarnReset();
+        GdiCleanTest::TearDown();
     }
-    std::vector<const char*> names;
 };
 
-TEST_F(FontDirTest, MissingFontFilesAreReportedAndTextCallsFail) {
-    FontFolder empty({});
-    ASSERT_FALSE(empty.dir.empty());
-    UseFontDir(empty.dir);
+TEST_F(FaceLoadFails, TheTextCallsFailPlainlyAndItIsSaidOnce) {
+    nubo::FailNth("FT_New_Memory_Face", 1, -1);
+    ::testing::internal::CaptureStderr();
     std::string why;
     EXPECT_FALSE(nubo::GdiFontsAvailable(&why));
-    EXPECT_EQ(why,
-              "cannot find the font " + empty.dir + "/helvR10.pcf.gz (install xfonts-75dpi, or set NUBO_FONT_DIR)");
-    EXPECT_EQ(why.find('\n'), std::string::npos);
+    EXPECT_EQ(why, "cannot load the dialog face (sans8.fnt): FreeType refused it");
 
     // Logical fonts are still made, but nothing measures or draws text.
     TextDC t(20, 20, 0x123456);
@@ -282,13 +347,22 @@ TEST_F(FontDirTest, MissingFontFilesAreReportedAndTextCallsFail) {
     EXPECT_EQ(t.Colours(rc), std::set<uint32_t>{0x123456});
     EXPECT_FALSE(nubo::GdiFontDialogUnits(t.hfont, nullptr, nullptr));
     EXPECT_EQ(GetDialogBaseUnits(), 0);
+    char face[LF_FACESIZE] = "x";
+    EXPECT_EQ(GetTextFace(t.hdc, sizeof face, face), 0);
+    EXPECT_EQ(nubo::GdiFaceTextExtent(nubo::GdiFace::System, "a"), -1);
+    uint32_t px = 0x123456;
+    EXPECT_EQ(nubo::GdiFaceDrawText(nubo::GdiFace::Sans, &px, 1, 1, 0, 0, "a", 0), -1);
     // A fill with ExtTextOut needs no font.
     SetBkColor(t.hdc, RGB(255, 0, 0));
     EXPECT_TRUE(ExtTextOut(t.hdc, 0, 0, ETO_OPAQUE, &rc, "", 0, NULL));
     EXPECT_EQ(t.Colours(rc), std::set<uint32_t>{0xFF0000});
 
-    // Put back, the same font draws again.
-    unsetenv("NUBO_FONT_DIR");
+    // However often text is asked for, one line says why, naming the face.
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "nubo: cannot load the dialog face (sans8.fnt): FreeType refused it; text in it cannot be drawn\n");
+
+    // Once the faces load again, the same font draws again.
+    nubo::FailReset();
     nubo::GdiFontReset();
     EXPECT_TRUE(nubo::GdiFontsAvailable(&why)) << why;
     EXPECT_TRUE(why.empty());
@@ -296,51 +370,39 @@ TEST_F(FontDirTest, MissingFontFilesAreReportedAndTextCallsFail) {
     EXPECT_EQ(tm.tmHeight, 13);
 }
 
-TEST_F(FontDirTest, WithOnlyTheTwoMainFacesEveryFontFallsBack) {
-    FontFolder two({"helvR10.pcf.gz", "helvB12.pcf.gz"});
-    UseFontDir(two.dir);
-    std::string why;
-    EXPECT_TRUE(nubo::GdiFontsAvailable(&why)) << why;
+TEST_F(FaceLoadFails, OnlyTheFaceThatFailedIsMissingAndNothingFallsBackToAnother) {
+    // The first face asked for, the bold dialog face, is the one that fails.
+    nubo::FailNth("FT_New_Memory_Face", 1);
+    ::testing::internal::CaptureStderr();
+    HFONT bold = MakeDialogFont(FW_BOLD);
+    TextDC b(4, 4, 0xFFFFFF, bold);
+    TEXTMETRIC tm;
+    EXPECT_FALSE(GetTextMetrics(b.hdc, &tm));
     struct Row {
         HFONT hf;
         const char* face;
         int height, weight;
     } rows[] = {
-        // 1. bold falls back to the plain face
-        {MakeDialogFont(FW_BOLD), "MS Sans Serif", 13, 400},
-        // 2. another size: the one there is
-        {CreateFont(-20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Helv"), "MS Sans Serif", 13, 400},
-        // 3. another family: the sans serif
-        {CreateFont(13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Courier"), "MS Sans Serif", 13, 400},
-        // 4. the System font is there
+        {MakeDialogFont(FW_NORMAL), "Nubo Sans", 13, 400},
         {CreateFont(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "System"), "System", 16, 700},
     };
     for (const Row& r : rows) {
         TextDC t(4, 4, 0xFFFFFF, r.hf);
-        TEXTMETRIC tm;
         char face[LF_FACESIZE];
         ASSERT_TRUE(GetTextMetrics(t.hdc, &tm)) << r.face;
-        SCOPED_TRACE(&r - rows + 1);
         GetTextFace(t.hdc, sizeof face, face);
         EXPECT_STREQ(face, r.face);
         EXPECT_EQ(tm.tmHeight, r.height) << r.face;
         EXPECT_EQ(tm.tmWeight, r.weight) << r.face;
     }
-}
-
-TEST_F(FontDirTest, ANotFontFileIsAMissingFont) {
-    FontFolder empty({});
-    for (const char* f : {"helvR10.pcf.gz", "helvB12.pcf.gz"}) {
-        FILE* fp = std::fopen((empty.dir + "/" + f).c_str(), "w");
-        ASSERT_NE(fp, nullptr);
-        std::fputs("not a font\n", fp);
-        std::fclose(fp);
-    }
-    UseFontDir(empty.dir);
-    std::string why;
-    EXPECT_FALSE(nubo::GdiFontsAvailable(&why));
-    EXPECT_NE(why.find("helvR10.pcf.gz"), std::string::npos);
-    for (const char* f : {"helvR10.pcf.gz", "helvB12.pcf.gz"}) unlink((empty.dir + "/" + f).c_str());
+    // The bold face stays missing, and is not said again, until the cache
+    // is dropped.
+    EXPECT_FALSE(GetTextMetrics(b.hdc, &tm));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "nubo: cannot load the bold dialog face (sans8b.fnt): FreeType refused it; text in it cannot be drawn\n");
+    nubo::GdiFontReset();
+    EXPECT_TRUE(GetTextMetrics(b.hdc, &tm));
+    EXPECT_EQ(tm.tmWeight, 700);
 }
 
 TEST_F(Fonts, ResettingTheFontCacheChangesNothingDrawn) {

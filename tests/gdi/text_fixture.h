@@ -5,7 +5,6 @@
 #include "tests/gdi/gdi_fixture.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -65,20 +64,6 @@ struct TextDC : MemDC {
                 h *= 1099511628211ull;
             }
         return h;
-    }
-};
-
-// Points the font folder somewhere else for one test, and back after.
-class FontDirTest : public GdiCleanTest {
-protected:
-    void UseFontDir(const std::string& dir) {
-        setenv("NUBO_FONT_DIR", dir.c_str(), 1);
-        nubo::GdiFontReset();
-    }
-    void TearDown() override {
-        unsetenv("NUBO_FONT_DIR");
-        nubo::GdiFontReset();
-        GdiCleanTest::TearDown();
     }
 };
 

@@ -17,9 +17,10 @@ constexpr uint32_t kSentinel = 0x123456;
 
 TEST_F(TextOutput, TextOutDrawsHandCheckedGlyphs) {
     // "l" and "-" of the dialog font, black on white, from (1, 0): the l is
-    // its cell's first column, rows 3 to 10 (eight rows standing on the
-    // baseline, row 11); the hyphen the first three pixels of row 7 in its
-    // cell.  The two cells, 2 and 4 wide, are white; the rest untouched.
+    // its cell's first column, rows 2 to 10 (nine rows standing on the
+    // baseline, row 11: the ascender a row above the capitals); the hyphen
+    // the first three pixels of row 7 in its cell.  The two cells, 2 and 4
+    // wide, are white; the rest untouched.
     TextDC t(12, 13, kSentinel);
     ASSERT_TRUE(TextOut(t.hdc, 1, 0, "l-", 2));
     EXPECT_EQ(t.Extent("l"), 2);
@@ -27,7 +28,7 @@ TEST_F(TextOutput, TextOutDrawsHandCheckedGlyphs) {
     for (int y = 0; y < 13; ++y)
         for (int x = 0; x < 12; ++x) {
             uint32_t want = x == 0 || x >= 7 ? kSentinel : 0xFFFFFF;
-            if (x == 1 && y >= 3 && y <= 10) want = 0;
+            if (x == 1 && y >= 2 && y <= 10) want = 0;
             if (x >= 3 && x <= 5 && y == 7) want = 0;
             EXPECT_EQ(t.At(x, y), want) << x << "," << y;
         }
@@ -78,7 +79,7 @@ TEST_F(TextOutput, ExtentsAddUpAndMatchWhatIsDrawn) {
     TextDC t(200, 16, kSentinel);
     // Win16's GetTextExtent packs width and height into one DWORD.
     EXPECT_EQ(GetTextExtent(t.hdc, "", 0), static_cast<DWORD>(MAKELONG(0, 13)));
-    EXPECT_EQ(GetTextExtent(t.hdc, "OK", 2), static_cast<DWORD>(MAKELONG(15, 13)));
+    EXPECT_EQ(GetTextExtent(t.hdc, "OK", 2), static_cast<DWORD>(MAKELONG(13, 13)));
     EXPECT_EQ(t.Extent("Cancel"), t.Extent("Can") + t.Extent("cel"));
     EXPECT_EQ(GetTextExtent(t.hdc, "abc", -1), 0u);
     SIZE sz{0, 0};
@@ -189,7 +190,7 @@ TEST_F(TextOutput, SurfaceTextHonoursOriginClipAndReportsDamage) {
     SetBkMode(hdc, TRANSPARENT);
     TextOut(hdc, 4, 10, "l", 1);
     ASSERT_EQ(damage.size(), 1u);
-    EXPECT_EQ(damage[0], (RECT{14, 18, 15, 26}));
+    EXPECT_EQ(damage[0], (RECT{14, 17, 15, 26}));
     // Outside the clip nothing is drawn or reported.
     damage.clear();
     TextOut(hdc, 100, 100, "l", 1);
@@ -201,7 +202,7 @@ TEST_F(TextOutput, SurfaceTextHonoursOriginClipAndReportsDamage) {
 
 TEST_F(TextOutput, TextScenesHashTheSame) {
     // A scripted scene of every kind of text call; its pixels must not
-    // change unless the font files or the drawing rules do.
+    // change unless the faces or the drawing rules do.
     TextDC t(160, 90, 0xC0C0C0);
     HFONT bold = MakeDialogFont(FW_BOLD);
     SetBkMode(t.hdc, TRANSPARENT);
@@ -223,7 +224,7 @@ TEST_F(TextOutput, TextScenesHashTheSame) {
     DrawText(t.hdc, "&Set Password... and a long line that wraps", -1, &rc, DT_WORDBREAK | DT_CENTER);
     DeleteObject(bold);
     EXPECT_EQ(t.Colours(RECT{0, 0, 160, 90}), (std::set<uint32_t>{0xC0C0C0, 0x000000, 0xFFFFFF, 0x000080}));
-    EXPECT_EQ(t.Hash(), 0xC9F65558C04CBA2Eull) << std::hex << t.Hash();
+    EXPECT_EQ(t.Hash(), 0x7046FFCB71D3EBE3ull) << std::hex << t.Hash();
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "platform/backend/headless/desktop.h"
 #include "platform/backend/headless/headless.h"
+#include "platform/gdi/text.h"
+#include "platform/kernel/fail.h"
 
 #include <windows.h>
 
@@ -348,6 +351,51 @@ TEST(HeadlessScreen, TheBuiltInDesktopLooksLikeWindows) {
             EXPECT_EQ(px.back(), kDesktopTeal);
         }
     }
+}
+
+// The caption, the menu and the icons' titles are words, in the system's
+// faces: white letters in the caption bar, black ones on the menu bar and
+// under the icons, each a shape and not a bar.  Where the faces cannot be
+// loaded the picture is still whole, only without words.
+TEST(HeadlessScreen, TheBuiltInDesktopWritesItsWordsInTheSystemsFaces) {
+    const int cx = 640, cy = 480;
+    auto draw = [&] {
+        std::vector<uint32_t> px(size_t(cx) * size_t(cy), 0x777777);
+        DrawBuiltinDesktop(px.data(), cx, cy);
+        return px;
+    };
+    // What lies in a band of rows [y0, y1) across [x0, x1): how many pixels
+    // of colour c, and in how many runs.
+    auto census = [&](const std::vector<uint32_t>& px, int x0, int x1, int y0, int y1, uint32_t c) {
+        std::pair<int, int> n{0, 0};
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                bool on = px[size_t(y) * cx + size_t(x)] == c;
+                n.first += on;
+                n.second += on && (x == x0 || px[size_t(y) * cx + size_t(x) - 1] != c);
+            }
+        return n;
+    };
+    // On a 640 x 480 screen the window's caption is rows 35..52 between the
+    // system-menu box and the buttons, its menu bar rows 54..71; the first
+    // group icon's title is at rows 121..133, the minimised windows' at the
+    // bottom.
+    const std::vector<uint32_t> px = draw();
+    auto [caption, captionRuns] = census(px, 64, 423, 35, 53, 0xFFFFFF);
+    EXPECT_GT(caption, 100) << "the caption's title";
+    EXPECT_GT(captionRuns, 40) << "letters, not a bar";
+    EXPECT_GT(census(px, 46, 460, 54, 72, 0x000000).second, 40) << "the menu's words";
+    EXPECT_GT(census(px, 55, 115, 121, 134, 0x000000).second, 10) << "an icon's title";
+    EXPECT_GT(census(px, 0, 220, cy - 24, cy - 10, 0x000000).second, 30) << "the minimised windows' titles";
+
+    FailNth("FT_New_Memory_Face", 1, -1);
+    GdiFontReset();
+    const std::vector<uint32_t> bare = draw();
+    FailReset();
+    GdiFontReset();
+    EXPECT_EQ(std::count(bare.begin(), bare.end(), 0x777777u), 0) << "every pixel drawn";
+    EXPECT_EQ(census(bare, 64, 423, 35, 53, 0xFFFFFF).first, 0) << "no title";
+    EXPECT_EQ(census(bare, 55, 115, 121, 134, 0x000000).first, 0) << "no icon title";
 }
 
 }  // namespace

@@ -176,6 +176,15 @@ std::string Describe(const Outcome& o) {
 
 constexpr const char* kClean = "nubo: live when WinMain returned: none\nnubo: live at exit: none\n";
 
+// A dialog that cannot be made is said, once, naming it and why; the rest of
+// standard error is left.
+std::string WithoutTheDialogNotMade(const std::string& err) {
+    const std::regex notMade("nubo: cannot show (dialog 200[0-3]|the message box)( \\('[^']*'\\))?: [^\n]+\n");
+    std::string rest = std::regex_replace(err, notMade, "", std::regex_constants::format_first_only);
+    EXPECT_FALSE(std::regex_search(rest, notMade)) << "said twice:\n" << err;
+    return rest;
+}
+
 // The settings a clean configure run leaves, for the saver's start.
 const Outcome& CleanConfigure() {
     static const Outcome o = RunAll({kIni, {"/c"}, kConfigureScript}, {0}).at(0);
@@ -204,7 +213,7 @@ constexpr int kSlices = 16;
 class SaverSweep : public ::testing::TestWithParam<int> {};
 
 // Every failure ends the run cleanly: exit code 0, nothing left alive.
-bool Clean(const Outcome& o) { return o.err == kClean && o.exitCode == 0; }
+bool Clean(const Outcome& o) { return WithoutTheDialogNotMade(o.err) == kClean && o.exitCode == 0; }
 
 TEST_P(SaverSweep, EveryFailureEndsTheRunWithNothingLeft) {
     const long points = SaverPoints();
@@ -294,7 +303,7 @@ TEST(ConfigureSweep, EveryFailureEndsTheDialogWithTheSettingsOldOrNewAndNothingL
             EXPECT_TRUE(o.failed == "ProfileWrite" || o.failed == "ProfileRename");
             err = std::regex_replace(err, notSaved, "");
         }
-        EXPECT_EQ(err, kClean);
+        EXPECT_EQ(WithoutTheDialogNotMade(err), kClean);
         EXPECT_EQ(variants.count(o.ini), 1u) << "control.ini:\n" << o.ini;
         if (o.nth > points) {
             EXPECT_EQ(o.ini, clean);

@@ -81,7 +81,10 @@ TEST(UserDebugChannel, WritesWholeLinesOnStandardErrorWithoutASink) {
     EXPECT_EQ(DialogBox(0, MAKEINTRESOURCE(1), 0, nullptr), -1);
     std::string out = ::testing::internal::GetCapturedStderr();
     PlatformStop();
-    EXPECT_EQ(out, "nubo:user:warn: DialogBox: no template: the module has no such dialog template\n");
+    // The channel's line, then what every run says of a dialog that cannot be made.
+    EXPECT_EQ(out,
+              "nubo:user:warn: DialogBox: no template: the module has no such dialog template\n"
+              "nubo: cannot show dialog 1: the module has no such dialog template\n");
 }
 
 TEST(UserDebugChannel, ASiteSpeaksAgainAfterAReset) {

@@ -1,4 +1,5 @@
-// The built-in desktop picture, drawn with rectangles only.
+// The built-in desktop picture, drawn with rectangles and the system's own
+// faces.
 
 #include "platform/backend/headless/desktop.h"
 
@@ -6,6 +7,7 @@
 #include <cstddef>
 
 #include "platform/gdi/rect.h"
+#include "platform/gdi/text.h"
 
 namespace nubo {
 namespace {
@@ -51,8 +53,29 @@ struct Canvas {
     void Triangle(int x, int yTip, int dir, int half, uint32_t c) const {
         for (int i = 0; i <= half; ++i) Fill(x - i, yTip + dir * i, x + i + 1, yTip + dir * i + 1, c);
     }
-    // A 32 x 32 group icon: a little window with a caption and a coloured picture.
-    void Icon(int l, int t, uint32_t accent) const {
+    // Text in one of the faces with its cell's top-left corner at (x, y);
+    // nothing where the face cannot be loaded.
+    void Text(GdiFace face, int x, int y, const char* s, uint32_t c) const {
+        GdiFaceDrawText(face, px, cx, cy, x, y, s, c);
+    }
+    // Text centred on x.
+    void Centred(GdiFace face, int x, int y, const char* s, uint32_t c) const {
+        int w = GdiFaceTextExtent(face, s);
+        if (w >= 0) Text(face, x - w / 2, y, s, c);
+    }
+    // A menu bar's item: its first letter, the mnemonic, underlined.
+    int MenuItem(int x, int y, const char* s) const {
+        int w = GdiFaceTextExtent(GdiFace::System, s), cell = 0;
+        char first[2] = {s[0], 0};
+        int under = GdiFaceTextExtent(GdiFace::System, first, &cell);
+        if (w < 0) return x;
+        Text(GdiFace::System, x, y, s, kBlack);
+        Fill(x, y + cell - 2, x + under - 1, y + cell - 1, kBlack);
+        return x + w;
+    }
+    // A 32 x 32 group icon: a little window with a caption and a coloured
+    // picture, its title under it.
+    void Icon(int l, int t, uint32_t accent, const char* title, uint32_t ink) const {
         Fill(l + 2, t + 4, l + 30, t + 28, kWhite);
         Frame(l + 2, t + 4, l + 30, t + 28, kBlack);
         Fill(l + 3, t + 5, l + 29, t + 10, kCaption);
@@ -60,8 +83,8 @@ struct Canvas {
         Fill(l + 17, t + 13, l + 26, t + 15, kShadow);
         Fill(l + 17, t + 18, l + 24, t + 20, kShadow);
         Fill(l + 17, t + 23, l + 26, t + 25, kShadow);
-        // A bare bar below stands for the icon's title.
-        Fill(l - 4, t + 34, l + 36, t + 38, kBlack);
+        // Icon titles are in the regular dialog face, as Windows 3.1 writes them.
+        Centred(GdiFace::Sans, l + 16, t + 33, title, ink);
     }
 };
 
@@ -83,6 +106,7 @@ void DrawBuiltinDesktop(uint32_t* px, int cx, int cy) {
     int capB = it + 18;
     c.Fill(il, it, ir, capB, kCaption);
     c.Fill(il, capB, ir, capB + 1, kBlack);
+    c.Centred(GdiFace::System, (il + 19 + ir - 38) / 2, it + 1, "Program Manager", kWhite);
     c.Fill(il, it, il + 18, capB, kFace);
     c.Fill(il + 18, it, il + 19, capB, kBlack);
     c.Fill(il + 4, it + 7, il + 14, it + 10, kWhite);
@@ -92,23 +116,27 @@ void DrawBuiltinDesktop(uint32_t* px, int cx, int cy) {
     c.Fill(ir - 19, it, ir - 18, capB, kBlack);
     c.Button(ir - 18, it, ir, capB);
     c.Triangle(ir - 10, it + 7, 1, 4, kBlack);
-    // The menu bar: white, no words.
+    // The menu bar.
     int menuB = capB + 1 + 18;
     c.Fill(il, capB + 1, ir, menuB, kWhite);
     c.Fill(il, menuB, ir, menuB + 1, kBlack);
+    int mx = il + 8;
+    for (const char* item : {"File", "Options", "Window", "Help"}) mx = c.MenuItem(mx, capB + 2, item) + 16;
     // The client area with a row of group icons.
     c.Fill(il, menuB + 1, ir, ib, kWhite);
     static constexpr uint32_t kAccents[] = {kYellow, kRed, kGreen, kBlue, kDarkCyan};
+    static constexpr const char* kGroups[] = {"Main", "Accessories", "Games", "StartUp", "Applications"};
     int x = il + 20;
-    for (uint32_t a : kAccents) {
+    for (int i = 0; i < 5; ++i) {
         if (x + 40 > ir) break;
-        c.Icon(x, menuB + 16, a);
+        c.Icon(x, menuB + 16, kAccents[i], kGroups[i], kBlack);
         x += 72;
     }
-    // Minimised group windows at the bottom of the screen.
+    // Minimised windows at the bottom of the screen.
+    static constexpr const char* kMinimised[] = {"File Manager", "Clock", "Notepad"};
     x = 24;
     for (int i = 0; i < 3 && x + 40 <= cx; ++i, x += 72)
-        if (cy >= 64) c.Icon(x, cy - 56, kAccents[4 - i]);
+        if (cy >= 64) c.Icon(x, cy - 56, kAccents[4 - i], kMinimised[i], kBlack);
 }
 
 void PlaceDesktopPicture(const uint32_t* src, int scx, int scy, uint32_t* px, int cx, int cy) {

@@ -12,8 +12,8 @@ constexpr uint32_t kDesktopTeal = 0x008080;
 
 // Draws our own Windows 3.1-like desktop into px (cx x cy, stride cx): a teal
 // background, a Program Manager-like window with its caption, frame, buttons,
-// an empty menu bar and group icons, and a few minimised icons below it.
-// No text: the backend has no font.
+// menu bar and group icons, and a few minimised icons below it; the words in
+// the system's own faces (none where a face cannot be loaded).
 void DrawBuiltinDesktop(uint32_t* px, int cx, int cy);
 
 // Places a picture (scx x scy, stride scx) on the screen centred: a larger

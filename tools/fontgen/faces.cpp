@@ -1,0 +1,7 @@
+#include "tools/fontgen/faces.h"
+
+namespace fontgen {
+
+std::vector<const FaceDesign*> AllDesigns() { return {&SansDesign(), &SansBoldDesign(), &SystemDesign()}; }
+
+}  // namespace fontgen
