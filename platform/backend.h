@@ -19,13 +19,14 @@ struct InputEvent {
     // moved one, or asked to close one (the system menu's Close).
     enum class Type : uint8_t { KeyDown, KeyUp, Char, MouseMove, ButtonDown, ButtonUp, WindowMoved, WindowClose };
     Type type = Type::MouseMove;
-    WORD vk = 0;          // KeyDown, KeyUp: the virtual-key code
-    bool alt = false;     // KeyDown, KeyUp, Char: Alt was held (system keys)
-    char ch = 0;          // Char: the ANSI character
-    int button = 0;       // ButtonDown, ButtonUp: 0 left, 1 right, 2 middle
-    int x = 0;            // MouseMove, ButtonDown, ButtonUp: cursor in screen pixels;
-    int y = 0;            // WindowMoved: the window's new top left corner
-    uint32_t window = 0;  // WindowMoved, WindowClose: the TopLevel's id
+    WORD vk = 0;           // KeyDown, KeyUp: the virtual-key code
+    bool alt = false;      // KeyDown, KeyUp, Char: Alt was held (system keys)
+    char ch = 0;           // Char: the ANSI character
+    bool refused = false;  // Char: one that Windows-1252 has no byte for (ch 0): a beep, no WM_CHAR
+    int button = 0;        // ButtonDown, ButtonUp: 0 left, 1 right, 2 middle
+    int x = 0;             // MouseMove, ButtonDown, ButtonUp: cursor in screen pixels;
+    int y = 0;             // WindowMoved: the window's new top left corner
+    uint32_t window = 0;   // WindowMoved, WindowClose: the TopLevel's id
 };
 
 // A top-level window as a display that shows each one on its own sees it:
@@ -109,6 +110,9 @@ public:
         (void)y;
     }
     virtual void ShowCursor(bool visible) { (void)visible; }
+
+    // MessageBeep: the display's bell.
+    virtual void Beep() {}
 
     // The top-level windows, top of the z-order first, each time one of them
     // is made, moved, resized, shown, hidden, restacked, activated, retitled

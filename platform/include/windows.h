@@ -50,6 +50,10 @@ typedef uint16_t WPARAM;
 typedef int32_t LPARAM;
 typedef int32_t LRESULT;
 
+/* An unsigned integer as wide as a pointer: a value that may hold either
+   goes through it, never through a narrower type. */
+typedef uintptr_t ULONG_PTR;
+
 typedef char* PSTR;
 typedef char* NPSTR;
 typedef char* LPSTR;
@@ -955,6 +959,19 @@ BOOL WINAPI PtInRect(const RECT FAR* lprc, POINT pt);
 #define VK_F12 0x7B
 #define VK_NUMLOCK 0x90
 #define VK_SCROLL 0x91
+#define VK_OEM_1 0xBA
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
+#define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
+#define VK_OEM_8 0xDF
+#define VK_OEM_102 0xE2
 
 /* Icons and cursors */
 #define IDI_APPLICATION MAKEINTRESOURCE(32512)

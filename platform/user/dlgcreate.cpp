@@ -86,6 +86,21 @@ bool LoadTemplate(HINSTANCE hinst, LPCSTR name, DlgTemplate* t) {
     return ok;
 }
 
+// A dialog that asks for a password is not made while typed text may reach
+// another client (another holds the keyboard): its caret would invite the
+// password, and the keys would go elsewhere.  The caller sees a dialog that
+// could not be made; a password prompt refused so leaves the saver running.
+bool AsksPasswordWithoutKeyboard(const DlgTemplate& t) {
+    if (KeyboardHeld()) return false;
+    for (const DlgItemTemplate& it : t.items)
+        if (lstrcmpi(it.className.c_str(), "EDIT") == 0 && (it.style & ES_PASSWORD)) {
+            UserSays("CreateDialog: keyboard elsewhere",
+                     "a dialog with a password box waits until typed text reaches this program alone");
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 DialogRec* DialogOf(HWND hwnd) {
@@ -117,6 +132,8 @@ HWND CreateDialogFrom(HINSTANCE hinst, const DlgTemplate& t, HWND hwndOwner, DLG
     std::string unused;
     if (!why) why = &unused;
     why->clear();
+    // Not a failure to say: the backend says why the keyboard is elsewhere.
+    if (AsksPasswordWithoutKeyboard(t)) return 0;
     if (!HaveDialogClass()) {
         *why = "the dialog class cannot be registered";
         return 0;

@@ -316,6 +316,12 @@ void OnKeyDown(HWND hwnd, EditData& d, WPARAM vk) {
 }
 
 void OnChar(HWND hwnd, EditData& d, WPARAM wParam) {
+    // A password box takes no typing while another client may have the
+    // keyboard: what reaches it then came by the focus alone.
+    if (IsPassword(hwnd) && !KeyboardHeld()) {
+        MessageBeep(0);
+        return;
+    }
     auto ch = static_cast<unsigned char>(wParam);
     if (ch == '\b') {
         // Backspace arrives as a character (TranslateMessage makes it from

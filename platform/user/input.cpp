@@ -21,6 +21,11 @@ void TellCursorVisibility() {
 
 }  // namespace
 
+bool KeyboardHeld() {
+    Backend* b = UserState().backend;
+    return !b || b->HoldsKeyboard();
+}
+
 }  // namespace nubo::user
 
 using namespace nubo;
@@ -98,7 +103,11 @@ int WINAPI GetKeyState(int vkey) {
     return static_cast<short>(((k & 0x80) ? 0x8000 : 0) | (k & 0x01));
 }
 
-void WINAPI MessageBeep(UINT uAlert) { (void)uAlert; }
+// Every kind of beep is the display's one bell.
+void WINAPI MessageBeep(UINT uAlert) {
+    (void)uAlert;
+    if (Backend* b = UserState().backend) b->Beep();
+}
 
 // The values of Windows 3.1 on a VGA display: a table, one case per metric.
 int WINAPI GetSystemMetrics(int nIndex) {

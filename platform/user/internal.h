@@ -266,6 +266,9 @@ enum class WhenEmpty { Return, Wait };
 void PostInput(const InputEvent& ev);
 void PurgeWindowMessages(HWND hwnd);
 void QueueMouseMove();  // the cursor moved without an event (SetCursorPos)
+// Whether typed text reaches this program alone (Backend::HoldsKeyboard):
+// while it does not, no password box takes text and none is made.
+bool KeyboardHeld();
 
 // ---- timers (timer.cpp) ----
 void KillWindowTimers(HWND hwnd);

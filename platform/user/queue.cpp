@@ -373,8 +373,14 @@ void PostKey(const InputEvent& ev) {
 }
 
 // A character the backend typed itself (not one TranslateMessage made).
+// One that the ANSI character set cannot hold is refused aloud: a password
+// that silently lost a character could never be typed again.
 void PostChar(const InputEvent& ev) {
     State& s = UserState();
+    if (ev.refused) {
+        MessageBeep(0);
+        return;
+    }
     bool sys = ev.alt;
     HWND target = KeyTarget(&sys);
     // A key's character goes where the key went, as TranslateMessage sends

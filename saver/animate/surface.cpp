@@ -32,7 +32,7 @@ HSURFACE CreateSurface(HDC hdc, DWORD dwSize)
      */
     lps->hdc = CreateCompatibleDC(hdc);
     hbm = lps->hdc ? CreateCompatibleBitmap(hdc, (short)LOWORD(dwSize), (short)HIWORD(dwSize)) : NULL;
-    lps->hbmOld = hbm ? SelectObject(lps->hdc, hbm) : NULL;
+    lps->hbmOld = hbm ? (HBITMAP)SelectObject(lps->hdc, hbm) : NULL;
     if (!lps->hbmOld) {
         if (hbm)
             DeleteObject(hbm);

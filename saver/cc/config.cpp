@@ -21,7 +21,7 @@ BOOL FAR PASCAL ConfigureDialogProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM l
     (void)lParam;
 
     /* OK and Cancel end alike; only OK has written the settings first. */
-    if (msg == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+    if (msg == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)) {
         EndDialog(hDlg, 0);
         return TRUE;
     }
@@ -46,7 +46,7 @@ BOOL FAR PASCAL _export ScreenSaverConfigureDialog(HWND hDlg, UINT msg, WPARAM w
         break;
 
     case WM_COMMAND:
-        switch (wParam) {
+        switch (LOWORD(wParam)) {
         case IDC_CLEARSCREEN:
             /* A plain check box: it changes only when told. */
             ClearScreen ^= 1;

@@ -45,7 +45,9 @@ typedef struct tagSCREENSAVERSTATE {
     short nRunDirection;
 } ScreenSaverState, FAR *LPSCREENSAVERSTATE;
 
-static_assert(sizeof(ScreenSaverState) == 65 * sizeof(WORD), "the state record is 65 words");
+/* With 16-bit handles, as on Windows 3.1, the record is 65 words. */
+static_assert(sizeof(HANDLE) != 2 || sizeof(ScreenSaverState) == 65 * sizeof(WORD),
+              "the state record is 65 words");
 
 extern const short FrameMap[NUM_ACTIONS][2];
 

@@ -124,8 +124,8 @@ BOOL FAR PASCAL _export DlgGetPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARA
         SetWindowText(hDlg, szName);
         /* Centred on the screen, wherever the template puts it. */
         GetWindowRect(hDlg, &rc);
-        x = GetSystemMetrics(SM_CXSCREEN) / 2 + (rc.left - rc.right) / 2;
-        y = GetSystemMetrics(SM_CYSCREEN) / 2 + (rc.top - rc.bottom) / 2;
+        x = XSCREENORIGIN + GetSystemMetrics(SM_CXSCREEN) / 2 + (rc.left - rc.right) / 2;
+        y = YSCREENORIGIN + GetSystemMetrics(SM_CYSCREEN) / 2 + (rc.top - rc.bottom) / 2;
         MoveWindow(hDlg, x, y, rc.right - rc.left, rc.bottom - rc.top, FALSE);
         PostMessage(GetDlgItem(hDlg, IDC_PASSWORD), EM_LIMITTEXT, CCH_MAXPASSWORD, 0L);
         ShowWindow(hDlg, SW_SHOWNORMAL);
@@ -133,7 +133,7 @@ BOOL FAR PASCAL _export DlgGetPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARA
         return TRUE;
 
     case WM_COMMAND:
-        switch (wParam) {
+        switch (LOWORD(wParam)) {
         case IDOK:
             return CheckPassword(hDlg);
         case IDCANCEL:
@@ -159,7 +159,7 @@ BOOL FAR PASCAL _export DlgGetPassword(HWND hDlg, UINT msg, WPARAM wParam, LPARA
         case SC_NEXTWINDOW:
         case SC_PREVWINDOW:
             if (!fInvalidPasswordUp)
-                return (BOOL)hDlg;
+                return (BOOL)(ULONG_PTR)hDlg;
             return FALSE;
         }
         return FALSE;
@@ -193,7 +193,7 @@ BOOL FAR PASCAL _export DlgInvalidPassword(HWND hDlg, UINT msg, WPARAM wParam, L
         switch (wParam) {
         case SC_NEXTWINDOW:
         case SC_PREVWINDOW:
-            return (BOOL)hDlg;
+            return (BOOL)(ULONG_PTR)hDlg;
         case SC_TASKLIST:
         case SC_HOTKEY:
             return TRUE;
@@ -334,7 +334,7 @@ BOOL FAR PASCAL _export DlgChangePassword(HWND hDlg, UINT msg, WPARAM wParam, LP
 
     case WM_COMMAND:
         /* Only the control id counts, never the notification. */
-        switch (wParam) {
+        switch (LOWORD(wParam)) {
         case IDC_HELP:
             ChangePasswordHelp(hDlg);
             return FALSE;

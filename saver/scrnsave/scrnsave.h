@@ -50,11 +50,28 @@ LPVOID FAR PASCAL GetScreenSaverState(void);
 
 typedef void(FAR PASCAL *REGISTERPENAPP)(WORD wFlags, BOOL fRegister);
 
+/* The screen's top left corner: Windows 3.1 has one display, at 0, 0; the
+   virtual screen of Win32, every monitor, may begin left of or above the
+   primary one. */
+#ifdef _WIN32
+#define XSCREENORIGIN GetSystemMetrics(SM_XVIRTUALSCREEN)
+#define YSCREENORIGIN GetSystemMetrics(SM_YVIRTUALSCREEN)
+#else
+#define XSCREENORIGIN 0
+#define YSCREENORIGIN 0
+#endif
+
 /* Module state of the skeleton (skeleton.cpp), for the whole life of the program. */
 extern REGISTERPENAPP lpfnRegisterPenApp; /* held from the registration with Pen Windows to the end */
 extern BOOL fCursorRefSet;                /* whether ptCursorRef holds a position yet */
 extern POINT ptCursorRef;                 /* where later movements are measured from */
 extern BOOL fClosePending;                /* a close attempt asks for the password, or was allowed */
+#ifdef _WIN32
+extern HWND hwndPreviewParent;  /* "/p HWND": the window the preview is made in */
+extern HWND hwndConfigureOwner; /* "/c:HWND": the settings dialog's owner */
+extern HANDLE hSaverMutex;      /* held by the one saver that runs */
+extern HBITMAP hbmDesktop;      /* the screen as it was, with Clear Screen off */
+#endif
 
 /* Module state of the password dialogs (pwdlg.cpp). */
 extern char szStoredPW[CCH_PWBUF];  /* the stored password as the change dialog found it */

@@ -272,3 +272,47 @@ TEST_F(Prompt, AScreenshotShowsItAsItWasBeforeTheEndKeyWasTypedIntoIt) {
     EXPECT_NE(backend_.Frame(), *seen);
     EXPECT_TRUE(backend_.ShotFrame() == *seen);
 }
+
+TEST_F(Prompt, IsNotShownWhileAnotherClientHasTheKeyboardAndTheSaverRunsOn) {
+    Protect("secret");
+    backend_.KeyboardElsewhere(0, 3000);
+    // Each would bring the prompt up; each is refused as a prompt the user
+    // cancelled would be, and what is typed reaches no password box.
+    Key('A');
+    Type("secret");
+    Key(VK_RETURN);
+    Move(600, 400);
+    Move(10, 10);
+    Click(300, 200);
+    ASSERT_LT(t_, 3000u);
+    t_ = 3100;
+    Key('B');  // the keyboard is the saver's again
+    Probe([] {
+        EXPECT_EQ(Caption(Active()), "Nubo");
+        EXPECT_EQ(VisibleTops().size(), 2u);
+        EXPECT_EQ(ItemText(Active(), IDC_PASSWORD), "");
+    });
+    Type("secret");
+    Key(VK_RETURN);
+    EndAt(t_ + 1000);  // a run the password did not end stops: 124
+    EXPECT_EQ(Run("/s"), 0);
+    EXPECT_GT(backend_.Elapsed(), 3000u) << "ended while the keyboard was elsewhere";
+}
+
+TEST_F(Prompt, TakesNoTypingWhileTheKeyboardIsElsewhere) {
+    Protect("secret");
+    Key('A');
+    Probe([] { EXPECT_EQ(Caption(Active()), "Nubo"); });
+    t_ = 1100;
+    backend_.KeyboardElsewhere(1000, 2000);
+    Type("sec");
+    Probe([this] {
+        EXPECT_EQ(ItemText(Active(), IDC_PASSWORD), "");
+        EXPECT_EQ(backend_.Beeps(), 3) << "each refused character a beep";
+    });
+    t_ = 2100;
+    Type("secret");
+    Key(VK_RETURN);
+    EndAt(t_ + 1000);
+    EXPECT_EQ(Run("/s"), 0);
+}

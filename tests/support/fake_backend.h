@@ -59,6 +59,8 @@ public:
         cursorVisible = visible;
         cursorShows.push_back(visible);
     }
+    bool HoldsKeyboard() const override { return holdsKeyboard; }
+    void Beep() override { ++beeps; }
 
     // The script: events at a time.
     void At(DWORD t, InputEvent ev) { events.emplace_back(t, ev); }
@@ -82,7 +84,9 @@ public:
     std::vector<std::pair<int, int>> warps;
     std::vector<bool> cursorShows;
     bool cursorVisible = true;
-    Pixmap shown;  // what the "display" shows
+    bool holdsKeyboard = true;  // what HoldsKeyboard says
+    int beeps = 0;              // Beep calls
+    Pixmap shown;               // what the "display" shows
 
 private:
     DesktopFn desktop_;

@@ -107,6 +107,21 @@ TEST_F(Input, KeysGoToTheFocusElseTheActiveWindowAsSystemKeys) {
     EXPECT_TRUE(Sequence({{WM_SYSKEYUP, posted | wparam, 'B', 0, &hwnd}}, "no focus: the active window"));
 }
 
+TEST_F(Input, ACharacterTheAnsiSetLacksIsABeepAndNoMessage) {
+    SetFocus(hwnd);
+    Pump();
+    Log().clear();
+    InputEvent refused{InputEvent::Type::Char};
+    refused.refused = true;
+    backend.At(backend.now + 1, refused);
+    backend.At(backend.now + 2, InputEvent{InputEvent::Type::Char, 0, false, '\xE9'});
+    Run();
+    EXPECT_EQ(backend.beeps, 1);
+    EXPECT_TRUE(Sequence({{WM_CHAR, posted | wparam, 0xE9, 0, &hwnd}}, "only the character that has a byte"));
+    MessageBeep(MB_ICONSTOP);
+    EXPECT_EQ(backend.beeps, 2) << "MessageBeep rings the display's bell";
+}
+
 TEST_F(Input, KeyStateFollowsTheMessagesRead) {
     backend.Key(backend.now + 1, VK_SHIFT, true);
     backend.Key(backend.now + 2, VK_CAPITAL, true);

@@ -3,6 +3,7 @@
 // of its own, fitted to a resized window, ended by SIGTERM.
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <cstdio>
 
 #include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include "runner.h"
 #include "xserver.h"
@@ -114,6 +118,48 @@ TEST_F(Hack, AResizedWindowIsFilledAgain) {
     kill(run.pid, SIGTERM);
     e2e::Result r = e2e::FinishNubo(run);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// xscreensaver's daemon says on the root that it unblanked at once; the
+// SIGTERM comes from its xscreensaver-gfx, which can be seconds late.  A hack
+// of a blanking xscreensaver ends on the daemon's word; one that no blanking
+// xscreensaver started (a preview, another host) does not listen to it.
+TEST_F(Hack, ItsXscreensaversUnblankingEndsItWithoutWaitingForTheSigterm) {
+    Display* d = x_.Dpy();
+    const Atom status = XInternAtom(d, "_SCREENSAVER_STATUS", False);
+    auto say = [&](const char* state, long hack) {
+        long v[3] = {state ? long(XInternAtom(d, state, False)) : 0L, 1000L, hack};
+        XChangeProperty(d, x_.Root(), status, XA_INTEGER, 32, PropModeReplace, reinterpret_cast<unsigned char*>(v), 3);
+        x_.Sync();
+    };
+    struct Case {
+        const char* name;
+        const char* atStart;  // the daemon's state as the hack starts: BLANK, LOCK or 0
+        bool ends;            // ends once the daemon says 0
+    } cases[] = {{"blanked", "BLANK", true}, {"locked", "LOCK", true}, {"idle: a preview", nullptr, false}};
+    for (const Case& c : cases) {
+        say(c.atStart, 1);
+        e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
+        o.display = true;
+        o.env["DISPLAY"] = x_.Name();
+        o.env["XSCREENSAVER_WINDOW"] = Hex(win_);
+        o.timeoutSeconds = 30;
+        e2e::Running run = e2e::StartNubo({"-root"}, o);
+        EXPECT_TRUE(WaitFor([&] { return Drawn(false, kWinCx, kWinCy) > 0; }, 5000)) << c.name;
+        // Ended, but not reaped: FinishNubo takes its exit code.
+        auto ended = [&] {
+            siginfo_t si{};
+            return waitid(P_PID, id_t(run.pid), &si, WEXITED | WNOHANG | WNOWAIT) == 0 && si.si_pid == run.pid;
+        };
+        say(c.atStart, 2);  // the next hack: still blanked
+        EXPECT_FALSE(WaitFor(ended, 300)) << c.name << ": ended while blanked";
+        say(nullptr, 2);
+        EXPECT_EQ(WaitFor(ended, 1000), c.ends) << c.name;
+        kill(run.pid, SIGTERM);  // the late one, or the only one
+        e2e::Result r = e2e::FinishNubo(run);
+        EXPECT_EQ(r.exitCode, 0) << c.name;
+        EXPECT_EQ(r.err, "") << c.name;
+    }
 }
 
 struct PreviewCase {

@@ -2,11 +2,16 @@
 // the choice of backend.
 
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <map>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/run/choose.h"
 #include "platform/backend/keymap/keymap.h"
+#include "platform/backend/keymap/layout.h"
 #include "platform/backend/x11/x11.h"
 
 namespace {
@@ -59,6 +64,180 @@ TEST(X11Keys, TextBecomesWindows1252) {
     EXPECT_EQ(x11::UnicodeForKeysym(XK_EuroSign), 0x20ACu);
     EXPECT_EQ(x11::UnicodeForKeysym(0x1000153), 0x153u);
     EXPECT_EQ(x11::UnicodeForKeysym(XK_F1), 0u);
+}
+
+TEST(X11Keys, RefusedCharactersAreCountedControlsAreNot) {
+    int refused = 0;
+    EXPECT_EQ(x11::AnsiFromUtf8("a\xE2\x98\x83\xC4\xB8\x01"
+                                "b",
+                                &refused),
+              "ab");  // ☃ ĸ Ctrl+A
+    EXPECT_EQ(refused, 2);
+}
+
+// A layout as the display compiles it (xkeyboard-config's rules), given to
+// LayoutKeys key by key as both backends give it.
+struct CompiledLayout {
+    x11::LayoutKeys keys;
+    std::map<std::string, unsigned> keycodeOf;  // place -> keycode
+    std::map<unsigned, std::string> placeOf;
+    bool ok = false;
+};
+
+CompiledLayout Compile(const char* layout) {
+    CompiledLayout c;
+    xkb_context* ctx = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!ctx) return c;
+    xkb_context_set_log_level(ctx, XKB_LOG_LEVEL_CRITICAL);
+    xkb_rule_names names{"evdev", "pc105", layout, "", ""};
+    xkb_keymap* km = xkb_keymap_new_from_names(ctx, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (km) {
+        for (xkb_keycode_t kc = xkb_keymap_min_keycode(km); kc <= xkb_keymap_max_keycode(km) && kc < 256; ++kc) {
+            const xkb_keysym_t* syms = nullptr;
+            unsigned long plain = xkb_keymap_key_get_syms_by_level(km, kc, 0, 0, &syms) > 0 ? syms[0] : 0;
+            unsigned long shifted = xkb_keymap_key_get_syms_by_level(km, kc, 0, 1, &syms) > 0 ? syms[0] : 0;
+            const char* name = xkb_keymap_key_get_name(km, kc);
+            c.keys.Add(kc, name ? name : "", plain, shifted);
+            if (name) {
+                c.keycodeOf[name] = kc;
+                c.placeOf[kc] = name;
+            }
+        }
+        c.keys.Finish();
+        c.ok = true;
+        xkb_keymap_unref(km);
+    }
+    xkb_context_unref(ctx);
+    return c;
+}
+
+struct LayoutCase {
+    const char* layout;
+    x11::LayoutKeys::Kind kind;
+    std::vector<std::pair<const char*, WORD>> places;  // the codes Windows gives those keys there
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.layout; }
+
+class X11Layouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(X11Layouts, KeysHaveTheCodesWindowsGivesThemOnThatLayoutAndNoTwoKeysShareOne) {
+    const LayoutCase& lc = GetParam();
+    CompiledLayout c = Compile(lc.layout);
+    ASSERT_TRUE(c.ok) << "xkeyboard-config has no layout " << lc.layout;
+    EXPECT_EQ(c.keys.LayoutKind(), lc.kind);
+    for (const auto& [place, vk] : lc.places) {
+        ASSERT_TRUE(c.keycodeOf.count(place)) << place;
+        EXPECT_EQ(c.keys.VirtualKey(c.keycodeOf[place]), vk) << lc.layout << " " << place;
+    }
+    // Every key of the main block that types has a code, and a code of its own.
+    std::map<WORD, std::string> owner;
+    for (const auto& [kc, place] : c.placeOf) {
+        bool main = place.size() == 4 && place[0] == 'A' && (place[1] >= 'B' && place[1] <= 'E');
+        main = main || place == "TLDE" || place == "BKSL" || place == "LSGT" || place == "SPCE";
+        if (!main) continue;
+        WORD vk = c.keys.VirtualKey(kc);
+        if (place == "AE00" || place == "AE13" || place == "AC12" || place == "AB11") continue;  // not on the board
+        EXPECT_NE(vk, 0) << lc.layout << " " << place;
+        auto [it, fresh] = owner.emplace(vk, place);
+        EXPECT_TRUE(fresh) << lc.layout << ": " << place << " and " << it->second << " share 0x" << std::hex << vk;
+    }
+}
+
+using Kind = x11::LayoutKeys::Kind;
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, X11Layouts,
+    ::testing::Values(
+        LayoutCase{
+            "us", Kind::Us, {{"TLDE", VK_OEM_3}, {"AE01", '1'},        {"AE11", VK_OEM_MINUS}, {"AE12", VK_OEM_PLUS},
+                             {"AD01", 'Q'},      {"AD11", VK_OEM_4},   {"AD12", VK_OEM_6},     {"BKSL", VK_OEM_5},
+                             {"AC10", VK_OEM_1}, {"AC11", VK_OEM_7},   {"AB08", VK_OEM_COMMA}, {"AB09", VK_OEM_PERIOD},
+                             {"AB10", VK_OEM_2}, {"LSGT", VK_OEM_102}, {"RTRN", VK_RETURN},    {"LFSH", VK_SHIFT},
+                             {"SPCE", VK_SPACE}, {"FK01", VK_F1},      {"KP1", VK_END},        {"ESC", VK_ESCAPE}}},
+        LayoutCase{"de",
+                   Kind::European,
+                   {{"TLDE", VK_OEM_5},
+                    {"AE11", VK_OEM_4},
+                    {"AE12", VK_OEM_6},
+                    {"AD06", 'Z'},
+                    {"AD11", VK_OEM_1},
+                    {"AD12", VK_OEM_PLUS},
+                    {"AC10", VK_OEM_3},
+                    {"AC11", VK_OEM_7},
+                    {"BKSL", VK_OEM_2},
+                    {"LSGT", VK_OEM_102},
+                    {"AB01", 'Y'},
+                    {"AB08", VK_OEM_COMMA},
+                    {"AB09", VK_OEM_PERIOD},
+                    {"AB10", VK_OEM_MINUS}}},
+        LayoutCase{"fr",
+                   Kind::Azerty,
+                   {{"TLDE", VK_OEM_7},
+                    {"AE01", '1'},
+                    {"AE06", '6'},
+                    {"AE11", VK_OEM_4},
+                    {"AE12", VK_OEM_PLUS},
+                    {"AD01", 'A'},
+                    {"AD11", VK_OEM_6},
+                    {"AD12", VK_OEM_1},
+                    {"AC01", 'Q'},
+                    {"AC10", 'M'},
+                    {"AC11", VK_OEM_3},
+                    {"BKSL", VK_OEM_5},
+                    {"AB01", 'W'},
+                    {"AB07", VK_OEM_COMMA},
+                    {"AB08", VK_OEM_PERIOD},
+                    {"AB09", VK_OEM_2},
+                    {"AB10", VK_OEM_8}}},
+        LayoutCase{"gb",
+                   Kind::British,
+                   {{"TLDE", VK_OEM_8},
+                    {"AE11", VK_OEM_MINUS},
+                    {"AC11", VK_OEM_3},
+                    {"BKSL", VK_OEM_7},
+                    {"AB10", VK_OEM_2},
+                    {"LSGT", VK_OEM_5}}},
+        LayoutCase{"es",
+                   Kind::European,
+                   {{"TLDE", VK_OEM_5},
+                    {"AE11", VK_OEM_4},
+                    {"AE12", VK_OEM_6},
+                    {"AD11", VK_OEM_1},
+                    {"AD12", VK_OEM_PLUS},
+                    {"AC10", VK_OEM_3},
+                    {"AC11", VK_OEM_7},
+                    {"BKSL", VK_OEM_2}}},
+        LayoutCase{"it",
+                   Kind::European,
+                   {{"TLDE", VK_OEM_5},
+                    {"AE11", VK_OEM_4},
+                    {"AE12", VK_OEM_6},
+                    {"AD11", VK_OEM_1},
+                    {"AD12", VK_OEM_PLUS},
+                    {"AC10", VK_OEM_3},
+                    {"AC11", VK_OEM_7},
+                    {"BKSL", VK_OEM_2}}},
+        LayoutCase{"be",
+                   Kind::Azerty,
+                   {{"AE11", VK_OEM_4}, {"AE12", VK_OEM_MINUS}, {"AD11", VK_OEM_6}, {"AB10", VK_OEM_PLUS}}},
+        LayoutCase{"se", Kind::European, {{"AE11", VK_OEM_PLUS}, {"AC10", VK_OEM_3}, {"AC11", VK_OEM_7}}},
+        LayoutCase{"ru", Kind::Us, {{"AD01", 'Q'}, {"AC01", 'A'}, {"AE01", '1'}}}),
+    [](const ::testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.layout); });
+
+TEST(X11Keys, AKeyThatTypesWithoutAPlaceIsOem8AndOneThatDoesNotHasNone) {
+    x11::LayoutKeys k;
+    k.Add(200, "", 0x1000151, 0);  // ő where the keymap names no place (a remapped spare key)
+    k.Add(201, "", XK_adiaeresis, 0);
+    k.Add(202, "", 0x1008FF11, 0);  // XF86AudioLowerVolume
+    k.Add(203, "", XK_dead_acute, 0);
+    k.Add(204, "", XK_semicolon, XK_colon);
+    k.Finish();
+    EXPECT_EQ(k.VirtualKey(200), VK_OEM_8);
+    EXPECT_EQ(k.VirtualKey(201), VK_OEM_8);
+    EXPECT_EQ(k.VirtualKey(202), 0);
+    EXPECT_EQ(k.VirtualKey(203), VK_OEM_8);
+    EXPECT_EQ(k.VirtualKey(204), VK_OEM_1);  // a US key by its character
+    EXPECT_EQ(k.VirtualKey(300), 0);
 }
 
 TEST(X11WindowIds, HexOrDecimalUpTo32Bits) {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include "runner.h"
 #include "xserver.h"
 #include "tests/support/skip.h"
@@ -95,6 +97,58 @@ TEST_F(Prompt, AWrongPasswordShowsTheNoticeAndTheSaverRunsOn) {
     kill(run.pid, SIGTERM);
     e2e::Result r = e2e::FinishNubo(run);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// Another client holds the keyboard as the saver starts (a menu left open,
+// a game, a remote desktop's viewer).  No prompt may show then, since what is
+// typed goes to that client: a move or a click does what a refused prompt
+// does, and the saver runs on.  Once that client lets go, the saver takes the
+// keyboard and the prompt works.
+TEST_F(Prompt, WaitsForTheKeyboardAnotherClientHoldsAndWorksOnceTheSaverHasIt) {
+    Display* other = XOpenDisplay(x_.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XSync(other, False);
+    e2e::RunOptions o = e2e::At(dir_.path, dir_.path);
+    o.display = true;
+    o.env["DISPLAY"] = x_.Name();
+    o.env["XSCREENSAVER_WINDOW"] = "";
+    o.timeoutSeconds = 30;
+    e2e::Running run = e2e::StartNubo({"/s"}, o);
+    ASSERT_TRUE(WaitFor([&] { return x_.CoveringWindows() == 1 && x_.PointerGrabbed(); }, 5000));
+    usleep(300 * 1000);
+    // Away from where the prompt would show, so that nothing presses its Cancel.
+    x_.Run("xdotool mousemove 100 100");
+    usleep(200 * 1000);
+    x_.Run("xdotool mousemove 30 30");
+    usleep(200 * 1000);
+    x_.Run("xdotool click 1");
+    EXPECT_FALSE(WaitFor([&] { return DialogShows(); }, 1500)) << "a prompt while another client has the keyboard";
+    x_.Run("xdotool type HUNTER2");
+    x_.Run("xdotool key Return");
+    usleep(300 * 1000);
+    EXPECT_FALSE(DialogShows());
+    EXPECT_TRUE(Running(run)) << "ended while another client had the keyboard";
+
+    XUngrabKeyboard(other, CurrentTime);
+    XSync(other, False);
+    EXPECT_TRUE(WaitFor([&] { return x_.KeyboardGrabbed(); }, 2000)) << "the saver did not take the keyboard";
+    x_.Run("xdotool key a");
+    EXPECT_TRUE(WaitFor([&] { return DialogShows(); }, 3000)) << "no prompt once the saver has the keyboard";
+    x_.Run("xdotool type HUNTER2");
+    x_.Run("xdotool key Return");
+    e2e::Result r = e2e::FinishNubo(run);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = r.err.find(what); at != std::string::npos; at = r.err.find(what, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("nubo: cannot grab the keyboard (another client holds it)"), 1u) << r.err;
+    EXPECT_EQ(count("nubo: the saver has the keyboard now"), 1u) << r.err;
+    EXPECT_EQ(count("pointer"), 0u) << r.err;
+    XCloseDisplay(other);
 }
 
 }  // namespace

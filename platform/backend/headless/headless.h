@@ -82,6 +82,13 @@ public:
     void InjectMouseMove(int x, int y);
     void InjectButton(int button, bool down);  // 0 left, 1 right, 2 middle
     void AdvanceClock(uint32_t ms);
+    // Typed text reaches another client, not this program, from fromMs until
+    // untilMs of the run (a keyboard grabbed elsewhere): HoldsKeyboard false.
+    void KeyboardElsewhere(uint32_t fromMs, uint32_t untilMs) {
+        elsewhereFromMs_ = fromMs;
+        elsewhereUntilMs_ = untilMs;
+    }
+    long Beeps() const { return beeps_; }          // MessageBeep calls
     uint64_t Elapsed() const { return elapsed_; }  // ms since the start
     uint32_t Pixel(int x, int y) const;            // of the last presented screen
     const std::vector<uint32_t>& Frame() const;
@@ -119,6 +126,8 @@ public:
     int StopCode() const override { return stopped_ ? kStopCode : 0; }
     void WarpCursor(int x, int y) override;
     void ShowCursor(bool visible) override { cursorVisible_ = visible; }
+    bool HoldsKeyboard() const override { return elapsed_ < elsewhereFromMs_ || elapsed_ >= elsewhereUntilMs_; }
+    void Beep() override { ++beeps_; }
 
 private:
     struct Timed {
@@ -162,6 +171,8 @@ private:
     POINT cursor_;
     bool cursorVisible_ = true;
     long presents_ = 0;
+    uint64_t elsewhereFromMs_ = 0, elsewhereUntilMs_ = 0;
+    long beeps_ = 0;
     std::unique_ptr<GifRecorder> recorder_;
     bool keepFrames_ = true;
     bool frozen_ = false;

@@ -63,7 +63,7 @@ int AnsiFromUnicode(uint32_t cp) {
     return -1;
 }
 
-std::string AnsiFromUtf8(std::string_view s) {
+std::string AnsiFromUtf8(std::string_view s, int* refused) {
     std::string out;
     for (size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -93,7 +93,10 @@ std::string AnsiFromUtf8(std::string_view s) {
         if (cp < 0x20 && cp != '\t' && cp != '\r' && cp != '\b' && cp != 0x1B) continue;
         if (cp == 0x7F) continue;
         int a = AnsiFromUnicode(cp);
-        if (a >= 0) out += char(a);
+        if (a >= 0)
+            out += char(a);
+        else if (refused)
+            ++*refused;
     }
     return out;
 }

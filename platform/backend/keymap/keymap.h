@@ -18,9 +18,10 @@ WORD VirtualKeyForKeysym(unsigned long keysym);
 // The Windows-1252 byte of a Unicode character; -1 when it has none.
 int AnsiFromUnicode(uint32_t cp);
 
-// UTF-8 text as Windows-1252, characters without a byte left out; control
-// characters below 0x20 other than Tab, Return, Backspace and Escape too.
-std::string AnsiFromUtf8(std::string_view utf8);
+// UTF-8 text as Windows-1252, characters without a byte left out (counted in
+// *refused when given); control characters below 0x20 other than Tab, Return,
+// Backspace and Escape too (no characters, not counted).
+std::string AnsiFromUtf8(std::string_view utf8, int* refused = nullptr);
 
 // A keysym's character as Unicode (Latin-1 keysyms, the 0x100xxxx Unicode
 // ones and the euro sign), for when no input method is at hand; 0 for none.

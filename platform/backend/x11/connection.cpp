@@ -42,6 +42,8 @@ Impl::~Impl() {
     if (img) WaitCompletions();
     if (grabbedKeyboard) XUngrabKeyboard(dpy, CurrentTime);
     if (grabbedPointer) XUngrabPointer(dpy, CurrentTime);
+    for (auto& [window, ic] : ics) XDestroyIC(ic);
+    ics.clear();
     if (xic) XDestroyIC(xic);
     if (xim) XCloseIM(xim);
     if (ownWindow && win && !gone) XDestroyWindow(dpy, win);
@@ -120,7 +122,7 @@ void Impl::DispatchEvent(XEvent& e) {
         if (outstanding > 0) --outstanding;
         return;
     }
-    if (xic && XFilterEvent(&e, None)) return;
+    if (TakeKeyboardEvent(e)) return;
     if (windowsMode) {
         if (x11::TopWindow* t = TopWindowOf(e.xany.window)) DispatchTopWindowEvent(*t, e);
         return;
@@ -140,13 +142,12 @@ void Impl::DispatchEvent(XEvent& e) {
     case MapNotify:
         if (ownWindow && remapping && e.xmap.window == win) NoteCoverMappedAgain(e);
         break;
+    case PropertyNotify:
+        if (hack) NoteHostState(e.xproperty);
+        break;
     case DestroyNotify:
         if (ownWindow && e.xdestroywindow.window == win) NoteCoverDestroyed();
         if (hack && e.xdestroywindow.window == win) NoteHostWindowDestroyed();
-        break;
-    case KeyPress:
-    case KeyRelease:
-        if (!hack) KeyEventToInput(e.xkey, e.type == KeyPress);
         break;
     case MotionNotify:
         if (!hack) PointerMotionToInput(e.xmotion);

@@ -1,7 +1,8 @@
 // The window the saver draws into.  In saver mode its own, covering the
 // screen: made, kept above the others, mapped again when another client
 // unmaps it, following the screen's size, its end when another client
-// destroys it.  In hack mode its host's, and its end.
+// destroys it.  In hack mode its host's, its end, and the end xscreensaver
+// says on the root.
 
 #include "platform/backend/x11/impl.h"
 
@@ -24,6 +25,21 @@ constexpr int kRaisesAtOnce = 3;
 constexpr uint64_t kContestMs = 1000;
 constexpr uint64_t kFirstRaiseGapMs = 250;
 constexpr uint64_t kLastRaiseGapMs = 2000;
+
+// xscreensaver's first word on the root: its state, 0 once it unblanked
+// (else its BLANK or LOCK atom); -1 where it says nothing.
+long SaverStatusOf(Display* dpy, ::Window root, Atom status) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    long state = -1;
+    if (XGetWindowProperty(dpy, root, status, 0, 1, False, XA_INTEGER, &type, &format, &n, &after, &data) == Success &&
+        data && type == XA_INTEGER && format == 32 && n == 1)
+        state = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    return state;
+}
 
 }  // namespace
 
@@ -52,6 +68,7 @@ bool Impl::AdoptHostWindow(unsigned long id, std::string* err) {
     screenW = WidthOfScreen(wa.screen);
     screenH = HeightOfScreen(wa.screen);
     XSelectInput(dpy, win, ExposureMask | StructureNotifyMask);
+    WatchHostState();
     return true;
 }
 
@@ -148,6 +165,31 @@ void Impl::NoteHostWindowDestroyed() {
     if (gone) return;
     gone = true;
     std::fprintf(stderr, "nubo: the window 0x%lx was destroyed by its host; the saver ends\n", win);
+}
+
+// xscreensaver's daemon unblanks at once, but its xscreensaver-gfx, which
+// sends the hack SIGTERM, can take seconds to notice that it was told to (a
+// signal that lands outside its poll waits for its next timer).  A hack
+// started by an xscreensaver that blanks therefore also follows the daemon's
+// state on the root, and ends when that says unblanked.  Where xscreensaver
+// is idle or absent (another host, a preview, -root on a desktop) nothing is
+// watched.
+void Impl::WatchHostState() {
+    Atom status = XInternAtom(dpy, "_SCREENSAVER_STATUS", True);
+    if (!status) return;
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(dpy, root, &wa)) return;
+    XSelectInput(dpy, root, wa.your_event_mask | PropertyChangeMask);
+    // Read after the selection: a change in between is not missed.
+    if (SaverStatusOf(dpy, root, status) > 0)
+        aSaverStatus = status;
+    else
+        XSelectInput(dpy, root, wa.your_event_mask);
+}
+
+void Impl::NoteHostState(const XPropertyEvent& e) {
+    if (!aSaverStatus || e.window != root || e.atom != aSaverStatus) return;
+    if (SaverStatusOf(dpy, root, aSaverStatus) == 0) hostUnblanked = true;
 }
 
 }  // namespace nubo

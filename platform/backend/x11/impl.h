@@ -6,21 +6,25 @@
 //   present.cpp     the visual, the screen store (XShm), its completions and
 //                   the drawing into it
 //   capture.cpp     what the screen showed at the start
-//   seat.cpp        the seat: grabs, keys, pointer, cursor
+//   seat.cpp        the seat: grabs, pointer, cursor
+//   keyboard.cpp    keys and text: the input method, the layout's codes
 //   cover.cpp       the window the saver draws into: its own, over the
 //                   screen, or its host's
 //   windows.cpp     windows mode: an X window for each top-level window
 #pragma once
 
+#include <array>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/backend/damage.h"
 #include "platform/backend/keymap/keymap.h"
+#include "platform/backend/keymap/layout.h"
 #include "platform/backend/x11/x11.h"
 
 // Xlib after windows.h: its macros (Bool, Status, None, True, False) must not
@@ -138,6 +142,10 @@ struct X11Backend::Impl {
     bool ownWindow = false;  // saver mode: our override-redirect window
     bool hack = false;
     bool gone = false;  // the host's window was destroyed
+    // Under xscreensaver: its state on the root (_SCREENSAVER_STATUS), and
+    // whether it has unblanked since (the run ends, as after SIGTERM).
+    Atom aSaverStatus = 0;
+    bool hostUnblanked = false;
     bool lost = false;  // the connection to the server was lost
     std::string name;   // the display's name, for messages
     Visual* visual = nullptr;
@@ -172,11 +180,37 @@ struct X11Backend::Impl {
     bool presented = false;  // the platform has presented something
 
     bool grabbedKeyboard = false, grabbedPointer = false;
+    // The grabs' retries: taken once the window was mapped, tried again
+    // while one is missing (RetryGrabs).
+    struct GrabState {
+        uint64_t missingSince = 0;  // when a try first failed; 0: held or never tried
+        int why = GrabSuccess;      // the last failed try's answer
+        bool said = false;          // the missing grab was said on standard error
+    } keyboardGrab, pointerGrab;
+    bool grabsTaken = false;   // the first try was made
+    uint64_t grabTriedMs = 0;  // the last try
     Cursor blank = 0, arrow = 0;
     Cursor cursorShown = 0;  // blank or arrow, as the program last asked
+    // Keys and text, one path in every mode: the locale's input method, an
+    // input context for the saver's window (xic) or for each window of
+    // windows mode that took a key (ics), the layout's virtual keys.
     XIM xim = nullptr;
     XIC xic = nullptr;
-    bool imOpened = false;         // tried to open the input method
+    bool imOpened = false;  // tried to open the input method
+    std::vector<std::pair<::Window, XIC>> ics;
+    XIC focusIc = nullptr;  // the context that has the input method's focus
+    x11::LayoutKeys layout;
+    int layoutGroup = -1;            // the keyboard group `layout` holds; -1: none read
+    std::array<WORD, 256> downVk{};  // each key's code as it went down
+    // Keys the input method took (a dead key, a compose sequence's): their
+    // codes went out then, so the same event given back later brings none.
+    struct TakenKey {
+        int type = 0;
+        unsigned keycode = 0;
+        Time time = 0;
+    };
+    std::array<TakenKey, 8> taken{};
+    size_t takenNext = 0;
     unsigned long warpSerial = 0;  // motion from before our last warp is stale
     std::deque<InputEvent> events;
 
@@ -237,13 +271,26 @@ struct X11Backend::Impl {
     // The seat (seat.cpp).
     void MakeBlankCursor();
     void TakeGrabsOnceMapped();
-    void OpenInputMethod();
-    void KeyEventToInput(XKeyEvent& k, bool down);
+    void TakeMissingGrabs();
+    void RetryGrabs();
+    int GrabRetryWaitMs() const;
+    void SayGrab(bool keyboard, bool held, GrabState& g, uint64_t now);
     void PointerMotionToInput(const XMotionEvent& m);
     void PointerButtonToInput(const XButtonEvent& b);
     bool QueryPointerPosition(int* x, int* y);
     void WarpPointerTo(int x, int y);
     void SetPointerCursor(bool visible);
+
+    // Keys and text (keyboard.cpp).
+    void OpenInputMethod();
+    bool TakeKeyboardEvent(XEvent& e);
+    XIC IcOf(::Window w);
+    void DropIcOf(::Window w);
+    void ReadLayout(int group);
+    WORD CodeOfKey(const XKeyEvent& k);
+    void PostKeyCode(const XKeyEvent& k, bool down, bool types);
+    bool ForgetTakenKey(const XKeyEvent& k);
+    void KeyEventToInput(XKeyEvent& k, bool down, XIC ic);
 
     // The window the saver draws into (cover.cpp).
     bool AdoptHostWindow(unsigned long id, std::string* err);
@@ -255,6 +302,8 @@ struct X11Backend::Impl {
     void NoteCoverMappedAgain(XEvent& map);
     void NoteCoverDestroyed();
     void NoteHostWindowDestroyed();
+    void WatchHostState();
+    void NoteHostState(const XPropertyEvent& e);
 
     // Windows mode (windows.cpp).
     bool SetUpWindowsMode(const X11Options& o, std::string* err);

@@ -1,15 +1,10 @@
-// The seat: the keyboard and pointer grabs of saver mode, keys through the
-// locale's input method, the pointer's motion and buttons, and the cursor.
+// The seat: the keyboard and pointer grabs of saver mode, for as long as
+// they are missing, the pointer's motion and buttons, and the cursor.
 
 #include "platform/backend/x11/impl.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <clocale>
 #include <cstdio>
-#include <string>
-#include <string_view>
 
 #include <X11/cursorfont.h>
 
@@ -19,8 +14,14 @@ using Impl = X11Backend::Impl;
 
 namespace {
 
-constexpr int kGrabTryMs = 1000;
-constexpr int kGrabRetryMs = 20;
+// A grab another client holds is tried again at every tick (no more often
+// than kGrabRetryMs, so once a 55 ms tick), and at least every
+// kGrabRetryIdleMs when nothing ticks, for as long as it takes; one missing
+// for longer than a moment (a key of a window manager's binding still down
+// as we start) is said on standard error.
+constexpr uint64_t kGrabRetryMs = 40;
+constexpr uint64_t kGrabRetryIdleMs = 250;
+constexpr uint64_t kGrabQuietMs = 1000;
 
 }  // namespace
 
@@ -39,75 +40,59 @@ void Impl::TakeGrabsOnceMapped() {
     XWindowEvent(dpy, win, StructureNotifyMask, &e);
     while (e.type != MapNotify) XWindowEvent(dpy, win, StructureNotifyMask, &e);
     XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
-    uint64_t until = MonotonicMs() + kGrabTryMs;
-    for (;;) {
-        if (!grabbedKeyboard)
-            grabbedKeyboard = XGrabKeyboard(dpy, win, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-        if (!grabbedPointer)
-            grabbedPointer = XGrabPointer(dpy, win, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                                          GrabModeAsync, GrabModeAsync, None, cursorShown, CurrentTime) == GrabSuccess;
-        if ((grabbedKeyboard && grabbedPointer) || MonotonicMs() >= until) break;
-        usleep(kGrabRetryMs * 1000);
-    }
-    if (!grabbedKeyboard) std::fprintf(stderr, "nubo: cannot grab the keyboard; the saver runs without\n");
-    if (!grabbedPointer) std::fprintf(stderr, "nubo: cannot grab the pointer; the saver runs without\n");
+    grabsTaken = true;
+    TakeMissingGrabs();
 }
 
-// Opened at the first key: reading the locale's compose table costs more
-// than the whole rest of the start, and most runs end on their first key.
-void Impl::OpenInputMethod() {
-    imOpened = true;
-    // Characters through the locale's input method; plain keysyms without one.
-    if (std::setlocale(LC_CTYPE, "") && XSupportsLocale()) {
-        XSetLocaleModifiers("");
-        xim = XOpenIM(dpy, nullptr, nullptr, nullptr);
-        if (xim)
-            xic = XCreateIC(xim, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win, XNFocusWindow,
-                            win, nullptr);
-        if (xic) XSetICFocus(xic);
+// One try for each grab still missing: a round trip each, and only while
+// one is missing.
+void Impl::TakeMissingGrabs() {
+    const uint64_t now = MonotonicMs();
+    grabTriedMs = now;
+    if (!grabbedKeyboard) {
+        int r = XGrabKeyboard(dpy, win, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        grabbedKeyboard = r == GrabSuccess;
+        if (!grabbedKeyboard) keyboardGrab.why = r;
     }
+    if (!grabbedPointer) {
+        int r = XGrabPointer(dpy, win, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                             GrabModeAsync, None, cursorShown, CurrentTime);
+        grabbedPointer = r == GrabSuccess;
+        if (!grabbedPointer) pointerGrab.why = r;
+    }
+    SayGrab(true, grabbedKeyboard, keyboardGrab, now);
+    SayGrab(false, grabbedPointer, pointerGrab, now);
 }
 
-void Impl::KeyEventToInput(XKeyEvent& k, bool down) {
-    if (!imOpened) OpenInputMethod();
-    InputEvent e;
-    e.alt = (k.state & Mod1Mask) != 0;
-    e.vk = x11::VirtualKeyForKeysym(XLookupKeysym(&k, 0));
-    if (e.vk) {
-        e.type = down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
-        events.push_back(e);
+// Once when a grab has been missing for a moment, once when it is held again.
+void Impl::SayGrab(bool keyboard, bool held, GrabState& g, uint64_t now) {
+    if (held) {
+        if (g.said) std::fprintf(stderr, "nubo: the saver has the %s now\n", keyboard ? "keyboard" : "pointer");
+        g = GrabState{};
+        return;
     }
-    if (!down) return;
-    std::string text;
-    char buf[64];
-    KeySym ks = 0;
-    if (xic) {
-        Status st;
-        int n = Xutf8LookupString(xic, &k, buf, sizeof buf - 1, &ks, &st);
-        if ((st == XLookupChars || st == XLookupBoth) && n > 0)
-            text = x11::AnsiFromUtf8(std::string_view(buf, size_t(n)));
-    } else {
-        XLookupString(&k, buf, sizeof buf - 1, &ks, nullptr);
-        int a = x11::AnsiFromUnicode(x11::UnicodeForKeysym(ks));
-        if (a > 0) text = std::string(1, char(a));
-    }
-    // Return, Tab, Backspace and Escape are characters too, as on Windows.
-    if (text.empty()) {
-        switch (e.vk) {
-        case VK_RETURN: text = "\r"; break;
-        case VK_TAB: text = "\t"; break;
-        case VK_BACK: text = "\b"; break;
-        case VK_ESCAPE: text = "\x1B"; break;
-        default: break;
-        }
-    }
-    for (char c : text) {
-        InputEvent ch;
-        ch.type = InputEvent::Type::Char;
-        ch.ch = c;
-        ch.alt = e.alt;
-        events.push_back(ch);
-    }
+    if (!g.missingSince) g.missingSince = now;
+    if (g.said || now - g.missingSince < kGrabQuietMs) return;
+    g.said = true;
+    const char* why = g.why == GrabNotViewable ? "the saver's window is not shown" : "another client holds it";
+    if (keyboard)
+        std::fprintf(stderr, "nubo: cannot grab the keyboard (%s); no password prompt until the saver has it\n", why);
+    else
+        std::fprintf(stderr, "nubo: cannot grab the pointer (%s); the saver keeps trying\n", why);
+}
+
+// At a wake of the loop (each tick), no more often than kGrabRetryMs.
+void Impl::RetryGrabs() {
+    if (!grabsTaken || (grabbedKeyboard && grabbedPointer)) return;
+    if (MonotonicMs() - grabTriedMs >= kGrabRetryMs) TakeMissingGrabs();
+}
+
+// How long the loop may sleep before a retry is due though nothing ticks
+// (the ticks wake it sooner, and no wake is added to theirs); -1: none due.
+int Impl::GrabRetryWaitMs() const {
+    if (!grabsTaken || (grabbedKeyboard && grabbedPointer)) return -1;
+    uint64_t since = MonotonicMs() - grabTriedMs;
+    return since >= kGrabRetryIdleMs ? 0 : int(kGrabRetryIdleMs - since);
 }
 
 // Saver mode: the pointer over the saver's window, in saver pixels.

@@ -27,9 +27,6 @@ bool Impl::SetUpWindowsMode(const X11Options& o, std::string* err) {
     cx = std::max(1, winW / scale);
     cy = std::max(1, winH / scale);
     gc = XCreateGC(dpy, root, 0, nullptr);
-    // Characters from the keysyms: the windows come and go, an input
-    // method's client window would not.
-    imOpened = true;
     aProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
     aDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     aType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
@@ -134,6 +131,7 @@ void Impl::MakeTopWindow(TopWindow& t) {
 }
 
 void Impl::DropTopWindow(TopWindow& t) {
+    if (t.xw) DropIcOf(t.xw);
     if (t.xw) XDestroyWindow(dpy, t.xw);
     if (t.img) XDestroyImage(t.img);
     t.xw = 0;
@@ -246,8 +244,6 @@ void Impl::DispatchTopWindowEvent(TopWindow& t, XEvent& e) {
             events.push_back(c);
         }
         break;
-    case KeyPress:
-    case KeyRelease: KeyEventToInput(e.xkey, e.type == KeyPress); break;
     case MotionNotify:
         lastRootX = e.xmotion.x_root;
         lastRootY = e.xmotion.y_root;

@@ -77,13 +77,21 @@ bool X11Backend::InitialCursor(int* x, int* y) { return d_->QueryPointerPosition
 void X11Backend::WarpCursor(int x, int y) { d_->WarpPointerTo(x, y); }
 void X11Backend::ShowCursor(bool visible) { d_->SetPointerCursor(visible); }
 
+bool X11Backend::HoldsKeyboard() const { return !d_->ownWindow || d_->grabbedKeyboard; }
+
+void X11Backend::Beep() {
+    if (d_->hack) return;  // the host's screen
+    XBell(d_->dpy, 0);
+    XFlush(d_->dpy);
+}
+
 DWORD X11Backend::Now() { return DWORD(Impl::MonotonicMs()); }
 
 WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
     Impl& d = *d_;
     d.FinishCapture();
     for (;;) {
-        if ((d.endNote && *d.endNote) || d.gone || d.lost) return WaitResult::Stop;
+        if ((d.endNote && *d.endNote) || d.gone || d.lost || d.hostUnblanked) return WaitResult::Stop;
         if (!d.events.empty()) {
             if (event) *event = d.events.front();
             d.events.pop_front();
@@ -99,6 +107,7 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             d.TakeGrabsOnceMapped();
             continue;
         }
+        d.RetryGrabs();
         // What was read from the connection already; the connection itself
         // is read only when poll says something came, so a timer's tick
         // costs one poll and nothing more.
@@ -118,6 +127,7 @@ WaitResult X11Backend::Wait(Deadline deadline, InputEvent* event) {
             if (left <= 0) return WaitResult::Timeout;
             timeout = timeout < 0 ? left : std::min(timeout, int(left));
         }
+        if (int retry = d.GrabRetryWaitMs(); retry >= 0 && (timeout < 0 || retry < timeout)) timeout = retry;
         pollfd fds[2] = {{ConnectionNumber(d.dpy), POLLIN, 0}, {d.endFd, POLLIN, 0}};
         int r = poll(fds, d.endFd >= 0 ? 2 : 1, timeout);
         if (r < 0 && errno != EINTR) return WaitResult::Stop;

@@ -3,19 +3,30 @@
 // Saver mode covers the whole X screen with one override-redirect window,
 // raised and kept above the others, after capturing what the screen showed
 // (the root window with its inferiors) so that the saver can roam over the
-// desktop as it was.  Keyboard and pointer are grabbed (retried for up to a
-// second, else a warning and the saver runs on), the pointer is hidden and X
-// input becomes the platform's input events.  The window follows the root
-// window's size (RandR), the saver's screen stretched over it; unmapped by
-// another client it is mapped again with its grabs, destroyed it ends the
-// run; against a window that raises itself back whenever covered, its raises
-// back off (said once).
+// desktop as it was.  Keyboard and pointer are grabbed, the pointer is hidden
+// and X input becomes the platform's input events.  A grab another client
+// holds is tried again at every tick until it is ours (said once on standard
+// error, and once when it is held); until the keyboard is ours no password
+// box takes text (HoldsKeyboard).  The window follows the root window's size
+// (RandR), the saver's screen stretched over it; unmapped by another client
+// it is mapped again with its grabs, destroyed it ends the run; against a
+// window that raises itself back whenever covered, its raises back off (said
+// once).
 //
 // Hack mode (xscreensaver, xsecurelock, -root) draws into a window it is
 // given, sized to it and fitted to it when it is resized: no window of its
 // own, no grabs, no input (the host owns locking and input).  A window
 // smaller than 640 x 480 and than the display is a preview: the saver's
 // screen is the display's, each window pixel the mean of those it stands for.
+// A hack of an xscreensaver that blanks also ends when the daemon says on the
+// root that it unblanked (_SCREENSAVER_STATUS), however late its SIGTERM
+// comes.
+//
+// Keys and text, in every mode: each key goes through the locale's input
+// method (dead keys, compose sequences), goes down and up with the virtual
+// key Windows gives it on the layout in use (LayoutKeys, from the keys'
+// places), and its text comes as Windows-1252 characters; one that has no
+// byte there comes as a refused character (the platform beeps).
 //
 // Any TrueColor visual: pixels packed by its masks in 1 to 4 bytes.
 //
@@ -93,6 +104,9 @@ public:
     WaitResult Wait(Deadline deadline, InputEvent* event) override;
     bool InitialCursor(int* x, int* y) override;
     bool TypesCharacters() const override { return true; }
+    // Saver mode: while the keyboard grab is held (other modes: always).
+    bool HoldsKeyboard() const override;
+    void Beep() override;
     void WarpCursor(int x, int y) override;
     void ShowCursor(bool visible) override;
     // 1 once the connection to the server was lost, else 0 (an end signal,
