@@ -42,7 +42,8 @@ int RunX11(PlatformOptions& opts) {
         if (!saverLine) return UsageError("a window of a host runs the saver only, not " + Quoted(opts.cmdLine));
         opts.cmdLine = "/s";
     }
-    // Anything but the saver runs in windows mode: the dialogs as windows of their own.
+    // Anything but the saver runs in windows mode: the dialogs as windows of
+    // their own.
     xo.windows = !xo.hack && !IsSaverCommandLine(opts.cmdLine);
     if (!opts.trace.empty() && !OutputFile::Check(opts.trace, OutputFile::Kind::Stream, &err)) return UsageError(err);
 

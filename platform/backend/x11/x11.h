@@ -56,6 +56,8 @@
 // close request (WM_DELETE_WINDOW) as WindowClose, and the X focus follows
 // the platform's active window; a click in one of them that does not have
 // the X focus (no window manager gave it) gives it.
+//
+// The backend's parts and its state: impl.h.
 #pragma once
 
 #include <csignal>
