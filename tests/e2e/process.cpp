@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +60,28 @@ std::vector<pid_t> ProcessesOf(const std::string& exe) {
     }
     closedir(d);
     return out;
+}
+
+pid_t StartAsNobody(const std::string& home, const std::string& display, const std::vector<std::string>& env,
+                    const std::vector<std::string>& argv, const std::string& log) {
+    std::vector<std::string> all = {"setpriv", "--reuid=nobody", "--regid=nogroup",    "--clear-groups",    "env",
+                                    "-i",      "HOME=" + home,   "DISPLAY=" + display, "PATH=/usr/bin:/bin"};
+    all.insert(all.end(), env.begin(), env.end());
+    all.insert(all.end(), argv.begin(), argv.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        std::vector<char*> a;
+        for (std::string& s : all) a.push_back(s.data());
+        a.push_back(nullptr);
+        execvp(a[0], a.data());
+        _exit(127);
+    }
+    if (pid > 0) setpgid(pid, pid);
+    return pid;
 }
 
 }  // namespace e2e

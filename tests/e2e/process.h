@@ -35,6 +35,12 @@ int WaitExit(pid_t pid, int ms);
 // Whether `name` is an executable on $PATH.
 bool HaveProgram(const std::string& name);
 
+// Starts argv as user nobody (xscreensaver runs no hack as root) with only
+// HOME, DISPLAY, PATH=/usr/bin:/bin and `env` set, in a process group of its
+// own, its output in the file `log`.  The child's pid (its group's id).
+pid_t StartAsNobody(const std::string& home, const std::string& display, const std::vector<std::string>& env,
+                    const std::vector<std::string>& argv, const std::string& log);
+
 // The processes whose executable is `exe` (by /proc/PID/exe).
 std::vector<pid_t> ProcessesOf(const std::string& exe);
 

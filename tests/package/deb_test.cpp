@@ -152,31 +152,7 @@ protected:
     // argv as user nobody (xscreensaver runs no hack as root), in a process
     // group of its own, on `x`, its output in host.log.
     void StartAsNobody(const XServer& x, const std::vector<std::string>& argv) {
-        std::vector<std::string> all = {"setpriv",
-                                        "--reuid=nobody",
-                                        "--regid=nogroup",
-                                        "--clear-groups",
-                                        "env",
-                                        "-i",
-                                        "HOME=" + home_,
-                                        "DISPLAY=" + x.Name(),
-                                        "PATH=/usr/bin:/bin",
-                                        "NUBO_WINDIR=" + home_ + "/windows"};
-        all.insert(all.end(), argv.begin(), argv.end());
-        std::string log = dir_.File("host.log");
-        host_ = fork();
-        if (host_ == 0) {
-            setpgid(0, 0);
-            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            std::vector<char*> a;
-            for (std::string& s : all) a.push_back(s.data());
-            a.push_back(nullptr);
-            execvp(a[0], a.data());
-            _exit(127);
-        }
-        setpgid(host_, host_);
+        host_ = e2e::StartAsNobody(home_, x.Name(), {"NUBO_WINDIR=" + home_ + "/windows"}, argv, dir_.File("host.log"));
     }
     void StopHost() {
         kill(-host_, SIGTERM);

@@ -55,24 +55,7 @@ protected:
     void GiveHome() { std::system(("chown -R nobody:nogroup " + home_).c_str()); }
     // Starts argv as user nobody in a process group of its own.
     void StartHost(const std::vector<std::string>& env, const std::vector<std::string>& argv) {
-        std::vector<std::string> all = {"setpriv", "--reuid=nobody", "--regid=nogroup",      "--clear-groups",    "env",
-                                        "-i",      "HOME=" + home_,  "DISPLAY=" + x_.Name(), "PATH=/usr/bin:/bin"};
-        all.insert(all.end(), env.begin(), env.end());
-        all.insert(all.end(), argv.begin(), argv.end());
-        std::string log = dir_.File("host.log");
-        host_ = fork();
-        if (host_ == 0) {
-            setpgid(0, 0);
-            int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 1);
-            dup2(fd, 2);
-            std::vector<char*> a;
-            for (std::string& s : all) a.push_back(s.data());
-            a.push_back(nullptr);
-            execvp(a[0], a.data());
-            _exit(127);
-        }
-        setpgid(host_, host_);
+        host_ = e2e::StartAsNobody(home_, x_.Name(), env, argv, dir_.File("host.log"));
     }
     std::string HostLog() { return e2e::ReadFile(dir_.File("host.log")); }
     // Nubo runs, draws (some of the screen is no longer the desktop, some is
